@@ -1,0 +1,206 @@
+// randtest: asks for a 31-bit sequence (typed in or drawn at random), runs two
+// runs tests on it and says whether the sequence looks random.
+
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <random>
+
+namespace {
+
+constexpr int CIPHER_LENGTH = 31;
+
+// Reads the next whitespace-separated token and reports whether it is exactly a
+// decimal integer (optional sign, at least one digit) whose value is 0 or 1.
+// The token is consumed character by character, so no length can overrun
+// anything. Returns -1 at end of input before a token, 0 for a rejected token,
+// 1 for an accepted one (its value in *bit).
+int readBit(int *bit) {
+    int c = std::getchar();
+    while (c != EOF && std::isspace(static_cast<unsigned char>(c)) != 0) {
+        c = std::getchar();
+    }
+    if (c == EOF) {
+        return -1;
+    }
+    bool negative = false;
+    if (c == '+' || c == '-') {
+        negative = c == '-';
+        c = std::getchar();
+    }
+    bool wellFormed = true;
+    bool anyDigit = false;
+    int value = 0; // saturates at 2: anything above 1 is rejected anyway
+    while (c != EOF && std::isspace(static_cast<unsigned char>(c)) == 0) {
+        if (c >= '0' && c <= '9') {
+            anyDigit = true;
+            value = value * 10 + (c - '0');
+            if (value > 1) {
+                value = 2;
+            }
+        } else {
+            wellFormed = false;
+        }
+        c = std::getchar();
+    }
+    if (c != EOF) {
+        std::ungetc(c, stdin); // the separator belongs to the next read
+    }
+    if (!wellFormed || !anyDigit || value > 1 || (negative && value != 0)) {
+        return 0;
+    }
+    *bit = value;
+    return 1;
+}
+
+// Asks for the entry mode and fills cipherBits[0..count-1]. Returns false when
+// input ended before every element of a typed-in sequence had a value.
+bool readCipher(int cipherBits[], int count) {
+    std::fputs("Would you like to enter 31-bit cipher manually?('yes' or 'no')\n> ", stdout);
+    std::fflush(stdout);
+    // One whole line of any length; only its first byte counts.
+    const int first = std::getchar();
+    for (int c = first; c != EOF && c != '\n';) {
+        c = std::getchar();
+    }
+    std::putchar('\n');
+
+    if (first == 'y') {
+        for (int i = 0; i < count;) {
+            std::printf("cipher[%d] = ", i);
+            std::fflush(stdout);
+            const int result = readBit(&cipherBits[i]);
+            if (result < 0) {
+                std::putchar('\n');
+                std::fprintf(stderr, "randtest: end of input after %d of %d values\n", i, count);
+                return false;
+            }
+            if (result == 0) {
+                std::fputs(">Warning : please enter only 0 or 1.\n", stdout);
+            } else {
+                ++i;
+            }
+        }
+        return true;
+    }
+
+    // Seeded from the clock in seconds: two runs in the same second draw the
+    // same sequence. The draw is a demonstration, not a secret.
+    std::mt19937 generator( // NOLINT(cert-msc32-c,cert-msc51-cpp)
+        static_cast<std::uint32_t>(std::time(nullptr)));
+    for (int i = 0; i < count; ++i) {
+        cipherBits[i] = static_cast<int>(generator() % 2U);
+        std::printf("cipher[%d] = %d\n", i, cipherBits[i]);
+    }
+    return true;
+}
+
+// Balance test: zeros and ones may differ by at most one.
+int runTest1(const int cipherBits[], int count) {
+    int zeros = 0;
+    int ones = 0;
+    for (int i = 0; i < count; ++i) {
+        if (cipherBits[i] == 0) {
+            ++zeros;
+        } else {
+            ++ones;
+        }
+    }
+    std::printf("\nNumber of 0s : %d", zeros);
+    std::printf("\nNumber of 1s : %d", ones);
+    if (zeros - ones >= -1 && zeros - ones <= 1) {
+        std::fputs("\n>Run Test 1 is successful.", stdout);
+        return 1;
+    }
+    std::fputs("\n>Run Test 1 is fail.", stdout);
+    return 0;
+}
+
+// Returns the index just past the run that starts at index start. A run of
+// zeros ends at a one, a run of ones at a zero; any other value starts a run
+// of ones, so the walk always advances.
+int runEnd(const int cipherBits[], int count, int start) {
+    const int other = cipherBits[start] == 0 ? 1 : 0;
+    int end = start + 1;
+    while (end < count && cipherBits[end] != other) {
+        ++end;
+    }
+    return end;
+}
+
+// Runs test: the number of runs, then the distribution of run lengths.
+int runTest2(const int cipherBits[], int count) {
+    const int expectedRuns = (count + 1) / 2;
+    int numberOfRuns = 0;
+    for (int i = 0; i < count; i = runEnd(cipherBits, count, i)) {
+        ++numberOfRuns;
+    }
+    std::printf("\n\nNumber Of Runs : %d", numberOfRuns);
+    std::printf("\nExpected Number Of Runs : %d", expectedRuns);
+    std::fputs("\n>Stage 1 is completed succesfully.", stdout);
+    if (numberOfRuns != expectedRuns) {
+        std::fputs("\n>Run Test 2 is fail.", stdout);
+        return 0;
+    }
+
+    // One counter per possible run length 1..CIPHER_LENGTH (index 0 unused).
+    int runLengthCount[CIPHER_LENGTH + 1] = {};
+    for (int i = 0; i < count;) {
+        const int end = runEnd(cipherBits, count, i);
+        ++runLengthCount[end - i];
+        i = end;
+    }
+
+    // Every expected count is at least 1, so the sum reaches numberOfRuns
+    // (at most CIPHER_LENGTH) before k leaves the table.
+    int sum = 0;
+    for (int k = 1; k <= CIPHER_LENGTH; ++k) {
+        const int expected = static_cast<int>(std::ceil((count + 1) / std::pow(2.0, k + 1)));
+        const int pairs = expected == runLengthCount[k] ? 1 : 2;
+        for (int p = 0; p < pairs; ++p) {
+            std::printf("\n\nNumber of %d-long run : %d", k, runLengthCount[k]);
+            std::printf("\nHave should be : %d", expected);
+        }
+        if (pairs == 2) {
+            std::fputs("\n>Run Test 2 is fail.", stdout);
+            return 0;
+        }
+        sum += expected;
+        if (sum == numberOfRuns) {
+            break;
+        }
+    }
+    std::fputs("\n>Run Test 2 is successful.", stdout);
+    return 1;
+}
+
+// Flushes the dialogue and reports a failed write the way coreutils do.
+int finishOutput(int status) {
+    errno = 0;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        std::fprintf(stderr, "randtest: write error: %s\n",
+                     errno != 0 ? std::strerror(errno) : "output failed");
+        return 1;
+    }
+    return status;
+}
+
+} // namespace
+
+int main() {
+    int cipherBits[CIPHER_LENGTH] = {};
+    if (!readCipher(cipherBits, CIPHER_LENGTH)) {
+        return finishOutput(1);
+    }
+    runTest1(cipherBits, CIPHER_LENGTH);
+    if (runTest2(cipherBits, CIPHER_LENGTH) == 1) {
+        std::fputs("\n\nThe cipher is random. No rule.\n\n", stdout);
+    } else {
+        std::fputs("\n\nThe cipher is not random. There is a rule in cipher.\n\n", stdout);
+    }
+    return finishOutput(0);
+}

@@ -1,0 +1,27 @@
+// What every test of the runner shares: which build of the programs it runs
+// and how to start one of them.
+#pragma once
+
+#include "child.h"
+
+#include <string>
+#include <vector>
+
+namespace classicrypt_test {
+
+struct Build {
+    std::string programsDir;           // where the programs are
+    std::vector<std::string> launcher; // e.g. wine64 or valgrind, with its options
+    bool windows = false;              // programs end in .exe and write CRLF
+    double timeoutSeconds = 10.0;
+};
+
+const Build &build();
+
+// A request that starts `program` of the build under test.
+ChildRequest requestFor(const std::string &program);
+
+// Runs `program` with `input` typed at once; stdout comes back with LF line ends.
+ChildResult runProgram(const std::string &program, const std::string &input);
+
+} // namespace classicrypt_test
