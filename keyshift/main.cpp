@@ -1,0 +1,149 @@
+// keyshift: enciphers a 10-character plaintext with a 5-character key by the
+// Vigenere rule and shows the working as a column addition.
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr int PLAIN_LENGTH = 10;
+constexpr int KEY_LENGTH = 5;
+constexpr int ALPHABET_LENGTH = 26;
+
+constexpr char alphabetUpperCase[ALPHABET_LENGTH + 1] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+constexpr char alphabetLowerCase[ALPHABET_LENGTH + 1] = "abcdefghijklmnopqrstuvwxyz";
+
+// Returns 0 as soon as one of the first SIZE characters is a decimal digit,
+// 1 if none is.
+int ischaracter(const char *string, int SIZE) {
+    for (int i = 0; i < SIZE; ++i) {
+        if (std::isdigit(static_cast<unsigned char>(string[i])) != 0) {
+            return 0;
+        }
+    }
+    return 1;
+}
+
+// Reads the next whitespace-separated token and keeps its first SIZE
+// characters in entry; positions the token does not reach hold zero bytes.
+// The rest of the token is read and dropped; what follows it on the line is
+// left for the next read. Returns false at end of input before a token.
+bool readEntry(char *entry, int SIZE) {
+    std::memset(entry, 0, static_cast<std::size_t>(SIZE));
+    int c = std::getchar();
+    while (c != EOF && std::isspace(static_cast<unsigned char>(c)) != 0) {
+        c = std::getchar();
+    }
+    if (c == EOF) {
+        return false;
+    }
+    for (int kept = 0; c != EOF && std::isspace(static_cast<unsigned char>(c)) == 0;
+         c = std::getchar()) {
+        if (kept < SIZE) {
+            entry[kept++] = static_cast<char>(c);
+        }
+    }
+    if (c != EOF) {
+        std::ungetc(c, stdin);
+    }
+    return true;
+}
+
+// Prompts until an entry without digits is typed. Returns false, after
+// ending the dialogue line and saying so on stderr, when the input ends.
+bool askFor(const char *prompt, const char *what, char *entry, int SIZE) {
+    int done = 0;
+    while (done != 1) {
+        std::fputs(prompt, stdout);
+        std::fflush(stdout);
+        if (!readEntry(entry, SIZE)) {
+            std::putchar('\n');
+            std::fprintf(stderr, "keyshift: end of input before the %s was entered\n", what);
+            return false;
+        }
+        done = ischaracter(entry, SIZE);
+        if (done == 0) {
+            std::fputs("Warning : Please enter only character, not number!\n\n", stdout);
+        }
+    }
+    return true;
+}
+
+// Letter numbers of text: 0 for A or a up to 25 for Z or z; any other
+// character keeps its 0.
+void toLetterNumbers(const char *text, int numbers[], int SIZE) {
+    for (int i = 0; i < SIZE; ++i) {
+        for (int j = 0; j < ALPHABET_LENGTH; ++j) {
+            if (text[i] == alphabetUpperCase[j]) {
+                numbers[i] = j;
+            } else if (text[i] == alphabetLowerCase[j]) {
+                numbers[i] = j;
+            }
+        }
+    }
+}
+
+// One row of the addition: the label, then PLAIN_LENGTH numbers taken from
+// numbers[0..SIZE-1], repeated as often as needed.
+void printRow(const char *label, const int numbers[], int SIZE) {
+    std::fputs(label, stdout);
+    for (int i = 0; i < PLAIN_LENGTH; ++i) {
+        std::printf("%d ", numbers[i % SIZE]);
+    }
+}
+
+int finishOutput(int status) {
+    errno = 0;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        std::fprintf(stderr, "keyshift: write error: %s\n",
+                     errno != 0 ? std::strerror(errno) : "output failed");
+        return 1;
+    }
+    return status;
+}
+
+} // namespace
+
+int main() {
+    int plainTextNumbers[PLAIN_LENGTH] = {};
+    int cipherNumbers[KEY_LENGTH] = {};
+    int cipherTextNumbers[PLAIN_LENGTH] = {};
+    char plainText[PLAIN_LENGTH] = {};
+    char cipher[KEY_LENGTH] = {};
+    char cipherText[PLAIN_LENGTH] = {};
+
+    if (!askFor("Please enter a plain text as 10 character without space : ", "plain text",
+                plainText, PLAIN_LENGTH) ||
+        !askFor("Please enter a string for ciphering as 5 bit without space : ", "key", cipher,
+                KEY_LENGTH)) {
+        return finishOutput(1);
+    }
+
+    toLetterNumbers(plainText, plainTextNumbers, PLAIN_LENGTH);
+    toLetterNumbers(cipher, cipherNumbers, KEY_LENGTH);
+    printRow("\n\nPlain Text(Number Format) : ", plainTextNumbers, PLAIN_LENGTH);
+    printRow("\nCipher(Number Format)     : ", cipherNumbers, KEY_LENGTH);
+    std::fputs("\n                          +---------------------------", stdout);
+
+    // The plaintext is two blocks of the key's length; each block adds the key
+    // position by position.
+    int startPoint = 0;
+    for (int period = 1; period * KEY_LENGTH <= PLAIN_LENGTH; ++period) {
+        for (int i = startPoint; i < period * KEY_LENGTH; ++i) {
+            cipherTextNumbers[i] =
+                (plainTextNumbers[i] + cipherNumbers[i % KEY_LENGTH]) % ALPHABET_LENGTH;
+        }
+        startPoint += KEY_LENGTH;
+    }
+    printRow("\nCipher Text(Number Format): ", cipherTextNumbers, PLAIN_LENGTH);
+
+    for (int i = 0; i < PLAIN_LENGTH; ++i) {
+        cipherText[i] = alphabetUpperCase[cipherTextNumbers[i]];
+    }
+    std::fputs("\n\nCipher Text: ", stdout);
+    std::fwrite(cipherText, 1, PLAIN_LENGTH, stdout);
+    std::fputs("\n\n", stdout);
+    return finishOutput(0);
+}
