@@ -128,6 +128,7 @@ ChildResult runChild(const ChildRequest &request) {
         std::chrono::steady_clock::now() +
         std::chrono::milliseconds(static_cast<long>(request.timeoutSeconds * 1000));
     int waitStatus = 0;
+    bool exited = false;
 
     while (true) {
         // The next prompt has appeared: type its answer.
@@ -148,6 +149,11 @@ ChildResult runChild(const ChildRequest &request) {
         }
         if (outFd < 0 && errFd < 0) {
             break;
+        }
+        // A launcher's helpers (wine's server) may keep the pipes open after
+        // the program has gone: its exit ends the run once the pipes are empty.
+        if (!exited && ::waitpid(pid, &waitStatus, WNOHANG) == pid) {
+            exited = true;
         }
 
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -172,10 +178,13 @@ ChildResult runChild(const ChildRequest &request) {
         if (inFd >= 0 && !pending.empty()) {
             fds[used++] = {inFd, POLLOUT, 0};
         }
-        if (::poll(fds, used, static_cast<int>(std::min<long>(left.count(), 1000))) < 0 &&
-            errno != EINTR) {
+        const int ready = ::poll(fds, used, static_cast<int>(std::min<long>(left.count(), 10)));
+        if (ready < 0 && errno != EINTR) {
             std::perror("poll");
             std::abort();
+        }
+        if (ready <= 0 && exited) {
+            break; // the program has exited and nothing more is waiting
         }
         for (nfds_t i = 0; i < used; ++i) {
             if (fds[i].revents == 0) {
@@ -199,7 +208,9 @@ ChildResult runChild(const ChildRequest &request) {
     closeFd(inFd);
     closeFd(outFd);
     closeFd(errFd);
-    ::waitpid(pid, &waitStatus, 0);
+    if (!exited) {
+        ::waitpid(pid, &waitStatus, 0);
+    }
     if (result.timedOut) {
         return result;
     }
