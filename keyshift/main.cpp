@@ -76,9 +76,7 @@ bool askFor(const char *prompt, const char *what, char *entry, int SIZE) {
 void toLetterNumbers(const char *text, int numbers[], int SIZE) {
     for (int i = 0; i < SIZE; ++i) {
         for (int j = 0; j < ALPHABET_LENGTH; ++j) {
-            if (text[i] == alphabetUpperCase[j]) {
-                numbers[i] = j;
-            } else if (text[i] == alphabetLowerCase[j]) {
+            if (text[i] == alphabetUpperCase[j] || text[i] == alphabetLowerCase[j]) {
                 numbers[i] = j;
             }
         }

@@ -14,7 +14,7 @@
 //   streams stdin-open | stdin-closed | stdout-closed | stdout-full
 // A value is a sequence of "C-escaped strings" and NAMEs, each optionally
 // followed by "* N" to repeat it; a line that begins with blanks continues the
-// value of the line before.
+// value of the line before; in a value, '#' starts a comment.
 
 namespace classicrypt_test {
 namespace {
@@ -93,6 +93,10 @@ struct Parser {
             while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at])) != 0) {
                 ++at;
             }
+            if (at < text.size() && text[at] == '#') {
+                at = text.find('\n', at); // a comment, to the end of its line
+                continue;
+            }
             if (at >= text.size()) {
                 return bytes;
             }
@@ -157,7 +161,7 @@ std::vector<DialogueCase> loadTable(const std::string &path) {
             if (entries.empty()) {
                 parser.fail("continuation line without an entry");
             }
-            entries.back().second += line;
+            entries.back().second += '\n' + line;
         } else {
             entries.emplace_back(parser.lineNumber, line);
         }
@@ -165,11 +169,11 @@ std::vector<DialogueCase> loadTable(const std::string &path) {
 
     for (const auto &[number, text] : entries) {
         parser.lineNumber = number;
-        const std::size_t split = text.find(' ');
+        const std::size_t split = text.find_first_of(" \n");
         const std::string key = text.substr(0, split);
         const std::string rest = split == std::string::npos ? "" : text.substr(split + 1);
         if (key == "define") {
-            const std::size_t nameEnd = rest.find(' ');
+            const std::size_t nameEnd = rest.find_first_of(" \n");
             parser.names[rest.substr(0, nameEnd)] =
                 parser.value(nameEnd == std::string::npos ? "" : rest.substr(nameEnd));
             continue;

@@ -1,0 +1,20 @@
+// countup: prints the numbers 1 to 20, one per line.
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+int main() {
+    int i = 0;
+    while (i < 20) {
+        ++i;
+        std::printf("%d\n", i);
+    }
+    errno = 0;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        std::fprintf(stderr, "countup: write error: %s\n",
+                     errno != 0 ? std::strerror(errno) : "output failed");
+        return 1;
+    }
+    return 0;
+}

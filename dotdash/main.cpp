@@ -1,0 +1,80 @@
+// dotdash: reads one line of text and writes the Morse code of each of its
+// letters, a dot as "*" and a dash as "-".
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr int LINE_SIZE = 50; // at most 49 characters and the terminating zero
+constexpr int ALPHABET_LENGTH = 26;
+
+constexpr char alphabet[ALPHABET_LENGTH + 1] = "abcdefghijklmnopqrstuvwxyz";
+
+// International Morse code (ITU-R M.1677-1) of a to z.
+constexpr const char *morseCode[ALPHABET_LENGTH] = {
+    "*-",   "-***", "-*-*", "-**",  "*",   "**-*", "--*",  "****", "**",
+    "*---", "-*-",  "*-**", "--",   "-*",  "---",  "*--*", "--*-", "*-*",
+    "***",  "-",    "**-",  "***-", "*--", "-**-", "-*--", "--**"};
+
+// Reads at most SIZE - 1 characters of one line into line, a newline that
+// fits included, and leaves the rest of a longer line unread. Every byte,
+// NUL included, is kept; end of input before any character gives an empty
+// line. Returns the number of characters read.
+int readLine(char *line, int SIZE) {
+    int length = 0;
+    while (length < SIZE - 1) {
+        const int c = std::getchar();
+        if (c == EOF) {
+            break;
+        }
+        line[length++] = static_cast<char>(c);
+        if (c == '\n') {
+            break;
+        }
+    }
+    line[length] = '\0';
+    return length;
+}
+
+int finishOutput(int status) {
+    errno = 0;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        std::fprintf(stderr, "dotdash: write error: %s\n",
+                     errno != 0 ? std::strerror(errno) : "output failed");
+        return 1;
+    }
+    return status;
+}
+
+} // namespace
+
+int main() {
+    char line[LINE_SIZE];
+    std::fputs("Enter a string at most 50 characters please : ", stdout);
+    std::fflush(stdout);
+    int length = readLine(line, LINE_SIZE);
+    if (length > 0 && line[length - 1] == '\n') {
+        line[--length] = '\0';
+    }
+    // Only A to Z change; every other byte stays as it is.
+    for (int i = 0; i < length; ++i) {
+        if (line[i] >= 'A' && line[i] <= 'Z') {
+            line[i] = static_cast<char>(line[i] - 'A' + 'a');
+        }
+    }
+
+    std::fputs("\n\nPlain Text : ", stdout);
+    std::fwrite(line, 1, static_cast<std::size_t>(length), stdout);
+    std::fputs("\n\n", stdout);
+    for (int i = 0; i < length; ++i) {
+        for (int j = 0; j < ALPHABET_LENGTH; ++j) {
+            if (line[i] == alphabet[j]) {
+                std::printf("%s   ", morseCode[j]);
+            }
+        }
+    }
+    std::fputs("\n\n\n", stdout);
+    return finishOutput(0);
+}
