@@ -39,8 +39,8 @@ std::size_t readDrawnBits(const std::string &out, std::string &bits) {
     return at;
 }
 
-void expectConsistentRandomRun(const std::string &answer) {
-    const ChildResult result = runProgram("randtest", answer);
+void expectConsistentRandomRun(const std::string &answer, Redirect redirect = Redirect::Pipes) {
+    const ChildResult result = runProgram("randtest", answer, redirect);
     ASSERT_EQ(result.exitStatus, 0) << result.err;
     EXPECT_EQ(result.err, "");
     std::string bits;
@@ -87,6 +87,10 @@ TEST(RandtestRandom, EveryAnswerButLowerCaseYDrawsAConsistentSequence) {
         SCOPED_TRACE("mode answer \"" + escapeBytes(answer) + "\"");
         expectConsistentRandomRun(answer);
     }
+}
+
+TEST(RandtestRandom, ClosedStdinDrawsAConsistentSequence) {
+    expectConsistentRandomRun("", Redirect::StdinClosed);
 }
 
 TEST(RandtestRandom, ManyDrawsAgreeWithTheirOwnBits) {

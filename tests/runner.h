@@ -21,7 +21,9 @@ const Build &build();
 // A request that starts `program` of the build under test.
 ChildRequest requestFor(const std::string &program);
 
-// Runs `program` with `input` typed at once; stdout comes back with LF line ends.
-ChildResult runProgram(const std::string &program, const std::string &input);
+// Runs `program` with `input` typed at once; stdout and stderr come back with
+// LF line ends.
+ChildResult runProgram(const std::string &program, const std::string &input,
+                       Redirect redirect = Redirect::Pipes);
 
 } // namespace classicrypt_test

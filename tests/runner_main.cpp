@@ -79,9 +79,10 @@ ChildRequest requestFor(const std::string &program) {
     return request;
 }
 
-ChildResult runProgram(const std::string &program, const std::string &input) {
+ChildResult runProgram(const std::string &program, const std::string &input, Redirect redirect) {
     ChildRequest request = requestFor(program);
     request.input = input;
+    request.redirect = redirect;
     ChildResult result = runChild(request);
     if (theBuild.windows) {
         result.out = fromWindowsText(result.out);

@@ -1,0 +1,139 @@
+// Hostile input: every program gets a bounded, seeded set of generated inputs
+// (random bytes, NULs, 8-bit bytes, a line and a token of 1 MB, numbers too
+// big for any integer type, and a complete run's input cut at every byte).
+// Each run must end in time, exit with 0 or 1, show the program's first
+// prompt, and raise no sanitizer report.
+
+#include "runner.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace classicrypt_test {
+namespace {
+
+struct Target {
+    const char *program;
+    const char *firstOutput; // what stdout begins with whatever the input
+    const char *completeInput;
+    const char *preamble; // typed before generated input, to get past the first question
+};
+
+const Target targets[] = {
+    {"randtest", "Would you like to enter 31-bit cipher manually?('yes' or 'no')\n> ",
+     "yes\n0 0 0 0 1 0 0 1 0 1 1 0 0 1 1 1 1 1 0 0 0 1 1 0 1 1 1 0 1 0 1\n", "y\n"},
+    {"keyshift", "Please enter a plain text as 10 character without space : ",
+     "hello2worl\nhelloworld\nlem0n\nlemon\n", ""},
+    {"dotdash", "Enter a string at most 50 characters please : ", "Hello World\n", ""},
+    {"countup", "1\n", "", ""},
+};
+
+void PrintTo(const Target &target, std::ostream *os) {
+    *os << target.program;
+}
+
+constexpr std::size_t MEGABYTE = 1024 * 1024;
+
+// Inputs for one program, each with a short description for failures.
+std::vector<std::pair<std::string, std::string>> hostileInputs(const Target &target) {
+    std::vector<std::pair<std::string, std::string>> inputs;
+    const std::string complete = target.completeInput;
+    for (std::size_t cut = 0; cut <= complete.size(); ++cut) {
+        inputs.emplace_back("complete input cut after " + std::to_string(cut) + " bytes",
+                            complete.substr(0, cut));
+    }
+
+    std::mt19937 generator(20261221);
+    const auto below = [&](std::size_t limit) {
+        return std::uniform_int_distribution<std::size_t>(0, limit - 1)(generator);
+    };
+    for (int i = 0; i < 25; ++i) {
+        std::string bytes = target.preamble;
+        for (std::size_t n = below(4096); n > 0; --n) {
+            bytes += static_cast<char>(below(256));
+        }
+        inputs.emplace_back("random bytes #" + std::to_string(i), bytes);
+    }
+    const std::vector<std::string> pieces = {"0",
+                                             "1",
+                                             "y",
+                                             "yes",
+                                             "no",
+                                             " ",
+                                             "\n",
+                                             "\t",
+                                             "\r",
+                                             std::string(1, '\0'),
+                                             "\xff",
+                                             "\x80",
+                                             "12",
+                                             "abc",
+                                             "ZZZZZ",
+                                             "-",
+                                             "+",
+                                             "helloworld",
+                                             "99999999999999999999999999999999"};
+    for (int i = 0; i < 25; ++i) {
+        std::string bytes = target.preamble;
+        for (std::size_t n = below(300); n > 0; --n) {
+            bytes += pieces[below(pieces.size())];
+        }
+        inputs.emplace_back("random pieces #" + std::to_string(i), bytes);
+    }
+
+    const std::string preamble = target.preamble;
+    std::string eightBit;
+    for (std::size_t i = 0; i < MEGABYTE; ++i) {
+        eightBit += static_cast<char>(0x80 + i % 0x80);
+    }
+    inputs.emplace_back("1 MB of NULs", preamble + std::string(MEGABYTE, '\0'));
+    inputs.emplace_back("1 MB of 8-bit bytes", preamble + eightBit);
+    inputs.emplace_back("a 1 MB line", preamble + std::string(MEGABYTE, 'W') + "\n");
+    inputs.emplace_back("a 1 MB token of digits", preamble + std::string(MEGABYTE, '1') + " 0\n");
+    inputs.emplace_back("numbers too big for any integer type",
+                        preamble + "18446744073709551616 -9223372036854775809 " +
+                            "340282366920938463463374607431768211456 " + std::string(400, '9') +
+                            " -" + std::string(400, '9') + "\n");
+    return inputs;
+}
+
+void expectSurvives(const Target &target, const std::string &what, const std::string &input) {
+    SCOPED_TRACE(std::string(target.program) + ", " + what + ": \"" +
+                 escapeBytes(input.substr(0, 120)) + (input.size() > 120 ? "\"..." : "\""));
+    const ChildResult result = runProgram(target.program, input);
+    ASSERT_FALSE(result.timedOut) << "did not end in time";
+    ASSERT_EQ(result.signal, 0) << "killed by signal " << result.signal << "\n" << result.err;
+    EXPECT_TRUE(result.exitStatus == 0 || result.exitStatus == 1) << result.exitStatus;
+    EXPECT_EQ(result.out.rfind(target.firstOutput, 0), 0U)
+        << "stdout: \"" << escapeBytes(result.out.substr(0, 200)) << "\"";
+    EXPECT_EQ(result.err.find("Sanitizer"), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find("runtime error"), std::string::npos) << result.err;
+    if (result.exitStatus == 1) {
+        EXPECT_EQ(result.err.rfind(std::string(target.program) + ": ", 0), 0U) << result.err;
+    } else {
+        EXPECT_EQ(result.err, "");
+    }
+}
+
+class Stress : public testing::TestWithParam<Target> {};
+
+TEST_P(Stress, HostileInputEndsCleanly) {
+    for (const auto &[what, input] : hostileInputs(GetParam())) {
+        expectSurvives(GetParam(), what, input);
+        if (HasFatalFailure()) {
+            return;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(AllPrograms, Stress, testing::ValuesIn(targets),
+                         [](const testing::TestParamInfo<Target> &param) {
+                             return std::string(param.param.program);
+                         });
+
+} // namespace
+} // namespace classicrypt_test
