@@ -36,7 +36,7 @@ void PrintTo(const Target &target, std::ostream *os) {
     *os << target.program;
 }
 
-constexpr std::size_t MEGABYTE = 1024 * 1024;
+constexpr std::size_t MEGABYTE = std::size_t{1024} * 1024;
 
 // Inputs for one program, each with a short description for failures.
 std::vector<std::pair<std::string, std::string>> hostileInputs(const Target &target) {
@@ -47,7 +47,8 @@ std::vector<std::pair<std::string, std::string>> hostileInputs(const Target &tar
                             complete.substr(0, cut));
     }
 
-    std::mt19937 generator(20261221);
+    // A fixed seed: every run of the suite feeds the same inputs.
+    std::mt19937 generator(20261221); // NOLINT(cert-msc32-c,cert-msc51-cpp)
     const auto below = [&](std::size_t limit) {
         return std::uniform_int_distribution<std::size_t>(0, limit - 1)(generator);
     };
