@@ -4,7 +4,9 @@
 set(CLASSICRYPT_HOST_RUNNER "${CMAKE_SOURCE_DIR}/build/release/tests/classicrypt_tests"
     CACHE FILEPATH "The test runner of a native build")
 set(CLASSICRYPT_WINE /usr/lib/wine/wine64 CACHE FILEPATH "wine, to run the Windows programs")
-set(wine_environment WINEDEBUG=-all WINEPREFIX=${CMAKE_BINARY_DIR}/wine-prefix)
+# No Mono or Gecko: the programs need neither, and wine would try to fetch them.
+set(wine_environment WINEDEBUG=-all WINEPREFIX=${CMAKE_BINARY_DIR}/wine-prefix
+    "WINEDLLOVERRIDES=mscoree,mshtml=")
 
 foreach(program IN LISTS CLASSICRYPT_PROGRAMS)
   add_test(NAME imports_${program}
