@@ -25,6 +25,17 @@ std::string toWindowsText(const std::string &text) {
     return converted;
 }
 
+// Turns CRLF into LF, as a Windows console's text mode wrote it.
+std::string fromWindowsText(const std::string &text) {
+    std::string converted;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) {
+            converted += text[i];
+        }
+    }
+    return converted;
+}
+
 void closeFd(int &fd) {
     if (fd >= 0) {
         ::close(fd);
@@ -78,16 +89,6 @@ void drain(int &fd, std::string &sink) {
 }
 
 } // namespace
-
-std::string fromWindowsText(const std::string &text) {
-    std::string converted;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) {
-            converted += text[i];
-        }
-    }
-    return converted;
-}
 
 ChildResult runChild(const ChildRequest &request) {
     ::signal(SIGPIPE, SIG_IGN); // a child may exit before it has read all input
@@ -210,6 +211,10 @@ ChildResult runChild(const ChildRequest &request) {
     closeFd(errFd);
     if (!exited) {
         ::waitpid(pid, &waitStatus, 0);
+    }
+    if (request.windowsText) {
+        result.out = fromWindowsText(result.out);
+        result.err = fromWindowsText(result.err);
     }
     if (result.timedOut) {
         return result;

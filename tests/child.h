@@ -28,7 +28,7 @@ struct ChildRequest {
 };
 
 struct ChildResult {
-    std::string out;
+    std::string out; // with LF line ends, also for windowsText
     std::string err;
     int exitStatus = -1; // exit status, or -1 when the child did not exit normally
     int signal = 0;      // the signal that ended it, if any
@@ -37,9 +37,6 @@ struct ChildResult {
 };
 
 ChildResult runChild(const ChildRequest &request);
-
-// Turns CRLF into LF, as a Windows console's text mode wrote it.
-std::string fromWindowsText(const std::string &text);
 
 // Shows bytes with C escapes, for failure messages.
 std::string escapeBytes(const std::string &bytes);

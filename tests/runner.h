@@ -21,8 +21,7 @@ const Build &build();
 // A request that starts `program` of the build under test.
 ChildRequest requestFor(const std::string &program);
 
-// Runs `program` with `input` typed at once; stdout and stderr come back with
-// LF line ends.
+// Runs `program` with `input` typed at once.
 ChildResult runProgram(const std::string &program, const std::string &input,
                        Redirect redirect = Redirect::Pipes);
 

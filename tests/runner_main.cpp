@@ -37,9 +37,8 @@ class DialogueTest : public testing::Test {
             << "\nstdout so far: \"" << escapeBytes(result.out) << "\"";
         ASSERT_EQ(result.signal, 0) << "killed by a signal; stderr:\n" << result.err;
 
-        const std::string out = theBuild.windows ? fromWindowsText(result.out) : result.out;
-        const std::string err = theBuild.windows ? fromWindowsText(result.err) : result.err;
-        const std::string mismatch = describeMismatch(dialogue_.expectedOut, out);
+        const std::string &err = result.err;
+        const std::string mismatch = describeMismatch(dialogue_.expectedOut, result.out);
         EXPECT_TRUE(mismatch.empty()) << "stdout: " << mismatch;
         EXPECT_EQ(result.exitStatus, dialogue_.expectedStatus) << "stderr:\n" << err;
         if (dialogue_.stderrExpected) {
@@ -83,12 +82,7 @@ ChildResult runProgram(const std::string &program, const std::string &input, Red
     ChildRequest request = requestFor(program);
     request.input = input;
     request.redirect = redirect;
-    ChildResult result = runChild(request);
-    if (theBuild.windows) {
-        result.out = fromWindowsText(result.out);
-        result.err = fromWindowsText(result.err);
-    }
-    return result;
+    return runChild(request);
 }
 
 } // namespace classicrypt_test
