@@ -21,12 +21,15 @@ constexpr const char *morseCode[ALPHABET_LENGTH] = {
 // Reads at most SIZE - 1 characters of one line into line, a newline that
 // fits included, and leaves the rest of a longer line unread. Every byte,
 // NUL included, is kept; end of input before any character gives an empty
-// line. Returns the number of characters read.
+// line. Returns the number of characters read, or -1 when a read failed.
 int readLine(char *line, int SIZE) {
     int length = 0;
     while (length < SIZE - 1) {
         const int c = std::getchar();
         if (c == EOF) {
+            if (std::ferror(stdin) != 0) {
+                return -1;
+            }
             break;
         }
         line[length++] = static_cast<char>(c);
@@ -55,6 +58,14 @@ int main() {
     std::fputs("Enter a string at most 50 characters please : ", stdout);
     std::fflush(stdout);
     int length = readLine(line, LINE_SIZE);
+    if (length < 0) {
+        // Nothing is encoded from a line that could not be read.
+        const int reason = errno;
+        std::putchar('\n');
+        std::fprintf(stderr, "dotdash: read error: %s\n",
+                     reason != 0 ? std::strerror(reason) : "input failed");
+        return finishOutput(1);
+    }
     if (length > 0 && line[length - 1] == '\n') {
         line[--length] = '\0';
     }

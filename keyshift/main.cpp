@@ -26,18 +26,22 @@ int ischaracter(const char *string, int SIZE) {
     return 1;
 }
 
+// What a read of one entry found.
+enum ReadResult { READ_OK, READ_END, READ_FAILED };
+
 // Reads the next whitespace-separated token and keeps its first SIZE
 // characters in entry; positions the token does not reach hold zero bytes.
 // The rest of the token is read and dropped; what follows it on the line is
-// left for the next read. Returns false at end of input before a token.
-bool readEntry(char *entry, int SIZE) {
+// left for the next read. Returns READ_END at end of input before a token and
+// READ_FAILED when a read fails, even in the middle of a token.
+ReadResult readEntry(char *entry, int SIZE) {
     std::memset(entry, 0, static_cast<std::size_t>(SIZE));
     int c = std::getchar();
     while (c != EOF && std::isspace(static_cast<unsigned char>(c)) != 0) {
         c = std::getchar();
     }
     if (c == EOF) {
-        return false;
+        return std::ferror(stdin) != 0 ? READ_FAILED : READ_END;
     }
     for (int kept = 0; c != EOF && std::isspace(static_cast<unsigned char>(c)) == 0;
          c = std::getchar()) {
@@ -47,18 +51,29 @@ bool readEntry(char *entry, int SIZE) {
     }
     if (c != EOF) {
         std::ungetc(c, stdin);
+    } else if (std::ferror(stdin) != 0) {
+        return READ_FAILED;
     }
-    return true;
+    return READ_OK;
 }
 
 // Prompts until an entry without digits is typed. Returns false, after
-// ending the dialogue line and saying so on stderr, when the input ends.
+// ending the dialogue line and saying why on stderr, when the input ends or
+// a read fails.
 bool askFor(const char *prompt, const char *what, char *entry, int SIZE) {
     int done = 0;
     while (done != 1) {
         std::fputs(prompt, stdout);
         std::fflush(stdout);
-        if (!readEntry(entry, SIZE)) {
+        const ReadResult result = readEntry(entry, SIZE);
+        if (result == READ_FAILED) {
+            const int reason = errno;
+            std::putchar('\n');
+            std::fprintf(stderr, "keyshift: read error: %s\n",
+                         reason != 0 ? std::strerror(reason) : "input failed");
+            return false;
+        }
+        if (result == READ_END) {
             std::putchar('\n');
             std::fprintf(stderr, "keyshift: end of input before the %s was entered\n", what);
             return false;

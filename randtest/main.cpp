@@ -14,18 +14,36 @@ namespace {
 
 constexpr int CIPHER_LENGTH = 31;
 
+// What a read of one entry found.
+enum ReadResult { READ_OK, READ_REJECTED, READ_END, READ_FAILED };
+
+// Why stdin stopped giving bytes: READ_FAILED when the read itself failed
+// (errno says why), READ_END at the true end of input.
+ReadResult endOfStdin() {
+    return std::ferror(stdin) != 0 ? READ_FAILED : READ_END;
+}
+
+// Ends the dialogue line and says on stderr why the run stops; reason is an
+// errno value kept from the failed read.
+void reportReadError(int reason) {
+    std::putchar('\n');
+    std::fprintf(stderr, "randtest: read error: %s\n",
+                 reason != 0 ? std::strerror(reason) : "input failed");
+}
+
 // Reads the next whitespace-separated token and reports whether it is exactly a
 // decimal integer (optional sign, at least one digit) whose value is 0 or 1.
 // The token is consumed character by character, so no length can overrun
-// anything. Returns -1 at end of input before a token, 0 for a rejected token,
-// 1 for an accepted one (its value in *bit).
-int readBit(int *bit) {
+// anything. Returns READ_OK with the value in *bit, READ_REJECTED for any
+// other token, READ_END at end of input before a token and READ_FAILED when
+// a read fails, even in the middle of a token.
+ReadResult readBit(int *bit) {
     int c = std::getchar();
     while (c != EOF && std::isspace(static_cast<unsigned char>(c)) != 0) {
         c = std::getchar();
     }
     if (c == EOF) {
-        return -1;
+        return endOfStdin();
     }
     bool negative = false;
     if (c == '+' || c == '-') {
@@ -49,16 +67,19 @@ int readBit(int *bit) {
     }
     if (c != EOF) {
         std::ungetc(c, stdin); // the separator belongs to the next read
+    } else if (std::ferror(stdin) != 0) {
+        return READ_FAILED;
     }
     if (!wellFormed || !anyDigit || value > 1 || (negative && value != 0)) {
-        return 0;
+        return READ_REJECTED;
     }
     *bit = value;
-    return 1;
+    return READ_OK;
 }
 
-// Asks for the entry mode and fills cipherBits[0..count-1]. Returns false when
-// input ended before every element of a typed-in sequence had a value.
+// Asks for the entry mode and fills cipherBits[0..count-1]. Returns false,
+// after saying why on stderr, when a read failed or the input ended before
+// every element of a typed-in sequence had a value.
 bool readCipher(int cipherBits[], int count) {
     std::fputs("Would you like to enter 31-bit cipher manually?('yes' or 'no')\n> ", stdout);
     std::fflush(stdout);
@@ -67,19 +88,27 @@ bool readCipher(int cipherBits[], int count) {
     for (int c = first; c != EOF && c != '\n';) {
         c = std::getchar();
     }
+    if (std::ferror(stdin) != 0) {
+        reportReadError(errno);
+        return false;
+    }
     std::putchar('\n');
 
     if (first == 'y') {
         for (int i = 0; i < count;) {
             std::printf("cipher[%d] = ", i);
             std::fflush(stdout);
-            const int result = readBit(&cipherBits[i]);
-            if (result < 0) {
+            const ReadResult result = readBit(&cipherBits[i]);
+            if (result == READ_FAILED) {
+                reportReadError(errno);
+                return false;
+            }
+            if (result == READ_END) {
                 std::putchar('\n');
                 std::fprintf(stderr, "randtest: end of input after %d of %d values\n", i, count);
                 return false;
             }
-            if (result == 0) {
+            if (result == READ_REJECTED) {
                 std::fputs(">Warning : please enter only 0 or 1.\n", stdout);
             } else {
                 ++i;

@@ -1,12 +1,17 @@
 #include "child.h"
 
 #include <algorithm>
+#include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,10 +30,14 @@ std::string toWindowsText(const std::string &text) {
     return converted;
 }
 
-// Turns CRLF into LF, as a Windows console's text mode wrote it.
-std::string fromWindowsText(const std::string &text) {
+// Turns CRLF into LF, as a Windows console's text mode wrote it; counts the
+// LFs that came without a CR in *bare.
+std::string fromWindowsText(const std::string &text, std::size_t *bare = nullptr) {
     std::string converted;
     for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r') && bare != nullptr) {
+            ++*bare;
+        }
         if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) {
             converted += text[i];
         }
@@ -36,10 +45,25 @@ std::string fromWindowsText(const std::string &text) {
     return converted;
 }
 
+[[noreturn]] void fatal(const char *what) {
+    std::perror(what);
+    std::abort();
+}
+
 void closeFd(int &fd) {
     if (fd >= 0) {
         ::close(fd);
         fd = -1;
+    }
+}
+
+// Closes the connection that is the child's stdin so that the child's next
+// read fails: with a zero linger time, close sends a reset.
+void resetConnection(int &fd) {
+    if (fd >= 0) {
+        const linger abort{1, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+        closeFd(fd);
     }
 }
 
@@ -54,20 +78,92 @@ void drain(int &fd, std::string &sink) {
     }
 }
 
+// A connected pair of loopback TCP sockets: ends[0] for the child's stdin,
+// ends[1] for the runner.
+void connectedSockets(int ends[2]) {
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    auto *generic = reinterpret_cast<sockaddr *>(&address);
+    if (listener < 0 || ::bind(listener, generic, size) != 0 || ::listen(listener, 1) != 0 ||
+        ::getsockname(listener, generic, &size) != 0) {
+        fatal("listening socket");
+    }
+    ends[1] = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (ends[1] < 0 || ::connect(ends[1], generic, size) != 0) {
+        fatal("connect");
+    }
+    ends[0] = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    if (ends[0] < 0) {
+        fatal("accept");
+    }
+    ::close(listener);
+}
+
+// Fills the pipe behind the non-blocking fd until a write would block;
+// returns the number of bytes it took.
+std::size_t fillPipe(int fd) {
+    const std::string chunk(4096, 'x');
+    std::size_t filled = 0;
+    for (std::size_t size = chunk.size(); size > 0; size = size == 1 ? 0 : 1) {
+        ssize_t put = 0;
+        while ((put = ::write(fd, chunk.data(), size)) > 0) {
+            filled += static_cast<std::size_t>(put);
+        }
+        if (errno != EAGAIN) {
+            fatal("filling the pipe");
+        }
+    }
+    return filled;
+}
+
+// Reads and drops exactly `count` bytes from the blocking fd.
+void discard(int fd, std::size_t count) {
+    char buffer[4096];
+    while (count > 0) {
+        const ssize_t got = ::read(fd, buffer, std::min(count, sizeof buffer));
+        if (got <= 0 && errno != EINTR) {
+            fatal("emptying the pipe");
+        }
+        count -= got > 0 ? static_cast<std::size_t>(got) : 0;
+    }
+}
+
+// Unread bytes in the pipe or connection behind fd.
+int unread(int fd) {
+    int count = 0;
+    if (fd >= 0 && ::ioctl(fd, FIONREAD, &count) != 0) {
+        count = 0;
+    }
+    return count;
+}
+
+// Appends the runner's sanitizer settings to any the caller has: the later
+// setting of an option wins. A sanitizer report then ends the program with a
+// signal, which no exit status of the programs' own can be mistaken for.
+std::string sanitizerOptions(const char *name, const char *ours) {
+    const char *theirs = std::getenv(name);
+    return theirs != nullptr && *theirs != '\0' ? std::string(theirs) + ":" + ours : ours;
+}
+
 // In the child: wires the streams and starts the program; never returns.
-[[noreturn]] void startProgram(const ChildRequest &request, int inRead, int outWrite,
-                               int errWrite) {
+[[noreturn]] void startProgram(const ChildRequest &request, int inRead, int outWrite, int errWrite,
+                               const std::string &asanOptions, const std::string &ubsanOptions) {
     ::setpgid(0, 0);
     ::signal(SIGPIPE, SIG_DFL);
-    // A sanitizer build ends with a signal on its first report, which no exit
-    // status of the programs' own can be mistaken for.
-    ::setenv("ASAN_OPTIONS", "abort_on_error=1:detect_leaks=1", 0);
-    ::setenv("UBSAN_OPTIONS", "halt_on_error=1:abort_on_error=1:print_stacktrace=1", 0);
+    ::setenv("ASAN_OPTIONS", asanOptions.c_str(), 1);
+    ::setenv("UBSAN_OPTIONS", ubsanOptions.c_str(), 1);
     ::dup2(inRead, 0);
     ::dup2(outWrite, 1);
     ::dup2(errWrite, 2);
     if (request.redirect == Redirect::StdinClosed) {
         ::close(0);
+    } else if (request.redirect == Redirect::StdinDirectory) {
+        const int root = ::open("/", O_RDONLY | O_DIRECTORY);
+        ::dup2(root, 0);
+        ::close(root);
     } else if (request.redirect == Redirect::StdoutClosed) {
         ::close(1);
     } else if (request.redirect == Redirect::StdoutFull) {
@@ -75,8 +171,11 @@ void drain(int &fd, std::string &sink) {
         ::dup2(full, 1);
         ::close(full);
     }
-    for (int fd = 3; fd < 256; ++fd) {
-        ::close(fd);
+    // The program gets its three streams and nothing else of the runner's.
+    if (::close_range(3, ~0U, 0) != 0) {
+        for (long fd = 3, last = ::sysconf(_SC_OPEN_MAX); fd < last; ++fd) {
+            ::close(static_cast<int>(fd));
+        }
     }
     std::vector<char *> args;
     for (const std::string &word : request.argv) {
@@ -90,22 +189,41 @@ void drain(int &fd, std::string &sink) {
 
 } // namespace
 
+bool supportedForWindows(Redirect redirect) {
+    return redirect != Redirect::StdinReset && redirect != Redirect::StdoutFailsOnce;
+}
+
 ChildResult runChild(const ChildRequest &request) {
     ::signal(SIGPIPE, SIG_IGN); // a child may exit before it has read all input
+    const bool socketInput = request.redirect == Redirect::StdinReset;
+    const bool failOnce = request.redirect == Redirect::StdoutFailsOnce;
     int inPipe[2];
     int outPipe[2];
     int errPipe[2];
-    if (::pipe(inPipe) != 0 || ::pipe(outPipe) != 0 || ::pipe(errPipe) != 0) {
-        std::perror("pipe");
-        std::abort();
+    if (socketInput) {
+        connectedSockets(inPipe);
+    } else if (::pipe(inPipe) != 0) {
+        fatal("pipe");
     }
+    if (::pipe(outPipe) != 0 || ::pipe(errPipe) != 0) {
+        fatal("pipe");
+    }
+    std::size_t prefilled = 0;
+    if (failOnce) {
+        // The flag belongs to the pipe's write end, which the child shares.
+        ::fcntl(outPipe[1], F_SETFL, O_NONBLOCK);
+        prefilled = fillPipe(outPipe[1]);
+    }
+    const std::string asanOptions =
+        sanitizerOptions("ASAN_OPTIONS", "abort_on_error=1:detect_leaks=1");
+    const std::string ubsanOptions =
+        sanitizerOptions("UBSAN_OPTIONS", "halt_on_error=1:abort_on_error=1:print_stacktrace=1");
     const pid_t pid = ::fork();
     if (pid < 0) {
-        std::perror("fork");
-        std::abort();
+        fatal("fork");
     }
     if (pid == 0) {
-        startProgram(request, inPipe[0], outPipe[1], errPipe[1]);
+        startProgram(request, inPipe[0], outPipe[1], errPipe[1], asanOptions, ubsanOptions);
     }
     ::close(inPipe[0]);
     ::close(outPipe[1]);
@@ -114,11 +232,13 @@ ChildResult runChild(const ChildRequest &request) {
     int outFd = outPipe[0];
     int errFd = errPipe[0];
     ::fcntl(inFd, F_SETFL, O_NONBLOCK);
+    const auto endInput = [&]() { socketInput ? resetConnection(inFd) : closeFd(inFd); };
 
     ChildResult result;
     std::string pending;
     std::size_t nextStep = 0;
     std::size_t searchFrom = 0; // prompts are looked for after the last one found
+    bool emptied = !failOnce;   // the full pipe has been emptied
     const auto typed = [&](const std::string &text) {
         return request.windowsText ? toWindowsText(text) : text;
     };
@@ -128,8 +248,13 @@ ChildResult runChild(const ChildRequest &request) {
     const auto deadline =
         std::chrono::steady_clock::now() +
         std::chrono::milliseconds(static_cast<long>(request.timeoutSeconds * 1000));
-    int waitStatus = 0;
     bool exited = false;
+    // Ends the child and everything it started. Only called while the child
+    // is not yet reaped, so its pid (and group id) can belong to no other.
+    const auto killAll = [&]() {
+        ::kill(-pid, SIGKILL);
+        ::kill(pid, SIGKILL);
+    };
 
     while (true) {
         // The next prompt has appeared: type its answer.
@@ -143,17 +268,29 @@ ChildResult runChild(const ChildRequest &request) {
             pending = typed(request.steps[nextStep].send);
             ++nextStep;
         }
+        // The child has read all it was given, after its first (failed) write:
+        // empty the pipe, and type the rest.
+        if (!emptied && ((pending.empty() && unread(inFd) == 0) || exited)) {
+            discard(outFd, prefilled);
+            pending = typed(request.laterInput);
+            emptied = true;
+        }
         // Once everything is typed, stdin ends, unless the child must do
         // without it (the child's exit then ends its output streams).
-        if (nextStep == request.steps.size() && pending.empty() && !request.keepStdinOpen) {
-            closeFd(inFd);
+        if (nextStep == request.steps.size() && pending.empty() && emptied &&
+            !request.keepStdinOpen) {
+            endInput();
         }
         if (outFd < 0 && errFd < 0) {
             break;
         }
         // A launcher's helpers (wine's server) may keep the pipes open after
-        // the program has gone: its exit ends the run once the pipes are empty.
-        if (!exited && ::waitpid(pid, &waitStatus, WNOHANG) == pid) {
+        // the program has gone: its exit ends the run once the pipes are
+        // quiet. WNOWAIT leaves the child a zombie, not reaped, until the end.
+        siginfo_t info{};
+        if (!exited &&
+            ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+            info.si_pid == pid) {
             exited = true;
         }
 
@@ -161,16 +298,21 @@ ChildResult runChild(const ChildRequest &request) {
             deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             result.timedOut = true;
+            result.exitedBeforeTimeout = exited;
             if (nextStep < request.steps.size()) {
                 result.waitingFor = request.steps[nextStep].expect;
             }
-            ::kill(-pid, SIGKILL);
-            ::kill(pid, SIGKILL);
+            killAll();
+            break;
+        }
+        if (result.out.size() > request.outputLimit || result.err.size() > request.outputLimit) {
+            result.overflowed = true;
+            killAll();
             break;
         }
         pollfd fds[3];
         nfds_t used = 0;
-        if (outFd >= 0) {
+        if (outFd >= 0 && emptied) {
             fds[used++] = {outFd, POLLIN, 0};
         }
         if (errFd >= 0) {
@@ -181,8 +323,7 @@ ChildResult runChild(const ChildRequest &request) {
         }
         const int ready = ::poll(fds, used, static_cast<int>(std::min<long>(left.count(), 10)));
         if (ready < 0 && errno != EINTR) {
-            std::perror("poll");
-            std::abort();
+            fatal("poll");
         }
         if (ready <= 0 && exited) {
             break; // the program has exited and nothing more is waiting
@@ -206,22 +347,20 @@ ChildResult runChild(const ChildRequest &request) {
             }
         }
     }
-    closeFd(inFd);
+    endInput();
     closeFd(outFd);
     closeFd(errFd);
-    if (!exited) {
-        ::waitpid(pid, &waitStatus, 0);
-    }
+    int waitStatus = 0;
+    ::waitpid(pid, &waitStatus, 0);
+    result.out.resize(std::min(result.out.size(), request.outputLimit));
+    result.err.resize(std::min(result.err.size(), request.outputLimit));
     if (request.windowsText) {
-        result.out = fromWindowsText(result.out);
+        result.out = fromWindowsText(result.out, &result.bareLineFeeds);
         result.err = fromWindowsText(result.err);
     }
-    if (result.timedOut) {
-        return result;
-    }
-    if (WIFEXITED(waitStatus)) {
+    if (WIFEXITED(waitStatus) && (!result.timedOut || result.exitedBeforeTimeout)) {
         result.exitStatus = WEXITSTATUS(waitStatus);
-    } else if (WIFSIGNALED(waitStatus)) {
+    } else if (WIFSIGNALED(waitStatus) && !result.timedOut && !result.overflowed) {
         result.signal = WTERMSIG(waitStatus);
     }
     return result;
@@ -249,6 +388,15 @@ std::string escapeBytes(const std::string &bytes) {
         }
     }
     return shown;
+}
+
+std::string excerpt(const std::string &bytes, std::size_t limit, bool fromEnd) {
+    if (bytes.size() <= limit) {
+        return "\"" + escapeBytes(bytes) + "\"";
+    }
+    const std::string left = " (" + std::to_string(bytes.size() - limit) + " more bytes)";
+    return fromEnd ? left + " \"" + escapeBytes(bytes.substr(bytes.size() - limit)) + "\""
+                   : "\"" + escapeBytes(bytes.substr(0, limit)) + "\"" + left;
 }
 
 std::string describeMismatch(const std::string &expected, const std::string &actual) {

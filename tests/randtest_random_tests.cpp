@@ -89,10 +89,6 @@ TEST(RandtestRandom, EveryAnswerButLowerCaseYDrawsAConsistentSequence) {
     }
 }
 
-TEST(RandtestRandom, ClosedStdinDrawsAConsistentSequence) {
-    expectConsistentRandomRun("", Redirect::StdinClosed);
-}
-
 TEST(RandtestRandom, ManyDrawsAgreeWithTheirOwnBits) {
     // Draws change once a second; a few seconds of runs cover several.
     const std::time_t until = std::time(nullptr) + 2;

@@ -12,7 +12,7 @@ namespace classicrypt_test {
 struct Build {
     std::string programsDir;           // where the programs are
     std::vector<std::string> launcher; // e.g. wine64 or valgrind, with its options
-    bool windows = false;              // programs end in .exe and write CRLF
+    bool windows = false;              // programs end in .exe; table cases check CRLF line ends
     double timeoutSeconds = 10.0;
 };
 

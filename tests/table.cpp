@@ -9,12 +9,18 @@
 //   define NAME <value>      a named piece of text for later values
 //   case NAME                starts a case; the keys below fill it
 //   program P | input <value> | stdout <value> | status N
-//   stderr <value>           stderr must begin with these bytes (else: empty)
-//   expect <value>, send <value>   wait for a prompt, then type (repeatable)
-//   streams stdin-open | stdin-closed | stdout-closed | stdout-full
-// A value is a sequence of "C-escaped strings" and NAMEs, each optionally
-// followed by "* N" to repeat it; a line that begins with blanks continues the
-// value of the line before; in a value, '#' starts a comment.
+//   stderr <value>           stderr must begin with these bytes and say more
+//                            (without it, stderr must be empty)
+//   expect <value>, send <value>   wait for a prompt, then type (repeatable;
+//                            a case has either these steps or an input)
+//   streams stdin-open | stdin-closed | stdin-directory | stdin-reset |
+//           stdout-closed | stdout-full | stdout-fails-once   (see child.h)
+//   later <value>            stdout-fails-once: typed once the pipe is emptied
+// Every key but expect and send is given at most once a case, and case and
+// define names are unique. A value is a sequence of "C-escaped strings" and
+// NAMEs, each optionally followed by "* N" (N >= 0) to repeat it; a line that
+// begins with blanks continues the value of the line before; in a value, '#'
+// starts a comment.
 
 namespace classicrypt_test {
 namespace {
@@ -34,6 +40,21 @@ struct Parser {
         }
         const int lower = std::tolower(static_cast<unsigned char>(c));
         return lower >= 'a' && lower <= 'f' ? lower - 'a' + 10 : -1;
+    }
+
+    // Reads a decimal number of digits only at the start of text into
+    // number; used is how many characters it took. False when there is none
+    // or it does not fit.
+    static bool wholeNumber(const std::string &text, long &number, std::size_t &used) {
+        used = 0;
+        while (used < text.size() && text[used] >= '0' && text[used] <= '9') {
+            ++used;
+        }
+        if (used == 0 || used > 9) {
+            return false;
+        }
+        number = std::stol(text.substr(0, used));
+        return true;
     }
 
     [[nodiscard]] std::string quoted(const std::string &text, std::size_t &at) const {
@@ -121,18 +142,19 @@ struct Parser {
             while (at < text.size() && text[at] == ' ') {
                 ++at;
             }
-            int times = 1;
+            long times = 1;
             if (at < text.size() && text[at] == '*') {
                 ++at;
+                while (at < text.size() && text[at] == ' ') {
+                    ++at;
+                }
                 std::size_t used = 0;
-                try {
-                    times = std::stoi(text.substr(at), &used);
-                } catch (const std::exception &) {
-                    fail("'*' needs a count");
+                if (!wholeNumber(text.substr(at), times, used) || times < 0) {
+                    fail("'*' needs a count of 0 or more");
                 }
                 at += used;
             }
-            for (int i = 0; i < times; ++i) {
+            for (long i = 0; i < times; ++i) {
                 bytes += item;
             }
         }
@@ -167,6 +189,28 @@ std::vector<DialogueCase> loadTable(const std::string &path) {
         }
     }
 
+    std::map<std::string, int> caseLines;    // case name: its line
+    std::map<std::string, int> definedLines; // define name: its line
+    std::map<std::string, int> given;        // key of the current case: its line
+    const std::map<std::string, Redirect> redirects = {
+        {"stdin-closed", Redirect::StdinClosed}, {"stdin-directory", Redirect::StdinDirectory},
+        {"stdin-reset", Redirect::StdinReset},   {"stdout-closed", Redirect::StdoutClosed},
+        {"stdout-full", Redirect::StdoutFull},   {"stdout-fails-once", Redirect::StdoutFailsOnce},
+    };
+    const auto checkCase = [&](const DialogueCase &c) {
+        parser.lineNumber = c.line;
+        if (c.program.empty()) {
+            parser.fail("case '" + c.name + "' names no program");
+        }
+        const bool failOnce = c.redirect == Redirect::StdoutFailsOnce;
+        if (given.count("later") != 0 && !failOnce) {
+            parser.fail("case '" + c.name + "': 'later' needs streams stdout-fails-once");
+        }
+        if (failOnce && (c.input.empty() || !c.steps.empty())) {
+            parser.fail("case '" + c.name + "': stdout-fails-once needs an input, and no steps");
+        }
+    };
+
     for (const auto &[number, text] : entries) {
         parser.lineNumber = number;
         const std::size_t split = text.find_first_of(" \n");
@@ -174,28 +218,64 @@ std::vector<DialogueCase> loadTable(const std::string &path) {
         const std::string rest = split == std::string::npos ? "" : text.substr(split + 1);
         if (key == "define") {
             const std::size_t nameEnd = rest.find_first_of(" \n");
-            parser.names[rest.substr(0, nameEnd)] =
+            const std::string name = rest.substr(0, nameEnd);
+            if (name.empty()) {
+                parser.fail("'define' needs a name");
+            }
+            if (!definedLines.emplace(name, number).second) {
+                parser.fail("'" + name + "' is already defined at line " +
+                            std::to_string(definedLines[name]));
+            }
+            parser.names[name] =
                 parser.value(nameEnd == std::string::npos ? "" : rest.substr(nameEnd));
             continue;
         }
         if (key == "case") {
+            if (!cases.empty()) {
+                checkCase(cases.back());
+                parser.lineNumber = number;
+            }
+            if (rest.empty() || rest.find_first_of(" \t\n") != std::string::npos) {
+                parser.fail("a case needs a name of one word");
+            }
+            if (!caseLines.emplace(rest, number).second) {
+                parser.fail("case '" + rest + "' is already defined at line " +
+                            std::to_string(caseLines[rest]));
+            }
             cases.push_back({});
             cases.back().name = rest;
             cases.back().line = number;
+            given.clear();
             continue;
         }
         if (cases.empty()) {
             parser.fail("'" + key + "' before the first case");
         }
         DialogueCase &current = cases.back();
+        if (key != "expect" && key != "send" && !given.emplace(key, number).second) {
+            parser.fail("'" + key + "' is given twice in case '" + current.name +
+                        "' (first at line " + std::to_string(given[key]) + ")");
+        }
+        if ((key == "input" && !current.steps.empty()) ||
+            (key == "expect" && given.count("input") != 0)) {
+            parser.fail("case '" + current.name +
+                        "' has both an input and expect/send steps; it takes one of them");
+        }
         if (key == "program") {
             current.program = rest;
         } else if (key == "input") {
             current.input = parser.value(rest);
+        } else if (key == "later") {
+            current.laterInput = parser.value(rest);
         } else if (key == "stdout") {
             current.expectedOut = parser.value(rest);
         } else if (key == "status") {
-            current.expectedStatus = std::stoi(rest);
+            long status = 0;
+            std::size_t used = 0;
+            if (!Parser::wholeNumber(rest, status, used) || used != rest.size() || status > 255) {
+                parser.fail("status needs a whole number from 0 to 255, not '" + rest + "'");
+            }
+            current.expectedStatus = static_cast<int>(status);
         } else if (key == "stderr") {
             current.stderrExpected = true;
             current.stderrPrefix = parser.value(rest);
@@ -206,23 +286,23 @@ std::vector<DialogueCase> loadTable(const std::string &path) {
                 parser.fail("'send' without an 'expect' before it");
             }
             current.steps.back().send += parser.value(rest);
-        } else if (key == "streams" && rest == "stdin-open") {
-            current.keepStdinOpen = true;
-        } else if (key == "streams" && rest == "stdin-closed") {
-            current.redirect = Redirect::StdinClosed;
-        } else if (key == "streams" && rest == "stdout-closed") {
-            current.redirect = Redirect::StdoutClosed;
-        } else if (key == "streams" && rest == "stdout-full") {
-            current.redirect = Redirect::StdoutFull;
+        } else if (key == "streams") {
+            const auto found = redirects.find(rest);
+            if (rest == "stdin-open") {
+                current.keepStdinOpen = true;
+            } else if (found != redirects.end()) {
+                current.redirect = found->second;
+            } else {
+                parser.fail("unknown streams value '" + rest +
+                            "'; one of stdin-open, stdin-closed, stdin-directory, stdin-reset, "
+                            "stdout-closed, stdout-full, stdout-fails-once");
+            }
         } else {
             parser.fail("unknown entry '" + key + "'");
         }
     }
-    for (const DialogueCase &c : cases) {
-        if (c.program.empty()) {
-            parser.lineNumber = c.line;
-            parser.fail("case '" + c.name + "' names no program");
-        }
+    if (!cases.empty()) {
+        checkCase(cases.back());
     }
     return cases;
 }
