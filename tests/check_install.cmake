@@ -14,9 +14,24 @@ foreach(program IN LISTS PROGRAMS)
     endif()
   endforeach()
 endforeach()
-execute_process(COMMAND ${RUNNER} --programs=${PREFIX}/bin
-  "--gtest_filter=Dialogue.randtest_maximal_length_sequence_passes_both:Dialogue.keyshift_helloworld_lemon:Dialogue.dotdash_hello_world:Dialogue.countup_one_to_twenty:RandtestRandom.EveryAnswer*"
-  RESULT_VARIABLE failed)
+# Each named case must have run and passed: a filter that matches nothing
+# (a renamed case) would otherwise pass unseen.
+set(cases
+  Dialogue.randtest_maximal_length_sequence_passes_both
+  Dialogue.keyshift_helloworld_lemon
+  Dialogue.dotdash_hello_world
+  Dialogue.countup_one_to_twenty
+  RandtestRandom.EveryAnswerButLowerCaseYDrawsAConsistentSequence)
+list(JOIN cases ":" filter)
+execute_process(COMMAND ${RUNNER} --programs=${PREFIX}/bin --gtest_filter=${filter}
+  RESULT_VARIABLE failed OUTPUT_VARIABLE output ERROR_VARIABLE output)
+message("${output}")
 if(failed)
   message(FATAL_ERROR "the installed programs failed their dialogues")
 endif()
+foreach(case IN LISTS cases)
+  string(FIND "${output}" "[       OK ] ${case} (" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "${case} did not run against the installed programs")
+  endif()
+endforeach()

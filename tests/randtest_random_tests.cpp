@@ -8,6 +8,8 @@
 
 #include <cstdio>
 #include <ctime>
+#include <map>
+#include <set>
 #include <string>
 
 namespace classicrypt_test {
@@ -39,13 +41,15 @@ std::size_t readDrawnBits(const std::string &out, std::string &bits) {
     return at;
 }
 
-void expectConsistentRandomRun(const std::string &answer, Redirect redirect = Redirect::Pipes) {
-    const ChildResult result = runProgram("randtest", answer, redirect);
-    ASSERT_EQ(result.exitStatus, 0) << result.err;
+// Runs randtest with the mode answer `answer` and checks that its findings
+// and verdict agree with the bits it printed, which it leaves in bits.
+void expectConsistentRandomRun(const std::string &answer, std::string &bits) {
+    const ChildResult result = runProgram("randtest", answer);
+    ASSERT_EQ(result.exitStatus, 0) << excerpt(result.err);
     EXPECT_EQ(result.err, "");
-    std::string bits;
+    bits.clear();
     const std::size_t end = readDrawnBits(result.out, bits);
-    ASSERT_NE(end, std::string::npos) << "malformed output: \"" << escapeBytes(result.out) << "\"";
+    ASSERT_NE(end, std::string::npos) << "malformed output: " << excerpt(result.out);
 
     int zeros = 0;
     int runs = 0;
@@ -67,11 +71,11 @@ void expectConsistentRandomRun(const std::string &answer, Redirect redirect = Re
                              "\nNumber of 1s : " + std::to_string(31 - zeros) + "\n>Run Test 1 is ",
                          0),
               0U)
-        << rest;
+        << excerpt(rest);
     EXPECT_NE(rest.find("\n\nNumber Of Runs : " + std::to_string(runs) +
                         "\nExpected Number Of Runs : 16\n>Stage 1 is completed succesfully."),
               std::string::npos)
-        << rest;
+        << excerpt(rest);
     const bool random = runs == 16 && lengths[1] == 8 && lengths[2] == 4 && lengths[3] == 2 &&
                         lengths[4] == 1 && lengths[5] == 1;
     const std::string verdict =
@@ -85,32 +89,36 @@ TEST(RandtestRandom, EveryAnswerButLowerCaseYDrawsAConsistentSequence) {
     for (const std::string answer :
          {"Y\n", "no\n", "\n", "", "nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn"}) {
         SCOPED_TRACE("mode answer \"" + escapeBytes(answer) + "\"");
-        expectConsistentRandomRun(answer);
+        std::string bits;
+        expectConsistentRandomRun(answer, bits);
     }
 }
 
-TEST(RandtestRandom, ManyDrawsAgreeWithTheirOwnBits) {
-    // Draws change once a second; a few seconds of runs cover several.
-    const std::time_t until = std::time(nullptr) + 2;
-    while (std::time(nullptr) < until) {
-        expectConsistentRandomRun("no\n");
-        if (testing::Test::HasFailure()) {
-            return;
-        }
-    }
-}
-
-TEST(RandtestRandom, RunsInTheSameSecondDrawTheSameSequence) {
-    for (int attempt = 0; attempt < 5; ++attempt) {
+// The draw is seeded from the clock in seconds: runs that start and end
+// within one second draw the same bits, and runs in different seconds draw
+// different ones (two seeds give the same 31 bits once in 2^31). Runs go on
+// until three seconds have been seen, or half a minute for a slow launcher.
+TEST(RandtestRandom, DrawsAgreeWithTheirOwnBitsAndChangeEverySecond) {
+    std::map<std::time_t, std::string> drawnIn; // second: the bits drawn in it
+    const std::time_t giveUp = std::time(nullptr) + 30;
+    while (drawnIn.size() < 3 && std::time(nullptr) < giveUp) {
         const std::time_t before = std::time(nullptr);
-        const ChildResult first = runProgram("randtest", "n\n");
-        const ChildResult second = runProgram("randtest", "n\n");
-        if (std::time(nullptr) == before) {
-            EXPECT_EQ(first.out, second.out);
+        std::string bits;
+        expectConsistentRandomRun("no\n", bits);
+        if (HasFailure()) {
             return;
         }
+        if (std::time(nullptr) == before) {
+            const auto [first, fresh] = drawnIn.emplace(before, bits);
+            EXPECT_EQ(first->second, bits) << "two runs in one second drew different bits";
+        }
     }
-    GTEST_SKIP() << "no two runs fell in the same second";
+    ASSERT_GE(drawnIn.size(), 2U) << "no two runs fell within a second each";
+    std::set<std::string> distinct;
+    for (const auto &[second, bits] : drawnIn) {
+        EXPECT_TRUE(distinct.insert(bits).second)
+            << "the draw of second " << second << " came in an earlier second too: " << bits;
+    }
 }
 
 } // namespace

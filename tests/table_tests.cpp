@@ -1,0 +1,145 @@
+// The table parser must refuse a table that would not test what it says:
+// each fixture below is a small table with one fault, and the error must name
+// the file, the line and the fault.
+
+#include "table.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <stdexcept>
+#include <string>
+
+namespace classicrypt_test {
+namespace {
+
+struct BadTable {
+    const char *fault;
+    const char *text;
+    const char *error; // what the message must contain after "file:line: "
+    int line;
+};
+
+const BadTable badTables[] = {
+    {"repeated_stdout", "case a\nprogram countup\nstdout \"x\"\nstdout \"1\\n\"\n",
+     "'stdout' is given twice in case 'a' (first at line 3)", 4},
+    {"repeated_program", "case a\nprogram countup\nprogram dotdash\n", "'program' is given twice",
+     3},
+    {"repeated_input", "case a\nprogram dotdash\ninput \"x\"\ninput \"y\"\n",
+     "'input' is given twice", 4},
+    {"repeated_status", "case a\nprogram countup\nstatus 0\nstatus 1\n", "'status' is given twice",
+     4},
+    {"repeated_stderr", "case a\nprogram countup\nstderr \"a\"\nstderr \"b\"\n",
+     "'stderr' is given twice", 4},
+    {"repeated_streams", "case a\nprogram countup\nstreams stdin-open\nstreams stdout-full\n",
+     "'streams' is given twice", 4},
+    {"duplicate_case", "case a\nprogram countup\n\ncase a\nprogram dotdash\n",
+     "case 'a' is already defined at line 1", 4},
+    {"duplicate_define", "define X \"1\"\ndefine X \"2\"\n", "'X' is already defined at line 1", 2},
+    {"negative_repeat", "case a\nprogram countup\nstdout \"x\" * -3\n",
+     "'*' needs a count of 0 or more", 3},
+    {"repeat_without_count", "case a\nprogram countup\nstdout \"x\" * \n",
+     "'*' needs a count of 0 or more", 3},
+    {"bad_streams", "case a\nprogram countup\nstreams stdout-ful\n",
+     "unknown streams value 'stdout-ful'", 3},
+    {"status_not_a_number", "case a\nprogram countup\nstatus x\n",
+     "status needs a whole number from 0 to 255, not 'x'", 3},
+    {"status_with_junk", "case a\nprogram countup\nstatus 1x\n", "status needs a whole number", 3},
+    {"status_out_of_range", "case a\nprogram countup\nstatus 256\n", "status needs a whole number",
+     3},
+    {"input_then_steps", "case a\nprogram dotdash\ninput \"x\\n\"\nexpect \"E\"\nsend \"x\\n\"\n",
+     "has both an input and expect/send steps", 4},
+    {"steps_then_input", "case a\nprogram dotdash\nexpect \"E\"\nsend \"x\\n\"\ninput \"x\\n\"\n",
+     "has both an input and expect/send steps", 5},
+    {"no_program", "case a\nstdout \"\"\n\ncase b\nprogram countup\n", "case 'a' names no program",
+     1},
+    {"later_without_fails_once", "case a\nprogram dotdash\ninput \"x\"\nlater \"y\"\n",
+     "'later' needs streams stdout-fails-once", 1},
+    {"fails_once_without_input", "case a\nprogram dotdash\nstreams stdout-fails-once\n",
+     "stdout-fails-once needs an input", 1},
+    {"unknown_name", "case a\nprogram countup\nstdout NOPE\n", "unknown name in value: NOPE", 3},
+    {"unterminated_string", "case a\nprogram countup\nstdout \"x\n", "unterminated string", 3},
+    {"send_before_expect", "case a\nprogram countup\nsend \"x\"\n",
+     "'send' without an 'expect' before it", 3},
+    {"unknown_entry", "case a\nprogram countup\nstdot \"x\"\n", "unknown entry 'stdot'", 3},
+};
+
+void PrintTo(const BadTable &table, std::ostream *os) {
+    *os << table.fault;
+}
+
+std::string writeTable(const std::string &name, const std::string &text) {
+    const std::string path = testing::TempDir() + "classicrypt_" + name + ".txt";
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+}
+
+class TableRejects : public testing::TestWithParam<BadTable> {};
+
+TEST_P(TableRejects, NamingFileLineAndFault) {
+    const BadTable &bad = GetParam();
+    const std::string path = writeTable(bad.fault, bad.text);
+    try {
+        loadTable(path);
+        FAIL() << "the table was accepted";
+    } catch (const std::runtime_error &error) {
+        const std::string message = error.what();
+        const std::string where = path + ":" + std::to_string(bad.line) + ": ";
+        EXPECT_EQ(message.rfind(where, 0), 0U) << message;
+        EXPECT_NE(message.find(bad.error), std::string::npos) << message;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, TableRejects, testing::ValuesIn(badTables),
+                         [](const testing::TestParamInfo<BadTable> &param) {
+                             return std::string(param.param.fault);
+                         });
+
+// A well-formed table: names, repeats (zero times too), continuation lines,
+// comments in values, escapes and every key end up where they belong.
+TEST(Table, ReadsEveryKey) {
+    const std::string path = writeTable("good", "# a comment\n"
+                                                "define AB \"a\" \"b\"\n"
+                                                "case first\n"
+                                                "program dotdash\n"
+                                                "input AB * 2 \"\\x41\\0\" * 0 # not typed\n"
+                                                "    \"\\t\\r\\n\\\\\\\"\"\n"
+                                                "stdout \"out\"\n"
+                                                "status 1\n"
+                                                "stderr \"dotdash: \"\n"
+                                                "\n"
+                                                "case second\n"
+                                                "program randtest\n"
+                                                "streams stdout-fails-once\n"
+                                                "input \"y\"\n"
+                                                "later \"es\"\n"
+                                                "\n"
+                                                "case third\n"
+                                                "program keyshift\n"
+                                                "streams stdin-open\n"
+                                                "expect \"P\"\n"
+                                                "send \"x\" \"y\"\n"
+                                                "send \"z\"\n");
+    const std::vector<DialogueCase> cases = loadTable(path);
+    ASSERT_EQ(cases.size(), 3U);
+    EXPECT_EQ(cases[0].name, "first");
+    EXPECT_EQ(cases[0].line, 3);
+    EXPECT_EQ(cases[0].program, "dotdash");
+    EXPECT_EQ(cases[0].input, "abab\t\r\n\\\"");
+    EXPECT_EQ(cases[0].expectedOut, "out");
+    EXPECT_EQ(cases[0].expectedStatus, 1);
+    EXPECT_TRUE(cases[0].stderrExpected);
+    EXPECT_EQ(cases[0].stderrPrefix, "dotdash: ");
+    EXPECT_EQ(cases[1].redirect, Redirect::StdoutFailsOnce);
+    EXPECT_EQ(cases[1].input, "y");
+    EXPECT_EQ(cases[1].laterInput, "es");
+    EXPECT_FALSE(cases[1].stderrExpected);
+    EXPECT_EQ(cases[1].expectedStatus, 0);
+    EXPECT_TRUE(cases[2].keepStdinOpen);
+    ASSERT_EQ(cases[2].steps.size(), 1U);
+    EXPECT_EQ(cases[2].steps[0].expect, "P");
+    EXPECT_EQ(cases[2].steps[0].send, "xyz");
+}
+
+} // namespace
+} // namespace classicrypt_test
