@@ -190,7 +190,7 @@ std::string sanitizerOptions(const char *name, const char *ours) {
 } // namespace
 
 bool supportedForWindows(Redirect redirect) {
-    return redirect != Redirect::StdinReset && redirect != Redirect::StdoutFailsOnce;
+    return redirect != Redirect::StdoutFailsOnce;
 }
 
 ChildResult runChild(const ChildRequest &request) {

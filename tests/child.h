@@ -29,9 +29,9 @@ enum class Redirect {
                     // all of `input`, the pipe is emptied and `laterInput` typed
 };
 
-// Whether the runner can set up this redirection for programs of the build
-// under test (Windows programs under wine get neither sockets nor
-// non-blocking pipes as they are).
+// Whether the runner can set up this redirection for Windows programs under
+// wine: wine does not hand a non-blocking pipe to a program as it is, so a
+// write to the full pipe waits instead of failing.
 bool supportedForWindows(Redirect redirect);
 
 struct ChildRequest {
