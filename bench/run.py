@@ -2,15 +2,20 @@
 """What one run of each program costs, beside an empty C program and the tools
 a user would reach for instead.
 
-For each program, on a fixed input:
+For each program, on a fixed input, once statically linked (the release
+build) and once dynamically linked (what a plain configure builds, as a
+distribution does):
   - instructions, counted by valgrind's callgrind (repeatable on a busy machine);
   - wall time of the whole process over many runs, measured by hyperfine.
 Both are printed as ratios to an empty C program (int main(void){return 0;})
-built with the same compiler at -O2, and beside `seq 1 20` (for countup) and
-bsdgames' `morse -s` (for dotdash).
+built with the same compiler at -O2 and linked the same way, so that static is
+set against static and dynamic against dynamic; beside them `seq 1 20` (for
+countup) and bsdgames' `morse -s` (for dotdash), which are linked dynamically.
 
-Usage: bench/run.py [--programs build/release/bin] [--runs 1000]
-Needs valgrind, hyperfine and bsdgames (apt-get install valgrind hyperfine bsdgames).
+Usage: bench/run.py [--programs build/release/bin] [--dynamic-programs DIR] [--runs 1000]
+Without --dynamic-programs, a dynamically linked release build is made in
+build/bench-dynamic. Needs valgrind, hyperfine and bsdgames
+(apt-get install valgrind hyperfine bsdgames).
 Not a test: it asserts nothing about speed; it reports.
 """
 
@@ -29,19 +34,35 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 MAXIMAL_LENGTH = b"0 0 0 0 1 0 0 1 0 1 1 0 0 1 1 1 1 1 0 0 0 1 1 0 1 1 1 0 1 0 1\n"
 
 
-def cases(programs, empty):
-    """(name, command, stdin, peer of) for every measured command."""
-    program = lambda name: os.path.join(programs, name)
-    return [
-        ("empty C program", [empty], b"", None),
-        ("countup", [program("countup")], b"", None),
-        ("seq 1 20", ["seq", "1", "20"], b"", "countup"),
-        ("dotdash", [program("dotdash")], b"Hello World\n", None),
-        ("morse -s", ["/usr/games/morse", "-s"], b"Hello World\n", "dotdash"),
-        ("keyshift", [program("keyshift")], b"helloworld\nlemon\n", None),
-        ("randtest (typed)", [program("randtest")], b"yes\n" + MAXIMAL_LENGTH, None),
-        ("randtest (random)", [program("randtest")], b"no\n", None),
+def cases(static_programs, dynamic_programs, empty):
+    """(name, linking, command, stdin, peer of) for every measured command;
+    empty maps a linking to its empty C program."""
+    rows = []
+    for linking, programs in (("static", static_programs), ("dynamic", dynamic_programs)):
+        program = lambda name: os.path.join(programs, name)
+        rows += [
+            ("empty C program", linking, [empty[linking]], b"", None),
+            ("countup", linking, [program("countup")], b"", None),
+            ("dotdash", linking, [program("dotdash")], b"Hello World\n", None),
+            ("keyshift", linking, [program("keyshift")], b"helloworld\nlemon\n", None),
+            ("randtest (typed)", linking, [program("randtest")], b"yes\n" + MAXIMAL_LENGTH, None),
+            ("randtest (random)", linking, [program("randtest")], b"no\n", None),
+        ]
+    rows += [
+        ("seq 1 20", "dynamic", ["seq", "1", "20"], b"", "countup"),
+        ("morse -s", "dynamic", ["/usr/games/morse", "-s"], b"Hello World\n", "dotdash"),
     ]
+    return rows
+
+
+def dynamic_build():
+    """Builds the programs as a plain configure does (dynamically linked), in
+    release mode, and returns the folder that holds them."""
+    build = os.path.join(ROOT, "build", "bench-dynamic")
+    subprocess.run(["cmake", "-S", ROOT, "-B", build, "-DCMAKE_BUILD_TYPE=Release",
+                    "-DBUILD_TESTING=OFF"], stdout=subprocess.DEVNULL, check=True)
+    subprocess.run(["cmake", "--build", build], stdout=subprocess.DEVNULL, check=True)
+    return os.path.join(build, "bin")
 
 
 def instructions(command, stdin_path):
@@ -70,38 +91,48 @@ def wall_times(commands, runs, scratch):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--programs", default=os.path.join(ROOT, "build", "release", "bin"))
+    parser.add_argument("--programs", default=os.path.join(ROOT, "build", "release", "bin"),
+                        help="the statically linked programs")
+    parser.add_argument("--dynamic-programs", help="the dynamically linked programs")
     parser.add_argument("--runs", type=int, default=1000)
     options = parser.parse_args()
+    dynamic_programs = options.dynamic_programs or dynamic_build()
 
     with tempfile.TemporaryDirectory() as scratch:
-        empty = os.path.join(scratch, "empty")
-        with open(empty + ".c", "w") as source:
-            source.write("int main(void){return 0;}\n")
-        subprocess.run(["cc", "-O2", "-o", empty, empty + ".c"], check=True)
+        empty = {}
+        source = os.path.join(scratch, "empty.c")
+        with open(source, "w") as file:
+            file.write("int main(void){return 0;}\n")
+        for linking, flags in (("static", ["-static"]), ("dynamic", [])):
+            empty[linking] = os.path.join(scratch, "empty-" + linking)
+            subprocess.run(["cc", "-O2"] + flags + ["-o", empty[linking], source], check=True)
         compiler = subprocess.run(["cc", "--version"], capture_output=True, text=True,
                                   check=True).stdout.splitlines()[0]
 
-        measured = cases(options.programs, empty)
+        measured = cases(options.programs, dynamic_programs, empty)
         paths = []
-        for index, (_, _, stdin, _) in enumerate(measured):
+        for index, row in enumerate(measured):
             path = os.path.join(scratch, "input%d" % index)
             with open(path, "wb") as file:
-                file.write(stdin)
+                file.write(row[3])
             paths.append(path)
 
-        counts = [instructions(command, path)
-                  for (_, command, _, _), path in zip(measured, paths)]
-        times = wall_times([(command, path) for (_, command, _, _), path in zip(measured, paths)],
+        counts = [instructions(row[2], path) for row, path in zip(measured, paths)]
+        times = wall_times([(row[2], path) for row, path in zip(measured, paths)],
                            options.runs, scratch)
 
+    baseline = {row[1]: index for index, row in reversed(list(enumerate(measured)))
+                if row[0] == "empty C program"}
     print("classicrypt benchmark, %s, %s, %s, %d cores, %s" % (
         time.strftime("%Y-%m-%d"), platform.node() or "?", platform.processor() or
         platform.machine(), os.cpu_count(), compiler))
-    print("%-20s %12s %9s %12s %9s" % ("command", "instructions", "x empty", "wall (ms)", "x empty"))
-    for (name, _, _, peer), count, seconds in zip(measured, counts, times):
-        line = "%-20s %12d %9.2f %12.3f %9.2f" % (
-            name, count, count / counts[0], seconds * 1000, seconds / times[0])
+    print("%-20s %-8s %12s %9s %12s %9s" % ("command", "linked", "instructions", "x empty",
+                                           "wall (ms)", "x empty"))
+    for (name, linking, _, _, peer), count, seconds in zip(measured, counts, times):
+        empty_index = baseline[linking]
+        line = "%-20s %-8s %12d %9.2f %12.3f %9.2f" % (
+            name, linking, count, count / counts[empty_index], seconds * 1000,
+            seconds / times[empty_index])
         if peer:
             line += "   (peer of %s)" % peer
         print(line)
