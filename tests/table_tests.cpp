@@ -69,7 +69,7 @@ void PrintTo(const BadTable &table, std::ostream *os) {
 }
 
 std::string writeTable(const std::string &name, const std::string &text) {
-    const std::string path = testing::TempDir() + "classicrypt_" + name + ".txt";
+    std::string path = testing::TempDir() + "classicrypt_" + name + ".txt";
     std::ofstream(path, std::ios::binary) << text;
     return path;
 }
