@@ -1,0 +1,25 @@
+cmake_minimum_required(VERSION 3.25)
+# Writes INPUT as a text file for Windows, CRLF line ends, to OUTPUT. With
+# GROFF set, INPUT is a man page and is rendered to plain text first: no bold,
+# underlining or colour, no hyphenation, and not one warning from groff.
+#   cmake -DINPUT=README.md -DOUTPUT=README.txt -P windows_text.cmake
+#   cmake -DGROFF=/usr/bin/groff -DINPUT=man/prog.1 -DOUTPUT=prog.txt -P windows_text.cmake
+if(GROFF)
+  execute_process(COMMAND ${GROFF} -ww -man -Tutf8 -P-cbou -rHY=0 ${INPUT}
+                  OUTPUT_VARIABLE text ERROR_VARIABLE warnings RESULT_VARIABLE failed)
+  if(failed OR NOT warnings STREQUAL "")
+    message(FATAL_ERROR "${INPUT}:\n${warnings}")
+  endif()
+  string(ASCII 8 backspace)
+  string(ASCII 27 escape)
+  string(FIND "${text}" "${backspace}" overstrike)
+  string(FIND "${text}" "${escape}" sgr)
+  if(NOT overstrike EQUAL -1 OR NOT sgr EQUAL -1)
+    message(FATAL_ERROR "${INPUT}: groff's output is not plain text")
+  endif()
+else()
+  file(READ ${INPUT} text)
+endif()
+string(REPLACE "\r\n" "\n" text "${text}")
+string(REPLACE "\n" "\r\n" text "${text}")
+file(WRITE ${OUTPUT} "${text}")
