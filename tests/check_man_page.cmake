@@ -1,14 +1,35 @@
 cmake_minimum_required(VERSION 3.25)
-# Fails unless groff formats PAGE as a man page without a single warning.
+# Fails unless groff formats PAGE as a man page without a single warning, with
+# every section a page of this project has, and no rendered line (the examples'
+# included) wider than 80 columns.
 #   cmake -DPAGE=man/prog.1 -P check_man_page.cmake
 find_program(GROFF groff REQUIRED)
 execute_process(COMMAND ${GROFF} -ww -z -man ${PAGE} RESULT_VARIABLE failed ERROR_VARIABLE warnings)
 if(failed OR NOT warnings STREQUAL "")
   message(FATAL_ERROR "${PAGE}:\n${warnings}")
 endif()
-foreach(section NAME SYNOPSIS DESCRIPTION EXAMPLE "EXIT STATUS" "SEE ALSO")
+foreach(section NAME SYNOPSIS DESCRIPTION OPTIONS EXAMPLE "EXIT STATUS" "SEE ALSO")
   file(STRINGS ${PAGE} heading REGEX "^\\.SH \"?${section}\"?$")
   if(NOT heading)
     message(FATAL_ERROR "${PAGE} has no ${section} section")
+  endif()
+endforeach()
+
+# Rendered as man renders it for an 80-column terminal, in Latin-1 so that a
+# byte is a column, and without bold or underlining.
+execute_process(COMMAND ${GROFF} -man -Tlatin1 -P-cbou -rLL=78n ${PAGE}
+                OUTPUT_VARIABLE text RESULT_VARIABLE failed)
+if(failed)
+  message(FATAL_ERROR "${PAGE}: groff failed")
+endif()
+# The text becomes a CMake list: characters that lists treat specially are
+# replaced by others of the same width.
+string(REGEX REPLACE "[][;\\]" "x" text "${text}")
+string(REPLACE "\n" ";" lines "${text}")
+foreach(line IN LISTS lines)
+  string(LENGTH "${line}" width)
+  if(width GREATER 80)
+    message(FATAL_ERROR "${PAGE}: a rendered line is ${width} columns wide, more than 80 "
+                        "(brackets and semicolons shown as x):\n${line}")
   endif()
 endforeach()
