@@ -107,16 +107,19 @@ void expectSurvives(const Target &target, const std::string &what, const std::st
                  escapeBytes(input.substr(0, 120)) + (input.size() > 120 ? "\"..." : "\""));
     const ChildResult result = runProgram(target.program, input);
     ASSERT_FALSE(result.timedOut) << "did not end in time";
-    ASSERT_EQ(result.signal, 0) << "killed by signal " << result.signal << "\n" << result.err;
+    ASSERT_FALSE(result.overflowed) << "flooded its output: " << excerpt(result.out, 200);
+    ASSERT_EQ(result.signal, 0) << "killed by signal " << result.signal << "\n"
+                                << excerpt(result.err);
     EXPECT_TRUE(result.exitStatus == 0 || result.exitStatus == 1) << result.exitStatus;
     EXPECT_EQ(result.out.rfind(target.firstOutput, 0), 0U)
-        << "stdout: \"" << escapeBytes(result.out.substr(0, 200)) << "\"";
-    EXPECT_EQ(result.err.find("Sanitizer"), std::string::npos) << result.err;
-    EXPECT_EQ(result.err.find("runtime error"), std::string::npos) << result.err;
+        << "stdout: " << excerpt(result.out, 200);
+    EXPECT_EQ(result.err.find("Sanitizer"), std::string::npos) << excerpt(result.err);
+    EXPECT_EQ(result.err.find("runtime error"), std::string::npos) << excerpt(result.err);
     if (result.exitStatus == 1) {
-        EXPECT_EQ(result.err.rfind(std::string(target.program) + ": ", 0), 0U) << result.err;
+        EXPECT_EQ(result.err.rfind(std::string(target.program) + ": ", 0), 0U)
+            << excerpt(result.err);
     } else {
-        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.err, "") << excerpt(result.err);
     }
 }
 
