@@ -5,6 +5,9 @@
 option(CLASSICRYPT_DEB "Install as a Debian package lays its files out, and package as a .deb" OFF)
 set(packaging_dir ${CMAKE_BINARY_DIR}/packaging)
 set(packaging_files "")
+# Folders made by an install are rwxr-xr-x whatever the builder's umask.
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
+    GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 set(CPACK_PACKAGE_VENDOR "classicrypt")
 set(CPACK_PACKAGE_CONTACT "classicrypt maintainers <maintainers@classicrypt.invalid>")
@@ -12,6 +15,8 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "small console programs around classical c
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES TRUE)
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/packages)
+# The same bytes from every build of the same commit (with SOURCE_DATE_EPOCH).
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/reproducible_package.cmake)
 
 if(WIN32)
   # A Windows user finds everything at the top of the zip: the programs, and
