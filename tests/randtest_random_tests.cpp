@@ -94,6 +94,16 @@ TEST(RandtestRandom, EveryAnswerButLowerCaseYDrawsAConsistentSequence) {
     }
 }
 
+// Only the answer's line is read: after an empty answer the draw starts at
+// once, and a read that would fail after that line is never made.
+TEST(RandtestRandom, NothingIsReadAfterAnEmptyAnswer) {
+    const ChildResult result = runProgram("randtest", "\n", Redirect::StdinReset);
+    EXPECT_EQ(result.exitStatus, 0) << excerpt(result.err);
+    EXPECT_EQ(result.err, "");
+    std::string bits;
+    EXPECT_NE(readDrawnBits(result.out, bits), std::string::npos) << excerpt(result.out);
+}
+
 // The draw is seeded from the clock in seconds: runs that start and end
 // within one second draw the same bits, and runs in different seconds draw
 // different ones (two seeds give the same 31 bits once in 2^31). Runs go on

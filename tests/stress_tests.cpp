@@ -134,6 +134,23 @@ TEST_P(Stress, HostileInputEndsCleanly) {
     }
 }
 
+// A read that fails is reported with the reason the system gave for it, not
+// with the words kept for a failure that came without one.
+TEST_P(Stress, AFailedReadGivesItsReason) {
+    const Target &target = GetParam();
+    if (std::string(target.program) == "countup") {
+        GTEST_SKIP() << "countup reads nothing";
+    }
+    const std::string prefix = std::string(target.program) + ": read error: ";
+    for (const std::string &input : {std::string(), std::string(target.preamble)}) {
+        SCOPED_TRACE("typed before the reset: \"" + escapeBytes(input) + "\"");
+        const ChildResult result = runProgram(target.program, input, Redirect::StdinReset);
+        EXPECT_EQ(result.exitStatus, 1);
+        EXPECT_EQ(result.err.rfind(prefix, 0), 0U) << excerpt(result.err);
+        EXPECT_NE(result.err, prefix + "input failed\n") << "the reason was lost";
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(AllPrograms, Stress, testing::ValuesIn(targets),
                          [](const testing::TestParamInfo<Target> &param) {
                              return std::string(param.param.program);

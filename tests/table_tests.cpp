@@ -9,6 +9,7 @@
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <unistd.h>
 
 namespace classicrypt_test {
 namespace {
@@ -69,7 +70,9 @@ void PrintTo(const BadTable &table, std::ostream *os) {
 }
 
 std::string writeTable(const std::string &name, const std::string &text) {
-    std::string path = testing::TempDir() + "classicrypt_" + name + ".txt";
+    // One name a process, so that runs side by side do not share a file.
+    std::string path =
+        testing::TempDir() + "classicrypt_" + std::to_string(::getpid()) + "_" + name + ".txt";
     std::ofstream(path, std::ios::binary) << text;
     return path;
 }
