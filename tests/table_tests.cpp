@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <stdexcept>
 #include <string>
@@ -91,6 +92,7 @@ TEST_P(TableRejects, NamingFileLineAndFault) {
         EXPECT_EQ(message.rfind(where, 0), 0U) << message;
         EXPECT_NE(message.find(bad.error), std::string::npos) << message;
     }
+    std::remove(path.c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, TableRejects, testing::ValuesIn(badTables),
@@ -124,6 +126,7 @@ TEST(Table, ReadsEveryKey) {
                                                 "send \"x\" \"y\"\n"
                                                 "send \"z\"\n");
     const std::vector<DialogueCase> cases = loadTable(path);
+    std::remove(path.c_str());
     ASSERT_EQ(cases.size(), 3U);
     EXPECT_EQ(cases[0].name, "first");
     EXPECT_EQ(cases[0].line, 3);
