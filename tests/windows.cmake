@@ -1,9 +1,32 @@
 # Tests of the Windows build, run on the build machine: the programs must be
-# standalone, and the dialogue table must pass under wine. The table is run by
-# the test runner of a native build (CLASSICRYPT_HOST_RUNNER).
+# standalone, and the whole suite (the dialogue table, randtest's random draws,
+# the hostile inputs) must pass under wine. It is run by the test runner of a
+# native build (CLASSICRYPT_HOST_RUNNER).
 set(CLASSICRYPT_HOST_RUNNER "${CMAKE_SOURCE_DIR}/build/release/tests/classicrypt_tests"
     CACHE FILEPATH "The test runner of a native build")
 set(CLASSICRYPT_WINE /usr/lib/wine/wine64 CACHE FILEPATH "wine, to run the Windows programs")
+# The server that CLASSICRYPT_WINE would start itself is the one beside it.
+get_filename_component(wine_dir ${CLASSICRYPT_WINE} DIRECTORY)
+find_program(CLASSICRYPT_WINESERVER wineserver HINTS ${wine_dir}
+  DOC "wineserver, to keep one server up while the programs run")
+# Debian's wine64 comes without wine's preloader, which reserves the addresses
+# a Windows process needs before anything else can take them. Without it, the
+# loader's heap, which the kernel puts anywhere in the GB above the loader,
+# covers the shared user data page at 0x7ffe0000 in about one start in 8000:
+# wine then ends with status 1 before the program runs, saying why only in an
+# err: message that WINEDEBUG=-all hides. setarch -R turns that randomization
+# off for wine and every process it starts, so the heap always follows the
+# loader, well below that page.
+find_program(CLASSICRYPT_SETARCH setarch DOC "setarch, to start wine with a fixed address layout")
+execute_process(COMMAND ${CLASSICRYPT_SETARCH} -R true RESULT_VARIABLE no_fixed_layout
+                OUTPUT_QUIET ERROR_QUIET)
+if(no_fixed_layout)
+  message(WARNING "setarch -R does not work here (a container that forbids it?): about one "
+                  "wine start in 8000 will fail before its program runs")
+  set(wine_command "${CLASSICRYPT_WINE}")
+else()
+  set(wine_command "${CLASSICRYPT_SETARCH} -R ${CLASSICRYPT_WINE}")
+endif()
 # No Mono or Gecko: the programs need neither, and wine would try to fetch them.
 set(wine_environment WINEDEBUG=-all WINEPREFIX=${CMAKE_BINARY_DIR}/wine-prefix
     "WINEDLLOVERRIDES=mscoree,mshtml=")
@@ -14,13 +37,20 @@ foreach(program IN LISTS CLASSICRYPT_PROGRAMS)
             -P ${CMAKE_CURRENT_LIST_DIR}/check_imports.cmake)
 endforeach()
 
-# wine's first start builds its prefix and talks about it; do that beforehand.
-add_test(NAME wine_prefix COMMAND ${CLASSICRYPT_WINE} wineboot -i)
+# The prefix is made beforehand, with a wineserver that stays up until every
+# program has run (wine_prefix.cmake says why); stopping it afterwards fails if
+# no server is left to stop.
+add_test(NAME wine_prefix
+  COMMAND ${CMAKE_COMMAND} "-DWINE=${wine_command}" -DWINESERVER=${CLASSICRYPT_WINESERVER}
+          -DLOG_DIR=${CMAKE_BINARY_DIR} -P ${CMAKE_CURRENT_LIST_DIR}/wine_prefix.cmake)
 set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine ENVIRONMENT "${wine_environment}")
+add_test(NAME wine_server_stop COMMAND ${CLASSICRYPT_WINESERVER} -k)
+set_tests_properties(wine_server_stop PROPERTIES FIXTURES_CLEANUP wine
+  ENVIRONMENT "${wine_environment}")
 
-add_test(NAME dialogues_under_wine
+add_test(NAME suite_under_wine
   COMMAND ${CLASSICRYPT_HOST_RUNNER} --programs=${CMAKE_RUNTIME_OUTPUT_DIRECTORY}
-          --table=${CMAKE_CURRENT_LIST_DIR}/dialogues.txt --launcher=${CLASSICRYPT_WINE}
+          --table=${CMAKE_CURRENT_LIST_DIR}/dialogues.txt "--launcher=${wine_command}"
           --windows --timeout=60)
-set_tests_properties(dialogues_under_wine PROPERTIES FIXTURES_REQUIRED wine
+set_tests_properties(suite_under_wine PROPERTIES FIXTURES_REQUIRED wine
   ENVIRONMENT "${wine_environment}")
