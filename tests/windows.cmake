@@ -12,7 +12,8 @@ find_program(CLASSICRYPT_WINESERVER wineserver HINTS ${wine_dir}
 # Debian's wine64 comes without wine's preloader, which reserves the addresses
 # a Windows process needs before anything else can take them. Without it, the
 # loader's heap, which the kernel puts anywhere in the GB above the loader,
-# covers the shared user data page at 0x7ffe0000 in about one start in 8000:
+# covers the shared user data page at 0x7ffe0000 now and then (3 starts in
+# 44,000 when measured; a run of the suite starts over 400):
 # wine then ends with status 1 before the program runs, saying why only in an
 # err: message that WINEDEBUG=-all hides. setarch -R turns that randomization
 # off for wine and every process it starts, so the heap always follows the
@@ -21,8 +22,8 @@ find_program(CLASSICRYPT_SETARCH setarch DOC "setarch, to start wine with a fixe
 execute_process(COMMAND ${CLASSICRYPT_SETARCH} -R true RESULT_VARIABLE no_fixed_layout
                 OUTPUT_QUIET ERROR_QUIET)
 if(no_fixed_layout)
-  message(WARNING "setarch -R does not work here (a container that forbids it?): about one "
-                  "wine start in 8000 will fail before its program runs")
+  message(WARNING "setarch -R does not work here (a container that forbids it?): now and "
+                  "then a wine start will fail before its program runs")
   set(wine_command "${CLASSICRYPT_WINE}")
 else()
   set(wine_command "${CLASSICRYPT_SETARCH} -R ${CLASSICRYPT_WINE}")
