@@ -17,12 +17,6 @@ constexpr int CIPHER_LENGTH = 31;
 // What a read of one entry found.
 enum ReadResult { READ_OK, READ_REJECTED, READ_END, READ_FAILED };
 
-// Why stdin stopped giving bytes: READ_FAILED when the read itself failed
-// (errno says why), READ_END at the true end of input.
-ReadResult endOfStdin() {
-    return std::ferror(stdin) != 0 ? READ_FAILED : READ_END;
-}
-
 // Ends the dialogue line and says on stderr why the run stops; reason is an
 // errno value kept from the failed read.
 void reportReadError(int reason) {
@@ -43,7 +37,7 @@ ReadResult readBit(int *bit) {
         c = std::getchar();
     }
     if (c == EOF) {
-        return endOfStdin();
+        return std::ferror(stdin) != 0 ? READ_FAILED : READ_END;
     }
     bool negative = false;
     if (c == '+' || c == '-') {

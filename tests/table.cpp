@@ -293,9 +293,11 @@ std::vector<DialogueCase> loadTable(const std::string &path) {
             } else if (found != redirects.end()) {
                 current.redirect = found->second;
             } else {
-                parser.fail("unknown streams value '" + rest +
-                            "'; one of stdin-open, stdin-closed, stdin-directory, stdin-reset, "
-                            "stdout-closed, stdout-full, stdout-fails-once");
+                std::string message = "unknown streams value '" + rest + "'; one of stdin-open";
+                for (const auto &[name, redirect] : redirects) {
+                    message += ", " + name;
+                }
+                parser.fail(message);
             }
         } else {
             parser.fail("unknown entry '" + key + "'");
