@@ -2,8 +2,11 @@ cmake_minimum_required(VERSION 3.25)
 # Fails unless groff formats PAGE as a man page without a single warning, with
 # every section a page of this project has, and no rendered line (the examples'
 # included) wider than 80 columns.
-#   cmake -DPAGE=man/prog.1 -P check_man_page.cmake
-find_program(GROFF groff REQUIRED)
+#   cmake -DGROFF=/usr/bin/groff -DPAGE=man/prog.1 -P check_man_page.cmake
+# Without GROFF it says that the check is skipped, and why.
+if(NOT GROFF)
+  message(FATAL_ERROR "skipped: groff is not installed (Debian: groff-base)")
+endif()
 execute_process(COMMAND ${GROFF} -ww -z -man ${PAGE} RESULT_VARIABLE failed ERROR_VARIABLE warnings)
 if(failed OR NOT warnings STREQUAL "")
   message(FATAL_ERROR "${PAGE}:\n${warnings}")

@@ -78,10 +78,27 @@ void drain(int &fd, std::string &sink) {
     }
 }
 
+// Marks fd close-on-exec where the call that made it could not.
+[[maybe_unused]] int closeOnExec(int fd) {
+    if (fd >= 0) {
+        ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    }
+    return fd;
+}
+
+// A TCP socket that no child inherits.
+int streamSocket() {
+#ifdef CLASSICRYPT_HAVE_SOCK_CLOEXEC
+    return ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+#else
+    return closeOnExec(::socket(AF_INET, SOCK_STREAM, 0));
+#endif
+}
+
 // A connected pair of loopback TCP sockets: ends[0] for the child's stdin,
 // ends[1] for the runner.
 void connectedSockets(int ends[2]) {
-    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int listener = streamSocket();
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -91,11 +108,15 @@ void connectedSockets(int ends[2]) {
         ::getsockname(listener, generic, &size) != 0) {
         fatal("listening socket");
     }
-    ends[1] = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ends[1] = streamSocket();
     if (ends[1] < 0 || ::connect(ends[1], generic, size) != 0) {
         fatal("connect");
     }
+#ifdef CLASSICRYPT_HAVE_ACCEPT4
     ends[0] = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+#else
+    ends[0] = closeOnExec(::accept(listener, nullptr, nullptr));
+#endif
     if (ends[0] < 0) {
         fatal("accept");
     }
@@ -171,8 +192,15 @@ std::string sanitizerOptions(const char *name, const char *ours) {
         ::dup2(full, 1);
         ::close(full);
     }
-    // The program gets its three streams and nothing else of the runner's.
-    if (::close_range(3, ~0U, 0) != 0) {
+    // The program gets its three streams and nothing else of the runner's:
+    // close_range where the system has it (Linux 5.9, glibc 2.34, FreeBSD),
+    // otherwise every descriptor up to the limit.
+#ifdef CLASSICRYPT_HAVE_CLOSE_RANGE
+    const bool closed = ::close_range(3, ~0U, 0) == 0;
+#else
+    const bool closed = false;
+#endif
+    if (!closed) {
         for (long fd = 3, last = ::sysconf(_SC_OPEN_MAX); fd < last; ++fd) {
             ::close(static_cast<int>(fd));
         }
@@ -191,6 +219,24 @@ std::string sanitizerOptions(const char *name, const char *ours) {
 
 bool supportedForWindows(Redirect redirect) {
     return redirect != Redirect::StdoutFailsOnce;
+}
+
+std::string unavailableHere(Redirect redirect) {
+    if (redirect == Redirect::StdoutFull && ::access("/dev/full", W_OK) != 0) {
+        return "this system has no /dev/full";
+    }
+    if (redirect == Redirect::StdinDirectory) {
+        const int root = ::open("/", O_RDONLY | O_DIRECTORY);
+        char byte = 0;
+        const bool readFails = root >= 0 && ::read(root, &byte, 1) < 0;
+        if (root >= 0) {
+            ::close(root);
+        }
+        if (!readFails) {
+            return "a read of a directory does not fail on this system";
+        }
+    }
+    return {};
 }
 
 ChildResult runChild(const ChildRequest &request) {

@@ -34,6 +34,10 @@ enum class Redirect {
 // write to the full pipe waits instead of failing.
 bool supportedForWindows(Redirect redirect);
 
+// Why this system cannot set up the redirection, or empty when it can: not
+// every POSIX system has /dev/full, or fails a read of a directory.
+std::string unavailableHere(Redirect redirect);
+
 struct ChildRequest {
     std::vector<std::string> argv; // launcher words first, then the program
     std::string input;             // typed at once when there are no steps

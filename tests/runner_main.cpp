@@ -29,6 +29,10 @@ class DialogueTest : public testing::Test {
         if (build().windows && !supportedForWindows(dialogue_.redirect)) {
             GTEST_SKIP() << "these streams cannot be handed to a Windows program";
         }
+        const std::string unavailable = unavailableHere(dialogue_.redirect);
+        if (!unavailable.empty()) {
+            GTEST_SKIP() << unavailable;
+        }
         ChildRequest request = requestFor(dialogue_.program);
         request.input = dialogue_.input;
         request.laterInput = dialogue_.laterInput;
@@ -163,5 +167,12 @@ int main(int argc, char **argv) {
         std::cerr << error.what() << "\n";
         return 2;
     }
-    return RUN_ALL_TESTS();
+    const int failed = RUN_ALL_TESTS();
+    // A filter that selects nothing (a case renamed since ctest listed it, a
+    // misspelt name) would otherwise pass without having tested anything.
+    if (!GTEST_FLAG_GET(list_tests) && testing::UnitTest::GetInstance()->test_to_run_count() == 0) {
+        std::cerr << "no test matches the filter '" << GTEST_FLAG_GET(filter) << "'\n";
+        return 1;
+    }
+    return failed;
 }

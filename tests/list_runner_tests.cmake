@@ -1,0 +1,30 @@
+# Asks the runner (RUNNER, started with RUNNER_ARGS) for its tests and adds one
+# ctest entry for each, which runs that test alone. A runner that is not built,
+# or a table it cannot read, becomes one failing entry that says so.
+if(NOT EXISTS "${RUNNER}")
+  add_test(classicrypt_tests_not_built "${CMAKE_COMMAND}"
+           "-DWHY=${RUNNER} is not built yet: build the project first" -P "${FAIL_SCRIPT}")
+  return()
+endif()
+execute_process(COMMAND "${RUNNER}" ${RUNNER_ARGS} --gtest_list_tests
+                OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE failed)
+if(failed)
+  add_test(classicrypt_tests_list "${CMAKE_COMMAND}"
+           "-DWHY=${RUNNER} --gtest_list_tests failed (${failed}): ${errors}" -P "${FAIL_SCRIPT}")
+  return()
+endif()
+
+# GoogleTest lists a suite as "Suite." on a line of its own, and each of its
+# tests below it, indented, perhaps followed by "  # GetParam() = ...".
+string(REPLACE ";" "\\;" listing "${listing}")
+string(REPLACE "\n" ";" lines "${listing}")
+set(suite "")
+foreach(line IN LISTS lines)
+  if(line MATCHES "^([^ #]+\\.)")
+    set(suite "${CMAKE_MATCH_1}")
+  elseif(line MATCHES "^  ([^ #]+)" AND suite)
+    set(test "${suite}${CMAKE_MATCH_1}")
+    add_test("${test}" "${RUNNER}" ${RUNNER_ARGS} "--gtest_filter=${test}")
+    set_tests_properties("${test}" PROPERTIES SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+  endif()
+endforeach()
