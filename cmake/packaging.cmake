@@ -21,20 +21,26 @@ set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/reproducible_package.cm
 if(WIN32)
   # A Windows user finds everything at the top of the zip: the programs, and
   # beside them README.txt, LICENSE.txt and each manual as plain text, all
-  # with CRLF line ends. The manuals are rendered from the man pages.
-  find_program(GROFF groff REQUIRED)
+  # with CRLF line ends. The manuals are rendered from the man pages, where
+  # groff is at hand; a build without it makes the programs and leaves them out.
+  find_program(CLASSICRYPT_GROFF groff DOC "groff, to render the man pages (Debian: groff-base)")
   install(TARGETS ${CLASSICRYPT_PROGRAMS} RUNTIME DESTINATION .)
   set(text_files README.md=README.txt LICENSE=LICENSE.txt)
-  foreach(program IN LISTS CLASSICRYPT_PROGRAMS)
-    list(APPEND text_files man/${program}.1=${program}.txt)
-  endforeach()
+  if(CLASSICRYPT_GROFF)
+    foreach(program IN LISTS CLASSICRYPT_PROGRAMS)
+      list(APPEND text_files man/${program}.1=${program}.txt)
+    endforeach()
+  else()
+    message(STATUS "groff not found: the manuals are not rendered as text, and the .zip goes "
+                   "without them (Debian: groff-base)")
+  endif()
   foreach(pair IN LISTS text_files)
     string(REPLACE "=" ";" pair "${pair}")
     list(GET pair 0 input)
     list(GET pair 1 output)
     set(groff_option "")
     if(input MATCHES "\\.1$")
-      set(groff_option -DGROFF=${GROFF})
+      set(groff_option -DGROFF=${CLASSICRYPT_GROFF})
     endif()
     add_custom_command(OUTPUT ${packaging_dir}/${output}
       COMMAND ${CMAKE_COMMAND} ${groff_option} -DINPUT=${PROJECT_SOURCE_DIR}/${input}

@@ -1,14 +1,61 @@
 # Tests of the Windows build, run on the build machine: the programs must be
 # standalone, and the whole suite (the dialogue table, randtest's random draws,
-# the hostile inputs) must pass under wine. It is run by the test runner of a
-# native build (CLASSICRYPT_HOST_RUNNER).
-set(CLASSICRYPT_HOST_RUNNER "${CMAKE_SOURCE_DIR}/build/release/tests/classicrypt_tests"
-    CACHE FILEPATH "The test runner of a native build")
-set(CLASSICRYPT_WINE /usr/lib/wine/wine64 CACHE FILEPATH "wine, to run the Windows programs")
+# the hostile inputs) must pass under wine. The suite is run by a test runner
+# built for the build machine: by default this build makes its own, with the
+# build machine's compiler, in host-runner/; CLASSICRYPT_HOST_RUNNER names one
+# that is built already instead.
+set(CLASSICRYPT_HOST_RUNNER "" CACHE FILEPATH
+    "The test runner of a native build (empty: this build makes its own)")
+if(CLASSICRYPT_HOST_RUNNER)
+  if(NOT EXISTS "${CLASSICRYPT_HOST_RUNNER}")
+    message(FATAL_ERROR "CLASSICRYPT_HOST_RUNNER is ${CLASSICRYPT_HOST_RUNNER}, which does not "
+                        "exist. Build a native runner first (cmake --workflow --preset release "
+                        "makes build/release/tests/classicrypt_tests), or leave "
+                        "CLASSICRYPT_HOST_RUNNER empty and this build makes its own.")
+  endif()
+  set(host_runner "${CLASSICRYPT_HOST_RUNNER}")
+else()
+  # A native configure of this same project, of which only the runner is built.
+  # The toolchain file is not handed on, so it gets the build machine's
+  # compiler (CXX, or the default c++) and GoogleTest.
+  include(ExternalProject)
+  set(host_dir ${CMAKE_BINARY_DIR}/host-runner)
+  ExternalProject_Add(host_runner
+    SOURCE_DIR ${PROJECT_SOURCE_DIR}
+    BINARY_DIR ${host_dir}
+    CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release
+               -DCMAKE_COMPILE_WARNING_AS_ERROR=${CMAKE_COMPILE_WARNING_AS_ERROR}
+    BUILD_COMMAND ${CMAKE_COMMAND} --build ${host_dir} --target classicrypt_tests
+    BUILD_ALWAYS ON
+    INSTALL_COMMAND "")
+  set(host_runner ${host_dir}/tests/classicrypt_tests)
+endif()
+
+list(GET CLASSICRYPT_PROGRAMS 0 first_program)
+foreach(program IN LISTS CLASSICRYPT_PROGRAMS)
+  add_test(NAME imports_${program}
+    COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} -DEXE=$<TARGET_FILE:${program}>
+            -P ${CMAKE_CURRENT_LIST_DIR}/check_imports.cmake)
+endforeach()
+
+# Debian keeps the wine64 loader in /usr/lib/wine, beside its wineserver, with
+# only a wrapper script on PATH; elsewhere the loader is on PATH.
+find_program(CLASSICRYPT_WINE NAMES wine64 wine HINTS /usr/lib/wine
+             DOC "wine, to run the Windows programs")
+if(NOT CLASSICRYPT_WINE)
+  message(STATUS "wine not found: the suite will not run the Windows programs "
+                 "(Debian: wine64)")
+  add_test(NAME suite_under_wine COMMAND ${CMAKE_COMMAND}
+           "-DWHY=skipped: wine is not installed (Debian: wine64)"
+           -P ${CMAKE_CURRENT_LIST_DIR}/fail.cmake)
+  set_tests_properties(suite_under_wine PROPERTIES SKIP_REGULAR_EXPRESSION "skipped: ")
+  return()
+endif()
 # The server that CLASSICRYPT_WINE would start itself is the one beside it.
 get_filename_component(wine_dir ${CLASSICRYPT_WINE} DIRECTORY)
-find_program(CLASSICRYPT_WINESERVER wineserver HINTS ${wine_dir}
+find_program(CLASSICRYPT_WINESERVER wineserver HINTS ${wine_dir} REQUIRED
   DOC "wineserver, to keep one server up while the programs run")
+
 # Debian's wine64 comes without wine's preloader, which reserves the addresses
 # a Windows process needs before anything else can take them. Without it, the
 # loader's heap, which the kernel puts anywhere in the GB above the loader,
@@ -32,12 +79,6 @@ endif()
 set(wine_environment WINEDEBUG=-all WINEPREFIX=${CMAKE_BINARY_DIR}/wine-prefix
     "WINEDLLOVERRIDES=mscoree,mshtml=")
 
-foreach(program IN LISTS CLASSICRYPT_PROGRAMS)
-  add_test(NAME imports_${program}
-    COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} -DEXE=$<TARGET_FILE:${program}>
-            -P ${CMAKE_CURRENT_LIST_DIR}/check_imports.cmake)
-endforeach()
-
 # The prefix is made beforehand, with a wineserver that stays up until every
 # program has run (wine_prefix.cmake says why); stopping it afterwards fails if
 # no server is left to stop.
@@ -50,7 +91,7 @@ set_tests_properties(wine_server_stop PROPERTIES FIXTURES_CLEANUP wine
   ENVIRONMENT "${wine_environment}")
 
 add_test(NAME suite_under_wine
-  COMMAND ${CLASSICRYPT_HOST_RUNNER} --programs=${CMAKE_RUNTIME_OUTPUT_DIRECTORY}
+  COMMAND ${host_runner} --programs=$<TARGET_FILE_DIR:${first_program}>
           --table=${CMAKE_CURRENT_LIST_DIR}/dialogues.txt "--launcher=${wine_command}"
           --windows --timeout=60)
 set_tests_properties(suite_under_wine PROPERTIES FIXTURES_REQUIRED wine
