@@ -176,6 +176,10 @@ std::vector<DialogueCase> loadTable(const std::string &path) {
     std::string line;
     while (std::getline(file, line)) {
         ++parser.lineNumber;
+        // A checkout that turned the line ends into CRLF reads the same.
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
         if (line.empty() || line[0] == '#') {
             continue;
         }

@@ -101,30 +101,38 @@ INSTANTIATE_TEST_SUITE_P(Faults, TableRejects, testing::ValuesIn(badTables),
                          });
 
 // A well-formed table: names, repeats (zero times too), continuation lines,
-// comments in values, escapes and every key end up where they belong.
-TEST(Table, ReadsEveryKey) {
-    const std::string path = writeTable("good", "# a comment\n"
-                                                "define AB \"a\" \"b\"\n"
-                                                "case first\n"
-                                                "program dotdash\n"
-                                                "input AB * 2 \"\\x41\\0\" * 0 # not typed\n"
-                                                "    \"\\t\\r\\n\\\\\\\"\"\n"
-                                                "stdout \"out\"\n"
-                                                "status 1\n"
-                                                "stderr \"dotdash: \"\n"
-                                                "\n"
-                                                "case second\n"
-                                                "program randtest\n"
-                                                "streams stdout-fails-once\n"
-                                                "input \"y\"\n"
-                                                "later \"es\"\n"
-                                                "\n"
-                                                "case third\n"
-                                                "program keyshift\n"
-                                                "streams stdin-open\n"
-                                                "expect \"P\"\n"
-                                                "send \"x\" \"y\"\n"
-                                                "send \"z\"\n");
+// comments in values, escapes and every key end up where they belong, with
+// LF line ends and with the CRLF of a Windows checkout.
+class Table : public testing::TestWithParam<const char *> {};
+
+TEST_P(Table, ReadsEveryKey) {
+    const std::string lfText = "# a comment\n"
+                               "define AB \"a\" \"b\"\n"
+                               "case first\n"
+                               "program dotdash\n"
+                               "input AB * 2 \"\\x41\\0\" * 0 # not typed\n"
+                               "    \"\\t\\r\\n\\\\\\\"\"\n"
+                               "stdout \"out\"\n"
+                               "status 1\n"
+                               "stderr \"dotdash: \"\n"
+                               "\n"
+                               "case second\n"
+                               "program randtest\n"
+                               "streams stdout-fails-once\n"
+                               "input \"y\"\n"
+                               "later \"es\"\n"
+                               "\n"
+                               "case third\n"
+                               "program keyshift\n"
+                               "streams stdin-open\n"
+                               "expect \"P\"\n"
+                               "send \"x\" \"y\"\n"
+                               "send \"z\"\n";
+    std::string text;
+    for (const char c : lfText) {
+        text += c == '\n' ? std::string(GetParam()) : std::string(1, c);
+    }
+    const std::string path = writeTable("good", text);
     const std::vector<DialogueCase> cases = loadTable(path);
     std::remove(path.c_str());
     ASSERT_EQ(cases.size(), 3U);
@@ -146,6 +154,11 @@ TEST(Table, ReadsEveryKey) {
     EXPECT_EQ(cases[2].steps[0].expect, "P");
     EXPECT_EQ(cases[2].steps[0].send, "xyz");
 }
+
+INSTANTIATE_TEST_SUITE_P(LineEnds, Table, testing::Values("\n", "\r\n"),
+                         [](const testing::TestParamInfo<const char *> &param) {
+                             return std::string(param.param[0] == '\r' ? "CRLF" : "LF");
+                         });
 
 } // namespace
 } // namespace classicrypt_test
