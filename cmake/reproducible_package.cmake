@@ -5,8 +5,8 @@
 # counts each folder's size on disk into a .deb's Installed-Size. So each
 # package is unpacked and packed again, its entries sorted by name, owned by
 # root, with fixed permissions and, when SOURCE_DATE_EPOCH is set, that time
-# on every entry. Needs GNU tar and gzip (.tar.gz), Info-ZIP's zip (.zip) and
-# dpkg-deb (.deb).
+# on every entry. Needs GNU tar and gzip (.tar.gz), Info-ZIP's zip and a POSIX
+# touch (.zip), and dpkg-deb (.deb).
 set(epoch "$ENV{SOURCE_DATE_EPOCH}")
 
 function(run)
@@ -23,13 +23,21 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
   file(MAKE_DIRECTORY ${work})
 
   if(package MATCHES "\\.tar\\.gz$")
-    run(tar -xzf ${package} -C ${work})
+    # Only GNU tar sorts the entries and sets their owner (--sort, --owner);
+    # the BSDs and macOS call it gtar.
+    find_program(GNU_TAR NAMES gtar tar)
+    execute_process(COMMAND ${GNU_TAR} --version OUTPUT_VARIABLE version ERROR_QUIET)
+    if(NOT version MATCHES "GNU tar")
+      message(FATAL_ERROR "The .tar.gz is packed again with GNU tar, which is not here "
+                          "(${GNU_TAR} is another tar); install GNU tar as gtar or tar")
+    endif()
+    run(${GNU_TAR} -xzf ${package} -C ${work})
     set(mtime "")
     if(epoch)
       set(mtime --mtime=@${epoch})
     endif()
     file(GLOB top RELATIVE ${work} ${work}/*)
-    run(tar --create --file=${package}.tar --directory=${work} --sort=name --format=gnu
+    run(${GNU_TAR} --create --file=${package}.tar --directory=${work} --sort=name --format=gnu
         --owner=root:0 --group=root:0 --mode=u=rwX,go=rX ${mtime} ${top})
     file(REMOVE ${package})
     run(gzip -9n ${package}.tar)
@@ -41,6 +49,9 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
     run(${CMAKE_COMMAND} -E chdir ${work} ${CMAKE_COMMAND} -E tar xf ${package})
     file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE ${work} ${work}/*)
     list(SORT files)
+    # SOURCE_DATE_EPOCH as POSIX touch -t takes it (CMake's TIMESTAMP reads
+    # SOURCE_DATE_EPOCH in place of the time of day).
+    string(TIMESTAMP stamp "%Y%m%d%H%M.%S" UTC)
     foreach(file IN LISTS files)
       if(file MATCHES "\\.exe$")
         file(CHMOD ${work}/${file} FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
@@ -49,7 +60,7 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
         file(CHMOD ${work}/${file} FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
       endif()
       if(epoch)
-        run(touch --no-dereference --date=@${epoch} ${work}/${file})
+        run(${CMAKE_COMMAND} -E env TZ=UTC touch -t ${stamp} ${work}/${file})
       endif()
     endforeach()
     file(REMOVE ${package})

@@ -1,22 +1,28 @@
 // randtest's random entry draws a different sequence every second, so its
 // output can't be a table case. These tests read the drawn bits back from the
-// output and check that the printed findings agree with them.
+// output, and check that randtest judges them exactly as it judges the same
+// bits typed in (which the table pins), and that the draw follows the clock.
 
 #include "runner.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <ctime>
+#include <chrono>
+#include <cstdint>
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 
 namespace classicrypt_test {
 namespace {
 
+using Clock = std::chrono::system_clock;
+using std::chrono::seconds;
+
 constexpr char modePrompt[] =
     "Would you like to enter 31-bit cipher manually?('yes' or 'no')\n> \n";
+constexpr int CIPHER_LENGTH = 31;
 
 // Reads the 31 lines "cipher[i] = b\n" after the mode prompt into bits;
 // returns the position after them, or npos when a line is malformed.
@@ -26,7 +32,7 @@ std::size_t readDrawnBits(const std::string &out, std::string &bits) {
         return std::string::npos;
     }
     std::size_t at = prompt.size();
-    for (int i = 0; i < 31; ++i) {
+    for (int i = 0; i < CIPHER_LENGTH; ++i) {
         const std::string line = "cipher[" + std::to_string(i) + "] = ";
         if (out.compare(at, line.size(), line) != 0 || at + line.size() + 2 > out.size()) {
             return std::string::npos;
@@ -41,8 +47,23 @@ std::size_t readDrawnBits(const std::string &out, std::string &bits) {
     return at;
 }
 
-// Runs randtest with the mode answer `answer` and checks that its findings
-// and verdict agree with the bits it printed, which it leaves in bits.
+// What randtest prints after the entry when the bits are typed in.
+std::string typedFindings(const std::string &bits) {
+    std::string input = "y\n";
+    std::string prompts = modePrompt;
+    for (int i = 0; i < CIPHER_LENGTH; ++i) {
+        input += bits.substr(static_cast<std::size_t>(i), 1) + " ";
+        prompts += "cipher[" + std::to_string(i) + "] = ";
+    }
+    const ChildResult typed = runProgram("randtest", input + "\n");
+    EXPECT_EQ(typed.exitStatus, 0) << excerpt(typed.err);
+    EXPECT_EQ(typed.out.compare(0, prompts.size(), prompts), 0) << excerpt(typed.out);
+    return typed.out.substr(std::min(prompts.size(), typed.out.size()));
+}
+
+// Runs randtest with the mode answer `answer` and checks that what it prints
+// after the drawn bits, every count, run length and the verdict, is what it
+// prints for the same bits typed in. Leaves the bits in bits.
 void expectConsistentRandomRun(const std::string &answer, std::string &bits) {
     const ChildResult result = runProgram("randtest", answer);
     ASSERT_EQ(result.exitStatus, 0) << excerpt(result.err);
@@ -50,39 +71,9 @@ void expectConsistentRandomRun(const std::string &answer, std::string &bits) {
     bits.clear();
     const std::size_t end = readDrawnBits(result.out, bits);
     ASSERT_NE(end, std::string::npos) << "malformed output: " << excerpt(result.out);
-
-    int zeros = 0;
-    int runs = 0;
-    int lengths[32] = {};
-    for (std::size_t i = 0; i < bits.size();) {
-        std::size_t j = i;
-        while (j < bits.size() && bits[j] == bits[i]) {
-            ++j;
-        }
-        ++runs;
-        ++lengths[j - i];
-        i = j;
-    }
-    for (const char bit : bits) {
-        zeros += bit == '0' ? 1 : 0;
-    }
-    const std::string rest = result.out.substr(end);
-    EXPECT_EQ(rest.rfind("\nNumber of 0s : " + std::to_string(zeros) +
-                             "\nNumber of 1s : " + std::to_string(31 - zeros) + "\n>Run Test 1 is ",
-                         0),
-              0U)
-        << excerpt(rest);
-    EXPECT_NE(rest.find("\n\nNumber Of Runs : " + std::to_string(runs) +
-                        "\nExpected Number Of Runs : 16\n>Stage 1 is completed succesfully."),
-              std::string::npos)
-        << excerpt(rest);
-    const bool random = runs == 16 && lengths[1] == 8 && lengths[2] == 4 && lengths[3] == 2 &&
-                        lengths[4] == 1 && lengths[5] == 1;
-    const std::string verdict =
-        random ? "\n\nThe cipher is random. No rule.\n\n"
-               : "\n\nThe cipher is not random. There is a rule in cipher.\n\n";
-    ASSERT_GE(rest.size(), verdict.size());
-    EXPECT_EQ(rest.substr(rest.size() - verdict.size()), verdict) << "bits " << bits;
+    const std::string mismatch = describeMismatch(typedFindings(bits), result.out.substr(end));
+    EXPECT_TRUE(mismatch.empty()) << "the drawn bits " << bits
+                                  << " are judged otherwise than when typed in: " << mismatch;
 }
 
 TEST(RandtestRandom, EveryAnswerButLowerCaseYDrawsAConsistentSequence) {
@@ -104,26 +95,63 @@ TEST(RandtestRandom, NothingIsReadAfterAnEmptyAnswer) {
     EXPECT_NE(readDrawnBits(result.out, bits), std::string::npos) << excerpt(result.out);
 }
 
-// The draw is seeded from the clock in seconds: runs that start and end
-// within one second draw the same bits, and runs in different seconds draw
-// different ones (two seeds give the same 31 bits once in 2^31). Runs go on
-// until three seconds have been seen, or half a minute for a slow launcher.
+// The clocks a program may read its seconds from are not quite the runner's:
+// glibc's time() reads the kernel's coarse clock, which lags the precise one
+// by up to a tick (4 ms at 250 Hz, 10 ms at 100 Hz), and a Windows program
+// under wine reads the precise one. A run is taken to be in a second only when
+// it starts and ends within it by at least this much.
+constexpr auto CLOCK_SKEW = std::chrono::milliseconds(50);
+
+// The second that every clock said during [start, end], or -1 when the span,
+// widened by the skew, crosses the turn of a second.
+std::int64_t secondOf(Clock::time_point start, Clock::time_point end) {
+    const auto first = std::chrono::floor<seconds>(start - CLOCK_SKEW);
+    const auto last = std::chrono::floor<seconds>(end + CLOCK_SKEW);
+    return first == last ? static_cast<std::int64_t>(first.time_since_epoch().count()) : -1;
+}
+
+bool threeSecondsInARow(const std::map<std::int64_t, std::string> &drawnIn) {
+    for (const auto &entry : drawnIn) {
+        if (drawnIn.count(entry.first + 1) != 0 && drawnIn.count(entry.first + 2) != 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The draw is seeded from the clock in seconds: runs within one second draw
+// the same bits, and runs in different seconds different ones (two seeds give
+// the same 31 bits once in 2^31). Three seconds in a row are seen, so that a
+// seed that changes only every other second, or alternates, is caught too.
+// Each run starts early enough in its second to end within it; a run that
+// crosses the turn of a second all the same (a loaded machine) is not counted.
 TEST(RandtestRandom, DrawsAgreeWithTheirOwnBitsAndChangeEverySecond) {
-    std::map<std::time_t, std::string> drawnIn; // second: the bits drawn in it
-    const std::time_t giveUp = std::time(nullptr) + 30;
-    while (drawnIn.size() < 3 && std::time(nullptr) < giveUp) {
-        const std::time_t before = std::time(nullptr);
+    std::map<std::int64_t, std::string> drawnIn; // second: the bits drawn in it
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    Clock::duration lastRun{};
+    while (!threeSecondsInARow(drawnIn) && std::chrono::steady_clock::now() < giveUp) {
+        const Clock::time_point now = Clock::now();
+        const Clock::time_point second = std::chrono::floor<seconds>(now);
+        if (now - second < CLOCK_SKEW || now - second + lastRun + CLOCK_SKEW >= seconds(1)) {
+            std::this_thread::sleep_until(second + seconds(1) + CLOCK_SKEW);
+        }
+        const Clock::time_point start = Clock::now();
         std::string bits;
         expectConsistentRandomRun("no\n", bits);
+        const Clock::time_point end = Clock::now();
         if (HasFailure()) {
             return;
         }
-        if (std::time(nullptr) == before) {
-            const auto [first, fresh] = drawnIn.emplace(before, bits);
-            EXPECT_EQ(first->second, bits) << "two runs in one second drew different bits";
+        lastRun = end - start;
+        const std::int64_t in = secondOf(start, end);
+        if (in >= 0) {
+            const auto [first, fresh] = drawnIn.emplace(in, bits);
+            EXPECT_EQ(first->second, bits)
+                << "two runs within second " << in << " drew different bits";
         }
     }
-    ASSERT_GE(drawnIn.size(), 2U) << "no two runs fell within a second each";
+    ASSERT_TRUE(threeSecondsInARow(drawnIn))
+        << "in a minute, no three seconds in a row had a run that fell within each";
     std::set<std::string> distinct;
     for (const auto &[second, bits] : drawnIn) {
         EXPECT_TRUE(distinct.insert(bits).second)
