@@ -31,10 +31,18 @@ else()
   set(host_runner ${host_dir}/tests/classicrypt_tests)
 endif()
 
+# A toolchain of the MSVC kind has no objdump of its own; LLVM's reads the
+# same tables.
+set(objdump "${CMAKE_OBJDUMP}")
+if(NOT objdump)
+  find_program(CLASSICRYPT_OBJDUMP NAMES llvm-objdump objdump REQUIRED
+               DOC "objdump, to list the DLLs a Windows program imports")
+  set(objdump "${CLASSICRYPT_OBJDUMP}")
+endif()
 list(GET CLASSICRYPT_PROGRAMS 0 first_program)
 foreach(program IN LISTS CLASSICRYPT_PROGRAMS)
   add_test(NAME imports_${program}
-    COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} -DEXE=$<TARGET_FILE:${program}>
+    COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${objdump} -DEXE=$<TARGET_FILE:${program}>
             -P ${CMAKE_CURRENT_LIST_DIR}/check_imports.cmake)
 endforeach()
 
