@@ -61,8 +61,8 @@ void closeFd(int &fd) {
 // read fails: with a zero linger time, close sends a reset.
 void resetConnection(int &fd) {
     if (fd >= 0) {
-        const linger abort{1, 0};
-        ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+        const linger noLinger{1, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &noLinger, sizeof noLinger);
         closeFd(fd);
     }
 }
@@ -152,13 +152,56 @@ void discard(int fd, std::size_t count) {
     }
 }
 
-// Unread bytes in the pipe or connection behind fd.
-int unread(int fd) {
+// Bytes written to the pipe behind fd that its reader has not read yet. Both
+// ends of a pipe see the one buffer; not so a socket, whose FIONREAD counts
+// what came in from the other side, so this is for pipes only.
+int unreadInPipe(int fd) {
     int count = 0;
     if (fd >= 0 && ::ioctl(fd, FIONREAD, &count) != 0) {
         count = 0;
     }
     return count;
+}
+
+void makePipe(int ends[2]) {
+    if (::pipe(ends) != 0) {
+        fatal("pipe");
+    }
+}
+
+// The child's side of the kinds: runs once fds 0 to 2 are the pipes.
+void closeStdin() {
+    ::close(0);
+}
+
+void stdinFromRoot() {
+    const int root = ::open("/", O_RDONLY | O_DIRECTORY);
+    ::dup2(root, 0);
+    ::close(root);
+}
+
+void closeStdout() {
+    ::close(1);
+}
+
+void stdoutToFull() {
+    const int full = ::open("/dev/full", O_WRONLY);
+    ::dup2(full, 1);
+    ::close(full);
+}
+
+std::string withoutDevFull() {
+    return ::access("/dev/full", W_OK) == 0 ? "" : "this system has no /dev/full";
+}
+
+std::string whereDirectoriesRead() {
+    const int root = ::open("/", O_RDONLY | O_DIRECTORY);
+    char byte = 0;
+    const bool readFails = root >= 0 && ::read(root, &byte, 1) < 0;
+    if (root >= 0) {
+        ::close(root);
+    }
+    return readFails ? "" : "a read of a directory does not fail on this system";
 }
 
 // Appends the runner's sanitizer settings to any the caller has: the later
@@ -179,18 +222,8 @@ std::string sanitizerOptions(const char *name, const char *ours) {
     ::dup2(inRead, 0);
     ::dup2(outWrite, 1);
     ::dup2(errWrite, 2);
-    if (request.redirect == Redirect::StdinClosed) {
-        ::close(0);
-    } else if (request.redirect == Redirect::StdinDirectory) {
-        const int root = ::open("/", O_RDONLY | O_DIRECTORY);
-        ::dup2(root, 0);
-        ::close(root);
-    } else if (request.redirect == Redirect::StdoutClosed) {
-        ::close(1);
-    } else if (request.redirect == Redirect::StdoutFull) {
-        const int full = ::open("/dev/full", O_WRONLY);
-        ::dup2(full, 1);
-        ::close(full);
+    if (request.streams->inChild != nullptr) {
+        request.streams->inChild();
     }
     // The program gets its three streams and nothing else of the runner's:
     // close_range where the system has it (Linux 5.9, glibc 2.34, FreeBSD),
@@ -215,51 +248,183 @@ std::string sanitizerOptions(const char *name, const char *ours) {
     ::_exit(127);
 }
 
+// The runner's end of the child's stdin, and what is still to be typed into
+// it: all of the input at once, or each step's answer once its prompt is on
+// stdout.
+class Typist {
+  public:
+    Typist(const ChildRequest &request, int fd) : request_(request), fd_(fd) {
+        ::fcntl(fd_, F_SETFL, O_NONBLOCK);
+        if (request_.steps.empty()) {
+            pending_ = typed(request_.input);
+        }
+    }
+    Typist(const Typist &) = delete;
+    Typist &operator=(const Typist &) = delete;
+    ~Typist() {
+        end();
+    }
+
+    // Takes in what the child has written to stdout so far: the next prompt
+    // that has appeared is answered.
+    void sawOutput(const std::string &out) {
+        while (nextStep_ < request_.steps.size() && pending_.empty()) {
+            const std::string seen = request_.windowsText ? fromWindowsText(out) : out;
+            const Step &step = request_.steps[nextStep_];
+            const std::size_t at = seen.find(step.expect, searchFrom_);
+            if (at == std::string::npos) {
+                return;
+            }
+            searchFrom_ = at + step.expect.size(); // the next prompt comes after this one
+            pending_ = typed(step.send);
+            ++nextStep_;
+        }
+    }
+
+    // Types text once what was given before it is typed.
+    void typeLater(const std::string &text) {
+        pending_ += typed(text);
+    }
+
+    [[nodiscard]] bool allTyped() const {
+        return nextStep_ == request_.steps.size() && pending_.empty();
+    }
+    // All typed, and read by the child: nothing is left in the pipe.
+    [[nodiscard]] bool allRead() const {
+        return pending_.empty() && unreadInPipe(fd_) == 0;
+    }
+    // The prompt it waits for, if any.
+    [[nodiscard]] std::string waitingFor() const {
+        return nextStep_ < request_.steps.size() ? request_.steps[nextStep_].expect : "";
+    }
+
+    // For poll: the fd, when there is something to type.
+    [[nodiscard]] int writable() const {
+        return fd_ >= 0 && !pending_.empty() ? fd_ : -1;
+    }
+
+    void write() {
+        const ssize_t put = ::write(fd_, pending_.data(), pending_.size());
+        if (put > 0) {
+            pending_.erase(0, static_cast<std::size_t>(put));
+        } else if (errno != EAGAIN && errno != EINTR) {
+            pending_.clear(); // the child closed its stdin
+            closeFd(fd_);
+        }
+    }
+
+    // Ends the child's stdin the kind's way.
+    void end() {
+        request_.streams->endStdin(fd_);
+    }
+
+  private:
+    [[nodiscard]] std::string typed(const std::string &text) const {
+        return request_.windowsText ? toWindowsText(text) : text;
+    }
+
+    const ChildRequest &request_;
+    int fd_;
+    std::string pending_;
+    std::size_t nextStep_ = 0;
+    std::size_t searchFrom_ = 0;
+};
+
+// A stdout that is full when the program starts (a kind that holds stdout):
+// the runner reads nothing from it until it has emptied it, once the program
+// has read all of its input or exited.
+class HeldStdout {
+  public:
+    HeldStdout(bool holds, int writeEnd) {
+        if (holds) {
+            // The flag belongs to the pipe's write end, which the child shares.
+            ::fcntl(writeEnd, F_SETFL, O_NONBLOCK);
+            prefilled_ = fillPipe(writeEnd);
+            held_ = true;
+        }
+    }
+
+    [[nodiscard]] bool held() const {
+        return held_;
+    }
+
+    // Empties the pipe of what the runner put there; true the first time.
+    bool release(int readEnd) {
+        if (!held_) {
+            return false;
+        }
+        discard(readEnd, prefilled_);
+        held_ = false;
+        return true;
+    }
+
+  private:
+    bool held_ = false;
+    std::size_t prefilled_ = 0;
+};
+
+// The child's stdout and stderr as far as the runner has read them.
+struct Output {
+    int outFd;
+    int errFd;
+    ChildResult &result;
+
+    [[nodiscard]] bool ended() const {
+        return outFd < 0 && errFd < 0;
+    }
+    [[nodiscard]] bool overflowed(std::size_t limit) const {
+        return result.out.size() > limit || result.err.size() > limit;
+    }
+    void closeAll() {
+        closeFd(outFd);
+        closeFd(errFd);
+    }
+};
+
 } // namespace
 
-bool supportedForWindows(Redirect redirect) {
-    return redirect != Redirect::StdoutFailsOnce;
+const std::vector<StreamKind> &streamKinds() {
+    static const std::vector<StreamKind> kinds = {
+        {"pipes", "pipes for stdin, stdout and stderr (the default)", true, nullptr, makePipe,
+         closeFd, false, nullptr},
+        {"stdin-closed", "fd 0 is not open", true, nullptr, makePipe, closeFd, false, closeStdin},
+        {"stdin-directory", "fd 0 is the directory /, so every read fails (EISDIR)", true,
+         whereDirectoriesRead, makePipe, closeFd, false, stdinFromRoot},
+        {"stdin-reset",
+         "a TCP connection that is reset once everything is typed: the input arrives, then the "
+         "next read fails (ECONNRESET)",
+         true, nullptr, connectedSockets, resetConnection, false, nullptr},
+        {"stdout-closed", "fd 1 is not open", true, nullptr, makePipe, closeFd, false, closeStdout},
+        {"stdout-full", "fd 1 is /dev/full: every write fails (ENOSPC)", true, withoutDevFull,
+         makePipe, closeFd, false, stdoutToFull},
+        // wine does not hand a non-blocking pipe to a program as it is: a
+        // write to the full pipe waits instead of failing.
+        {"stdout-fails-once",
+         "a non-blocking pipe, full when the program starts, so its first write fails (EAGAIN); "
+         "once the program has read all of the input, the pipe is emptied and `later` typed",
+         false, nullptr, makePipe, closeFd, true, nullptr},
+    };
+    return kinds;
 }
 
-std::string unavailableHere(Redirect redirect) {
-    if (redirect == Redirect::StdoutFull && ::access("/dev/full", W_OK) != 0) {
-        return "this system has no /dev/full";
-    }
-    if (redirect == Redirect::StdinDirectory) {
-        const int root = ::open("/", O_RDONLY | O_DIRECTORY);
-        char byte = 0;
-        const bool readFails = root >= 0 && ::read(root, &byte, 1) < 0;
-        if (root >= 0) {
-            ::close(root);
-        }
-        if (!readFails) {
-            return "a read of a directory does not fail on this system";
+const StreamKind *findStreamKind(const std::string &name) {
+    for (const StreamKind &kind : streamKinds()) {
+        if (name == kind.name) {
+            return &kind;
         }
     }
-    return {};
+    return nullptr;
 }
 
 ChildResult runChild(const ChildRequest &request) {
     ::signal(SIGPIPE, SIG_IGN); // a child may exit before it has read all input
-    const bool socketInput = request.redirect == Redirect::StdinReset;
-    const bool failOnce = request.redirect == Redirect::StdoutFailsOnce;
     int inPipe[2];
     int outPipe[2];
     int errPipe[2];
-    if (socketInput) {
-        connectedSockets(inPipe);
-    } else if (::pipe(inPipe) != 0) {
-        fatal("pipe");
-    }
-    if (::pipe(outPipe) != 0 || ::pipe(errPipe) != 0) {
-        fatal("pipe");
-    }
-    std::size_t prefilled = 0;
-    if (failOnce) {
-        // The flag belongs to the pipe's write end, which the child shares.
-        ::fcntl(outPipe[1], F_SETFL, O_NONBLOCK);
-        prefilled = fillPipe(outPipe[1]);
-    }
+    request.streams->makeStdin(inPipe);
+    makePipe(outPipe);
+    makePipe(errPipe);
+    HeldStdout held(request.streams->holdsStdout, outPipe[1]);
     const std::string asanOptions =
         sanitizerOptions("ASAN_OPTIONS", "abort_on_error=1:detect_leaks=1");
     const std::string ubsanOptions =
@@ -274,23 +439,10 @@ ChildResult runChild(const ChildRequest &request) {
     ::close(inPipe[0]);
     ::close(outPipe[1]);
     ::close(errPipe[1]);
-    int inFd = inPipe[1];
-    int outFd = outPipe[0];
-    int errFd = errPipe[0];
-    ::fcntl(inFd, F_SETFL, O_NONBLOCK);
-    const auto endInput = [&]() { socketInput ? resetConnection(inFd) : closeFd(inFd); };
 
     ChildResult result;
-    std::string pending;
-    std::size_t nextStep = 0;
-    std::size_t searchFrom = 0; // prompts are looked for after the last one found
-    bool emptied = !failOnce;   // the full pipe has been emptied
-    const auto typed = [&](const std::string &text) {
-        return request.windowsText ? toWindowsText(text) : text;
-    };
-    if (request.steps.empty()) {
-        pending = typed(request.input);
-    }
+    Typist typist(request, inPipe[1]);
+    Output output{outPipe[0], errPipe[0], result};
     const auto deadline =
         std::chrono::steady_clock::now() +
         std::chrono::milliseconds(static_cast<long>(request.timeoutSeconds * 1000));
@@ -303,31 +455,19 @@ ChildResult runChild(const ChildRequest &request) {
     };
 
     while (true) {
-        // The next prompt has appeared: type its answer.
-        while (nextStep < request.steps.size() && pending.empty()) {
-            const std::string seen = request.windowsText ? fromWindowsText(result.out) : result.out;
-            const std::size_t at = seen.find(request.steps[nextStep].expect, searchFrom);
-            if (at == std::string::npos) {
-                break;
-            }
-            searchFrom = at + request.steps[nextStep].expect.size();
-            pending = typed(request.steps[nextStep].send);
-            ++nextStep;
-        }
-        // The child has read all it was given, after its first (failed) write:
-        // empty the pipe, and type the rest.
-        if (!emptied && ((pending.empty() && unread(inFd) == 0) || exited)) {
-            discard(outFd, prefilled);
-            pending = typed(request.laterInput);
-            emptied = true;
+        typist.sawOutput(result.out);
+        // The child has read all it was given, after its first (failed)
+        // write: empty the pipe, and type the rest.
+        if (held.held() && ((typist.allTyped() && typist.allRead()) || exited) &&
+            held.release(output.outFd)) {
+            typist.typeLater(request.laterInput);
         }
         // Once everything is typed, stdin ends, unless the child must do
         // without it (the child's exit then ends its output streams).
-        if (nextStep == request.steps.size() && pending.empty() && emptied &&
-            !request.keepStdinOpen) {
-            endInput();
+        if (typist.allTyped() && !held.held() && !request.keepStdinOpen) {
+            typist.end();
         }
-        if (outFd < 0 && errFd < 0) {
+        if (output.ended()) {
             break;
         }
         // A launcher's helpers (wine's server) may keep the pipes open after
@@ -345,27 +485,25 @@ ChildResult runChild(const ChildRequest &request) {
         if (left.count() <= 0) {
             result.timedOut = true;
             result.exitedBeforeTimeout = exited;
-            if (nextStep < request.steps.size()) {
-                result.waitingFor = request.steps[nextStep].expect;
-            }
+            result.waitingFor = typist.waitingFor();
             killAll();
             break;
         }
-        if (result.out.size() > request.outputLimit || result.err.size() > request.outputLimit) {
+        if (output.overflowed(request.outputLimit)) {
             result.overflowed = true;
             killAll();
             break;
         }
         pollfd fds[3];
         nfds_t used = 0;
-        if (outFd >= 0 && emptied) {
-            fds[used++] = {outFd, POLLIN, 0};
+        if (output.outFd >= 0 && !held.held()) {
+            fds[used++] = {output.outFd, POLLIN, 0};
         }
-        if (errFd >= 0) {
-            fds[used++] = {errFd, POLLIN, 0};
+        if (output.errFd >= 0) {
+            fds[used++] = {output.errFd, POLLIN, 0};
         }
-        if (inFd >= 0 && !pending.empty()) {
-            fds[used++] = {inFd, POLLOUT, 0};
+        if (typist.writable() >= 0) {
+            fds[used++] = {typist.writable(), POLLOUT, 0};
         }
         const int ready = ::poll(fds, used, static_cast<int>(std::min<long>(left.count(), 10)));
         if (ready < 0 && errno != EINTR) {
@@ -378,24 +516,17 @@ ChildResult runChild(const ChildRequest &request) {
             if (fds[i].revents == 0) {
                 continue;
             }
-            if (fds[i].fd == outFd) {
-                drain(outFd, result.out);
-            } else if (fds[i].fd == errFd) {
-                drain(errFd, result.err);
+            if (fds[i].fd == output.outFd) {
+                drain(output.outFd, result.out);
+            } else if (fds[i].fd == output.errFd) {
+                drain(output.errFd, result.err);
             } else {
-                const ssize_t put = ::write(inFd, pending.data(), pending.size());
-                if (put > 0) {
-                    pending.erase(0, static_cast<std::size_t>(put));
-                } else if (errno != EAGAIN && errno != EINTR) {
-                    pending.clear(); // the child closed its stdin
-                    closeFd(inFd);
-                }
+                typist.write();
             }
         }
     }
-    endInput();
-    closeFd(outFd);
-    closeFd(errFd);
+    typist.end();
+    output.closeAll();
     int waitStatus = 0;
     ::waitpid(pid, &waitStatus, 0);
     result.out.resize(std::min(result.out.size(), request.outputLimit));

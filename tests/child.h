@@ -15,36 +15,45 @@ struct Step {
     std::string send;
 };
 
-// What the child's standard streams are connected to.
-enum class Redirect {
-    Pipes,
-    StdinClosed,    // fd 0 is not open
-    StdinDirectory, // fd 0 is the directory /, so every read fails (EISDIR)
-    StdinReset,     // a TCP connection that is reset once everything is typed:
-                    // the input arrives, then the next read fails (ECONNRESET)
-    StdoutClosed,   // fd 1 is not open
-    StdoutFull,     // fd 1 is /dev/full: every write fails (ENOSPC)
-    StdoutFailsOnce // a non-blocking pipe that is full when the program starts,
-                    // so its first write fails (EAGAIN); once the program has read
-                    // all of `input`, the pipe is emptied and `laterInput` typed
+// What the child's standard streams are connected to: plain pipes, or one of
+// the faults the table can ask for. Each kind is one entry of streamKinds(),
+// which the table parser, the runner and the usage text all read.
+struct StreamKind {
+    const char *name; // as the table names it, after "streams"
+    const char *doc;  // what the program meets, in a line
+    // Whether the runner can hand these streams to a Windows program under
+    // wine as they are.
+    bool onWindows;
+    // Why this system cannot set these streams up, or empty when it can;
+    // nullptr when every POSIX system can.
+    std::string (*unavailable)();
+    // The runner's side. makeStdin makes the connection of the child's stdin:
+    // ends[0] for the child, ends[1] for the runner; endStdin ends it once
+    // everything is typed; holdsStdout: stdout is a non-blocking pipe that is
+    // full when the program starts, so that its first write fails (EAGAIN),
+    // and is emptied once the program has read all of the input, after which
+    // `laterInput` is typed.
+    void (*makeStdin)(int ends[2]);
+    void (*endStdin)(int &fd);
+    bool holdsStdout;
+    // The child's side, once fds 0 to 2 are the pipes: rewires them; nullptr
+    // when they stay as they are.
+    void (*inChild)();
 };
 
-// Whether the runner can set up this redirection for Windows programs under
-// wine: wine does not hand a non-blocking pipe to a program as it is, so a
-// write to the full pipe waits instead of failing.
-bool supportedForWindows(Redirect redirect);
+// The kinds; the first is plain pipes, the default.
+const std::vector<StreamKind> &streamKinds();
 
-// Why this system cannot set up the redirection, or empty when it can: not
-// every POSIX system has /dev/full, or fails a read of a directory.
-std::string unavailableHere(Redirect redirect);
+// The kind of that name, or nullptr.
+const StreamKind *findStreamKind(const std::string &name);
 
 struct ChildRequest {
     std::vector<std::string> argv; // launcher words first, then the program
     std::string input;             // typed at once when there are no steps
-    std::string laterInput;        // StdoutFailsOnce: typed once the pipe is emptied
+    std::string laterInput;        // a kind that holds stdout: typed once the pipe is emptied
     std::vector<Step> steps;       // interactive exchanges, in order
     bool keepStdinOpen = false;    // leave stdin open until the child exits
-    Redirect redirect = Redirect::Pipes;
+    const StreamKind *streams = &streamKinds().front();
     bool windowsText = false; // type CRLF line ends, read CRLF back as LF
     double timeoutSeconds = 10.0;
     // Output beyond this many bytes (of stdout or of stderr) ends the run: a
@@ -67,7 +76,8 @@ struct ChildResult {
 
 ChildResult runChild(const ChildRequest &request);
 
-// Shows bytes with C escapes, for failure messages.
+// Shows bytes with C escapes, for failure messages (and as the table writes
+// them).
 std::string escapeBytes(const std::string &bytes);
 
 // At most `limit` bytes of `bytes` (the first ones, or with fromEnd the last

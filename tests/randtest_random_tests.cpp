@@ -88,7 +88,7 @@ TEST(RandtestRandom, EveryAnswerButLowerCaseYDrawsAConsistentSequence) {
 // Only the answer's line is read: after an empty answer the draw starts at
 // once, and a read that would fail after that line is never made.
 TEST(RandtestRandom, NothingIsReadAfterAnEmptyAnswer) {
-    const ChildResult result = runProgram("randtest", "\n", Redirect::StdinReset);
+    const ChildResult result = runProgram("randtest", "\n", "stdin-reset");
     EXPECT_EQ(result.exitStatus, 0) << excerpt(result.err);
     EXPECT_EQ(result.err, "");
     std::string bits;

@@ -21,8 +21,12 @@ const Build &build();
 // A request that starts `program` of the build under test.
 ChildRequest requestFor(const std::string &program);
 
-// Runs `program` with `input` typed at once.
+// The programs of the build, as the build lists them.
+const std::vector<std::string> &programs();
+
+// Runs `program` with `input` typed at once, its streams set up as the kind
+// of that name says.
 ChildResult runProgram(const std::string &program, const std::string &input,
-                       Redirect redirect = Redirect::Pipes);
+                       const std::string &streams = "pipes");
 
 } // namespace classicrypt_test

@@ -1,9 +1,10 @@
 // Runs the dialogue table, and the tests that cannot be written as table cases,
 // against one build of the programs:
 //   classicrypt_tests [--programs=DIR] [--table=FILE] [--launcher="CMD ARGS"]
-//                     [--windows] [--timeout=SECONDS] [gtest options]
+//                     [--windows] [--timeout=SECONDS] [--record=FILE] [gtest options]
 // Without --programs and --table it tests its own build's programs against the
-// table of its source tree.
+// table of its source tree. --record runs the cases of FILE and prints what
+// each program did, as table entries to check and paste in.
 
 #include "runner.h"
 #include "table.h"
@@ -15,36 +16,44 @@
 #include <cstdlib>
 #include <iostream>
 #include <sstream>
+#include <stdexcept>
 
 namespace classicrypt_test {
 namespace {
 
 Build theBuild;
 
+// A case's request, made ready to start its program in the build under test.
+ChildRequest requestForCase(const DialogueCase &dialogue) {
+    ChildRequest request = dialogue.request;
+    const ChildRequest start = requestFor(dialogue.program);
+    request.argv = start.argv;
+    request.windowsText = start.windowsText;
+    request.timeoutSeconds = start.timeoutSeconds;
+    // Room enough to show where a flooding program went wrong.
+    request.outputLimit = dialogue.expected.out.size() + 65536;
+    return request;
+}
+
 class DialogueTest : public testing::Test {
   public:
     explicit DialogueTest(DialogueCase dialogue) : dialogue_(std::move(dialogue)) {}
 
     void TestBody() override {
-        if (build().windows && !supportedForWindows(dialogue_.redirect)) {
-            GTEST_SKIP() << "these streams cannot be handed to a Windows program";
+        const StreamKind &streams = *dialogue_.request.streams;
+        if (build().windows && !streams.onWindows) {
+            GTEST_SKIP() << "streams " << streams.name << " cannot be handed to a Windows program";
         }
-        const std::string unavailable = unavailableHere(dialogue_.redirect);
+        const std::string unavailable = streams.unavailable != nullptr ? streams.unavailable() : "";
         if (!unavailable.empty()) {
             GTEST_SKIP() << unavailable;
         }
-        ChildRequest request = requestFor(dialogue_.program);
-        request.input = dialogue_.input;
-        request.laterInput = dialogue_.laterInput;
-        request.steps = dialogue_.steps;
-        request.keepStdinOpen = dialogue_.keepStdinOpen;
-        request.redirect = dialogue_.redirect;
-        // Room enough to show where a flooding program went wrong.
-        request.outputLimit = dialogue_.expectedOut.size() + 65536;
+        const Expected &expected = dialogue_.expected;
+        const ChildRequest request = requestForCase(dialogue_);
         const ChildResult result = runChild(request);
-        ASSERT_FALSE(result.overflowed) << "the program wrote more than " << request.outputLimit
-                                        << " bytes to stdout or stderr; stdout: "
-                                        << describeMismatch(dialogue_.expectedOut, result.out);
+        ASSERT_FALSE(result.overflowed)
+            << "the program wrote more than " << request.outputLimit
+            << " bytes to stdout or stderr; stdout: " << describeMismatch(expected.out, result.out);
         ASSERT_FALSE(result.timedOut)
             << (result.exitedBeforeTimeout
                     ? "the program exited, but something it started kept its streams busy"
@@ -56,22 +65,64 @@ class DialogueTest : public testing::Test {
         ASSERT_EQ(result.signal, 0) << "killed by a signal; stderr:\n" << excerpt(result.err);
 
         const std::string &err = result.err;
-        const std::string mismatch = describeMismatch(dialogue_.expectedOut, result.out);
+        const std::string mismatch = describeMismatch(expected.out, result.out);
         EXPECT_TRUE(mismatch.empty()) << "stdout: " << mismatch;
         EXPECT_EQ(result.bareLineFeeds, 0U) << "stdout has line ends without a CR";
-        EXPECT_EQ(result.exitStatus, dialogue_.expectedStatus) << "stderr: " << excerpt(err);
-        if (dialogue_.stderrExpected) {
-            EXPECT_EQ(err.substr(0, dialogue_.stderrPrefix.size()), dialogue_.stderrPrefix)
+        EXPECT_EQ(result.exitStatus, expected.status) << "stderr: " << excerpt(err);
+        if (expected.errIsPrefix) {
+            EXPECT_EQ(err.substr(0, expected.err.size()), expected.err)
                 << "stderr: " << excerpt(err);
-            EXPECT_GT(err.size(), dialogue_.stderrPrefix.size()) << "the message says nothing";
+            EXPECT_GT(err.size(), expected.err.size()) << "the message says nothing";
         } else {
-            EXPECT_EQ(err, "") << "stderr should be empty; it is " << excerpt(err);
+            const std::string errMismatch = describeMismatch(expected.err, err);
+            EXPECT_TRUE(errMismatch.empty()) << "stderr: " << errMismatch;
         }
     }
 
   private:
     DialogueCase dialogue_;
 };
+
+// A value as the table writes it: one quoted string a line, the lines after
+// the first indented.
+std::string tableValue(const std::string &bytes) {
+    if (bytes.empty()) {
+        return "\"\"";
+    }
+    std::string value;
+    for (std::size_t from = 0; from < bytes.size();) {
+        const std::size_t end = std::min(bytes.find('\n', from), bytes.size() - 1) + 1;
+        value +=
+            (from == 0 ? "\"" : "\n    \"") + escapeBytes(bytes.substr(from, end - from)) + "\"";
+        from = end;
+    }
+    return value;
+}
+
+// Runs each case of the table at path and prints what its program did, as
+// the stdout, status and stderr entries of that case.
+int record(const std::string &path) {
+    for (const DialogueCase &dialogue : loadTable(path)) {
+        const ChildResult result = runChild(requestForCase(dialogue));
+        std::cout << "# case " << dialogue.name << " (line " << dialogue.line << ")";
+        if (result.timedOut || result.signal != 0 || result.overflowed) {
+            std::cout << ": did not end by itself ("
+                      << (result.timedOut     ? "timed out"
+                          : result.overflowed ? "flooded its output"
+                                              : "signal " + std::to_string(result.signal))
+                      << ")";
+        }
+        std::cout << "\nstdout " << tableValue(result.out) << "\n";
+        if (result.exitStatus != 0) {
+            std::cout << "status " << result.exitStatus << "\n";
+        }
+        if (!result.err.empty()) {
+            std::cout << "stderr " << tableValue(result.err) << "\n";
+        }
+        std::cout << "\n";
+    }
+    return 0;
+}
 
 std::vector<std::string> words(const std::string &text) {
     std::istringstream stream(text);
@@ -97,10 +148,26 @@ ChildRequest requestFor(const std::string &program) {
     return request;
 }
 
-ChildResult runProgram(const std::string &program, const std::string &input, Redirect redirect) {
+const std::vector<std::string> &programs() {
+    static const std::vector<std::string> list = [] {
+        std::vector<std::string> names;
+        std::istringstream listed(CLASSICRYPT_PROGRAMS);
+        for (std::string name; std::getline(listed, name, ',');) {
+            names.push_back(name);
+        }
+        return names;
+    }();
+    return list;
+}
+
+ChildResult runProgram(const std::string &program, const std::string &input,
+                       const std::string &streams) {
     ChildRequest request = requestFor(program);
     request.input = input;
-    request.redirect = redirect;
+    request.streams = findStreamKind(streams);
+    if (request.streams == nullptr) {
+        throw std::logic_error("no streams kind " + streams);
+    }
     return runChild(request);
 }
 
@@ -121,9 +188,14 @@ int main(int argc, char **argv) {
     using classicrypt_test::theBuild;
     theBuild.programsDir = CLASSICRYPT_DEFAULT_PROGRAMS;
     std::string table = CLASSICRYPT_DEFAULT_TABLE;
-    const std::string usage = std::string("usage: ") + argv[0] +
-                              " [--programs=DIR] [--table=FILE] [--launcher=CMD] [--windows]"
-                              " [--timeout=SECONDS] [gtest options]\n";
+    std::string record;
+    std::string usage = std::string("usage: ") + argv[0] +
+                        " [--programs=DIR] [--table=FILE] [--launcher=CMD] [--windows]"
+                        " [--timeout=SECONDS] [--record=FILE] [gtest options]\n"
+                        "The table's streams kinds:\n";
+    for (const classicrypt_test::StreamKind &kind : classicrypt_test::streamKinds()) {
+        usage += std::string("  ") + kind.name + ": " + kind.doc + "\n";
+    }
     const auto bad = [&](const std::string &what) {
         std::cerr << what << "\n" << usage;
         return 2;
@@ -147,8 +219,13 @@ int main(int argc, char **argv) {
                 return bad("--timeout needs a number of seconds above 0 (at most a day), not '" +
                            std::string(value) + "'");
             }
+        } else if ((value = optionValue(arg, "--record")) != nullptr) {
+            record = value;
         } else if (arg == "--windows") {
             theBuild.windows = true;
+        } else if (arg == "--help") {
+            std::cout << usage;
+            return 0;
         } else {
             return bad("unknown argument: " + arg);
         }
@@ -157,6 +234,9 @@ int main(int argc, char **argv) {
         }
     }
     try {
+        if (!record.empty()) {
+            return classicrypt_test::record(record);
+        }
         for (const classicrypt_test::DialogueCase &dialogue : classicrypt_test::loadTable(table)) {
             testing::RegisterTest("Dialogue", dialogue.name.c_str(), nullptr, nullptr,
                                   table.c_str(), dialogue.line, [dialogue]() -> testing::Test * {

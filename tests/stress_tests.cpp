@@ -2,7 +2,9 @@
 // (random bytes, NULs, 8-bit bytes, a line and a token of 1 MB, numbers too
 // big for any integer type, and a complete run's input cut at every byte).
 // Each run must end in time, exit with 0 or 1, show the program's first
-// prompt, and raise no sanitizer report.
+// prompt, and not be killed by a signal (the runner has a sanitizer report
+// end the program with one). countup reads nothing: whatever is typed, its
+// output must be the same twenty lines.
 
 #include "runner.h"
 
@@ -20,20 +22,31 @@ struct Target {
     const char *program;
     const char *firstOutput; // what stdout begins with whatever the input
     const char *completeInput;
-    const char *preamble; // typed before generated input, to get past the first question
+    const char *preamble;     // typed before generated input, to get past the first question
+    const char *partialInput; // stops in the middle of an entry
+    bool readsNothing;        // the whole output is firstOutput, whatever is typed
 };
 
 const Target targets[] = {
     {"randtest", "Would you like to enter 31-bit cipher manually?('yes' or 'no')\n> ",
-     "yes\n0 0 0 0 1 0 0 1 0 1 1 0 0 1 1 1 1 1 0 0 0 1 1 0 1 1 1 0 1 0 1\n", "y\n"},
+     "yes\n0 0 0 0 1 0 0 1 0 1 1 0 0 1 1 1 1 1 0 0 0 1 1 0 1 1 1 0 1 0 1\n", "y\n", "y\n0 1 0",
+     false},
     {"keyshift", "Please enter a plain text as 10 character without space : ",
-     "hello2worl\nhelloworld\nlem0n\nlemon\n", ""},
-    {"dotdash", "Enter a string at most 50 characters please : ", "Hello World\n", ""},
-    {"countup", "1\n", "", ""},
+     "hello2worl\nhelloworld\nlem0n\nlemon\n", "", "helloworld lem", false},
+    {"dotdash", "Enter a string at most 50 characters please : ", "Hello World\n", "", "Hel",
+     false},
+    {"countup", "1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n12\n13\n14\n15\n16\n17\n18\n19\n20\n", "", "",
+     "", true},
 };
 
-void PrintTo(const Target &target, std::ostream *os) {
-    *os << target.program;
+// The data above for a program of the build; every program must have some.
+const Target *targetFor(const std::string &program) {
+    for (const Target &target : targets) {
+        if (program == target.program) {
+            return &target;
+        }
+    }
+    return nullptr;
 }
 
 constexpr std::size_t MEGABYTE = std::size_t{1024} * 1024;
@@ -112,8 +125,10 @@ void expectSurvives(const Target &target, const std::string &what, const std::st
     EXPECT_TRUE(result.exitStatus == 0 || result.exitStatus == 1) << result.exitStatus;
     EXPECT_EQ(result.out.rfind(target.firstOutput, 0), 0U)
         << "stdout: " << excerpt(result.out, 200);
-    EXPECT_EQ(result.err.find("Sanitizer"), std::string::npos) << excerpt(result.err);
-    EXPECT_EQ(result.err.find("runtime error"), std::string::npos) << excerpt(result.err);
+    if (target.readsNothing) {
+        EXPECT_EQ(result.out, target.firstOutput) << "stdout: " << excerpt(result.out, 200);
+        EXPECT_EQ(result.exitStatus, 0);
+    }
     if (result.exitStatus == 1) {
         EXPECT_EQ(result.err.rfind(std::string(target.program) + ": ", 0), 0U)
             << excerpt(result.err);
@@ -122,11 +137,13 @@ void expectSurvives(const Target &target, const std::string &what, const std::st
     }
 }
 
-class Stress : public testing::TestWithParam<Target> {};
+class Stress : public testing::TestWithParam<std::string> {};
 
 TEST_P(Stress, HostileInputEndsCleanly) {
-    for (const auto &[what, input] : hostileInputs(GetParam())) {
-        expectSurvives(GetParam(), what, input);
+    const Target *target = targetFor(GetParam());
+    ASSERT_NE(target, nullptr) << "no hostile inputs are set out for " << GetParam();
+    for (const auto &[what, input] : hostileInputs(*target)) {
+        expectSurvives(*target, what, input);
         if (HasFatalFailure()) {
             return;
         }
@@ -135,24 +152,27 @@ TEST_P(Stress, HostileInputEndsCleanly) {
 
 // A read that fails is reported with the reason the system gave for it, not
 // with the words kept for a failure that came without one.
+// Once before anything is typed, and once in the middle of an entry.
 TEST_P(Stress, AFailedReadGivesItsReason) {
-    const Target &target = GetParam();
-    if (std::string(target.program) == "countup") {
-        GTEST_SKIP() << "countup reads nothing";
+    const Target *found = targetFor(GetParam());
+    ASSERT_NE(found, nullptr) << "no hostile inputs are set out for " << GetParam();
+    const Target &target = *found;
+    if (target.readsNothing) {
+        GTEST_SKIP() << target.program << " reads nothing";
     }
     const std::string prefix = std::string(target.program) + ": read error: ";
-    for (const std::string &input : {std::string(), std::string(target.preamble)}) {
+    for (const std::string &input : {std::string(), std::string(target.partialInput)}) {
         SCOPED_TRACE("typed before the reset: \"" + escapeBytes(input) + "\"");
-        const ChildResult result = runProgram(target.program, input, Redirect::StdinReset);
+        const ChildResult result = runProgram(target.program, input, "stdin-reset");
         EXPECT_EQ(result.exitStatus, 1);
         EXPECT_EQ(result.err.rfind(prefix, 0), 0U) << excerpt(result.err);
         EXPECT_NE(result.err, prefix + "input failed\n") << "the reason was lost";
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(AllPrograms, Stress, testing::ValuesIn(targets),
-                         [](const testing::TestParamInfo<Target> &param) {
-                             return std::string(param.param.program);
+INSTANTIATE_TEST_SUITE_P(AllPrograms, Stress, testing::ValuesIn(programs()),
+                         [](const testing::TestParamInfo<std::string> &param) {
+                             return param.param;
                          });
 
 } // namespace

@@ -3,18 +3,23 @@
 #include <cctype>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <stdexcept>
 
 // Format, one entry per line ('#' starts a comment line):
 //   define NAME <value>      a named piece of text for later values
 //   case NAME                starts a case; the keys below fill it
 //   program P | input <value> | stdout <value> | status N
-//   stderr <value>           stderr must begin with these bytes and say more
-//                            (without it, stderr must be empty)
+//   stderr <value>           stderr holds exactly these bytes (without this
+//                            key or the next, stderr must be empty)
+//   stderr-begins <value>    stderr begins with these bytes and says more: for
+//                            a message that ends in the system's own words
 //   expect <value>, send <value>   wait for a prompt, then type (repeatable;
 //                            a case has either these steps or an input)
-//   streams stdin-open | stdin-closed | stdin-directory | stdin-reset |
-//           stdout-closed | stdout-full | stdout-fails-once   (see child.h)
+//   streams WORD...          how the streams are set up: at most one kind of
+//                            stream (`classicrypt_tests --help` lists them),
+//                            and stdin-open to leave stdin open until the
+//                            program exits
 //   later <value>            stdout-fails-once: typed once the pipe is emptied
 // Every key but expect and send is given at most once a case, and case and
 // define names are unique. A value is a sequence of "C-escaped strings" and
@@ -196,22 +201,18 @@ std::vector<DialogueCase> loadTable(const std::string &path) {
     std::map<std::string, int> caseLines;    // case name: its line
     std::map<std::string, int> definedLines; // define name: its line
     std::map<std::string, int> given;        // key of the current case: its line
-    const std::map<std::string, Redirect> redirects = {
-        {"stdin-closed", Redirect::StdinClosed}, {"stdin-directory", Redirect::StdinDirectory},
-        {"stdin-reset", Redirect::StdinReset},   {"stdout-closed", Redirect::StdoutClosed},
-        {"stdout-full", Redirect::StdoutFull},   {"stdout-fails-once", Redirect::StdoutFailsOnce},
-    };
     const auto checkCase = [&](const DialogueCase &c) {
         parser.lineNumber = c.line;
         if (c.program.empty()) {
             parser.fail("case '" + c.name + "' names no program");
         }
-        const bool failOnce = c.redirect == Redirect::StdoutFailsOnce;
-        if (given.count("later") != 0 && !failOnce) {
+        const bool holds = c.request.streams->holdsStdout;
+        if (given.count("later") != 0 && !holds) {
             parser.fail("case '" + c.name + "': 'later' needs streams stdout-fails-once");
         }
-        if (failOnce && (c.input.empty() || !c.steps.empty())) {
-            parser.fail("case '" + c.name + "': stdout-fails-once needs an input, and no steps");
+        if (holds && (c.request.input.empty() || !c.request.steps.empty())) {
+            parser.fail("case '" + c.name + "': " + c.request.streams->name +
+                        " needs an input, and no steps");
         }
     };
 
@@ -256,52 +257,67 @@ std::vector<DialogueCase> loadTable(const std::string &path) {
             parser.fail("'" + key + "' before the first case");
         }
         DialogueCase &current = cases.back();
+        ChildRequest &request = current.request;
+        Expected &expected = current.expected;
         if (key != "expect" && key != "send" && !given.emplace(key, number).second) {
             parser.fail("'" + key + "' is given twice in case '" + current.name +
                         "' (first at line " + std::to_string(given[key]) + ")");
         }
-        if ((key == "input" && !current.steps.empty()) ||
+        if ((key == "input" && !request.steps.empty()) ||
             (key == "expect" && given.count("input") != 0)) {
             parser.fail("case '" + current.name +
                         "' has both an input and expect/send steps; it takes one of them");
         }
-        if (key == "program") {
+        if (key == "stderr" || key == "stderr-begins") {
+            if (given.count(key == "stderr" ? "stderr-begins" : "stderr") != 0) {
+                parser.fail("case '" + current.name + "' has both stderr and stderr-begins");
+            }
+            expected.err = parser.value(rest);
+            expected.errIsPrefix = key == "stderr-begins";
+        } else if (key == "program") {
             current.program = rest;
         } else if (key == "input") {
-            current.input = parser.value(rest);
+            request.input = parser.value(rest);
         } else if (key == "later") {
-            current.laterInput = parser.value(rest);
+            request.laterInput = parser.value(rest);
         } else if (key == "stdout") {
-            current.expectedOut = parser.value(rest);
+            expected.out = parser.value(rest);
         } else if (key == "status") {
             long status = 0;
             std::size_t used = 0;
             if (!Parser::wholeNumber(rest, status, used) || used != rest.size() || status > 255) {
                 parser.fail("status needs a whole number from 0 to 255, not '" + rest + "'");
             }
-            current.expectedStatus = static_cast<int>(status);
-        } else if (key == "stderr") {
-            current.stderrExpected = true;
-            current.stderrPrefix = parser.value(rest);
+            expected.status = static_cast<int>(status);
         } else if (key == "expect") {
-            current.steps.push_back({parser.value(rest), {}});
+            request.steps.push_back({parser.value(rest), {}});
         } else if (key == "send") {
-            if (current.steps.empty()) {
+            if (request.steps.empty()) {
                 parser.fail("'send' without an 'expect' before it");
             }
-            current.steps.back().send += parser.value(rest);
+            request.steps.back().send += parser.value(rest);
         } else if (key == "streams") {
-            const auto found = redirects.find(rest);
-            if (rest == "stdin-open") {
-                current.keepStdinOpen = true;
-            } else if (found != redirects.end()) {
-                current.redirect = found->second;
-            } else {
-                std::string message = "unknown streams value '" + rest + "'; one of stdin-open";
-                for (const auto &[name, redirect] : redirects) {
-                    message += ", " + name;
+            std::istringstream words(rest);
+            const StreamKind *kind = nullptr;
+            for (std::string word; words >> word;) {
+                if (word == "stdin-open") {
+                    request.keepStdinOpen = true;
+                } else if (kind != nullptr) {
+                    parser.fail("streams takes one kind, not '" + std::string(kind->name) +
+                                "' and '" + word + "'");
+                } else if ((kind = findStreamKind(word)) == nullptr) {
+                    std::string message = "unknown streams value '" + word + "'; one of stdin-open";
+                    for (const StreamKind &known : streamKinds()) {
+                        message += std::string(", ") + known.name;
+                    }
+                    parser.fail(message);
                 }
-                parser.fail(message);
+            }
+            if (kind == nullptr && !request.keepStdinOpen) {
+                parser.fail("'streams' needs a kind or stdin-open");
+            }
+            if (kind != nullptr) {
+                request.streams = kind;
             }
         } else {
             parser.fail("unknown entry '" + key + "'");

@@ -1,5 +1,5 @@
 // The dialogue table: each case names a program, what is typed, the exact
-// bytes expected on stdout and the exit status.
+// bytes expected on stdout and stderr, and the exit status.
 #pragma once
 
 #include "child.h"
@@ -9,20 +9,21 @@
 
 namespace classicrypt_test {
 
+// What a case expects of the program's run.
+struct Expected {
+    std::string out;
+    int status = 0;
+    std::string err;          // what stderr holds (nothing, unless the case says)
+    bool errIsPrefix = false; // err is only how stderr begins, and it must say more
+};
+
 struct DialogueCase {
     std::string name;
     int line = 0; // where the case starts in the table file
     std::string program;
-    std::string input;
-    std::string laterInput; // stdout-fails-once: typed once the full pipe is emptied
-    std::vector<Step> steps;
-    bool keepStdinOpen = false;
-    Redirect redirect = Redirect::Pipes;
-    std::string expectedOut;
-    int expectedStatus = 0;
-    bool stderrExpected = false; // stderr must then begin with stderrPrefix and go on
-                                 // past it: a message of the program's own
-    std::string stderrPrefix;
+    ChildRequest request; // what is typed and how the streams are set up; the
+                          // runner adds the command and the build's settings
+    Expected expected;
 };
 
 // Reads the table; throws std::runtime_error naming the file and line of a

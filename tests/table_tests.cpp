@@ -64,6 +64,27 @@ const BadTable badTables[] = {
     {"send_before_expect", "case a\nprogram countup\nsend \"x\"\n",
      "'send' without an 'expect' before it", 3},
     {"unknown_entry", "case a\nprogram countup\nstdot \"x\"\n", "unknown entry 'stdot'", 3},
+    {"unknown_escape", "case a\nprogram countup\nstdout \"\\q\"\n", "unknown escape \\q", 3},
+    {"bad_hex_escape", "case a\nprogram countup\nstdout \"\\x4g\"\n", "\\x needs two hex digits",
+     3},
+    {"short_hex_escape", "case a\nprogram countup\nstdout \"\\x4\"\n", "\\x needs two hex digits",
+     3},
+    {"continuation_first", "# a comment\n  \"x\"\ncase a\nprogram countup\n",
+     "continuation line without an entry", 2},
+    {"leading_repeat", "case a\nprogram countup\nstdout * 2\n",
+     "'*' must follow a string or a name", 3},
+    {"define_without_name", "define  \"x\"\n", "'define' needs a name", 1},
+    {"key_before_case", "program countup\ncase a\n", "'program' before the first case", 1},
+    {"case_name_with_blank", "case a b\nprogram countup\n", "a case needs a name of one word", 1},
+    {"fails_once_with_steps",
+     "case a\nprogram dotdash\nstreams stdout-fails-once\nexpect \"E\"\nsend \"x\\n\"\n",
+     "stdout-fails-once needs an input, and no steps", 1},
+    {"two_stream_kinds", "case a\nprogram countup\nstreams stdout-full stdin-closed\n",
+     "streams takes one kind, not 'stdout-full' and 'stdin-closed'", 3},
+    {"streams_without_a_word", "case a\nprogram countup\nstreams\n",
+     "'streams' needs a kind or stdin-open", 3},
+    {"both_stderr_keys", "case a\nprogram countup\nstderr \"a\"\nstderr-begins \"a\"\n",
+     "has both stderr and stderr-begins", 4},
 };
 
 void PrintTo(const BadTable &table, std::ostream *os) {
@@ -83,16 +104,17 @@ class TableRejects : public testing::TestWithParam<BadTable> {};
 TEST_P(TableRejects, NamingFileLineAndFault) {
     const BadTable &bad = GetParam();
     const std::string path = writeTable(bad.fault, bad.text);
+    std::string message;
     try {
         loadTable(path);
-        FAIL() << "the table was accepted";
     } catch (const std::runtime_error &error) {
-        const std::string message = error.what();
-        const std::string where = path + ":" + std::to_string(bad.line) + ": ";
-        EXPECT_EQ(message.rfind(where, 0), 0U) << message;
-        EXPECT_NE(message.find(bad.error), std::string::npos) << message;
+        message = error.what();
     }
     std::remove(path.c_str());
+    ASSERT_FALSE(message.empty()) << "the table was accepted";
+    const std::string where = path + ":" + std::to_string(bad.line) + ": ";
+    EXPECT_EQ(message.rfind(where, 0), 0U) << message;
+    EXPECT_NE(message.find(bad.error), std::string::npos) << message;
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, TableRejects, testing::ValuesIn(badTables),
@@ -114,17 +136,18 @@ TEST_P(Table, ReadsEveryKey) {
                                "    \"\\t\\r\\n\\\\\\\"\"\n"
                                "stdout \"out\"\n"
                                "status 1\n"
-                               "stderr \"dotdash: \"\n"
+                               "stderr-begins \"dotdash: \"\n"
                                "\n"
                                "case second\n"
                                "program randtest\n"
                                "streams stdout-fails-once\n"
                                "input \"y\"\n"
                                "later \"es\"\n"
+                               "stderr \"randtest: x\\n\"\n"
                                "\n"
                                "case third\n"
                                "program keyshift\n"
-                               "streams stdin-open\n"
+                               "streams stdin-open stdout-full\n"
                                "expect \"P\"\n"
                                "send \"x\" \"y\"\n"
                                "send \"z\"\n";
@@ -139,20 +162,25 @@ TEST_P(Table, ReadsEveryKey) {
     EXPECT_EQ(cases[0].name, "first");
     EXPECT_EQ(cases[0].line, 3);
     EXPECT_EQ(cases[0].program, "dotdash");
-    EXPECT_EQ(cases[0].input, "abab\t\r\n\\\"");
-    EXPECT_EQ(cases[0].expectedOut, "out");
-    EXPECT_EQ(cases[0].expectedStatus, 1);
-    EXPECT_TRUE(cases[0].stderrExpected);
-    EXPECT_EQ(cases[0].stderrPrefix, "dotdash: ");
-    EXPECT_EQ(cases[1].redirect, Redirect::StdoutFailsOnce);
-    EXPECT_EQ(cases[1].input, "y");
-    EXPECT_EQ(cases[1].laterInput, "es");
-    EXPECT_FALSE(cases[1].stderrExpected);
-    EXPECT_EQ(cases[1].expectedStatus, 0);
-    EXPECT_TRUE(cases[2].keepStdinOpen);
-    ASSERT_EQ(cases[2].steps.size(), 1U);
-    EXPECT_EQ(cases[2].steps[0].expect, "P");
-    EXPECT_EQ(cases[2].steps[0].send, "xyz");
+    EXPECT_EQ(cases[0].request.input, "abab\t\r\n\\\"");
+    EXPECT_EQ(cases[0].expected.out, "out");
+    EXPECT_EQ(cases[0].expected.status, 1);
+    EXPECT_EQ(cases[0].expected.err, "dotdash: ");
+    EXPECT_TRUE(cases[0].expected.errIsPrefix);
+    EXPECT_STREQ(cases[0].request.streams->name, "pipes");
+    EXPECT_STREQ(cases[1].request.streams->name, "stdout-fails-once");
+    EXPECT_EQ(cases[1].request.input, "y");
+    EXPECT_EQ(cases[1].request.laterInput, "es");
+    EXPECT_EQ(cases[1].expected.err, "randtest: x\n");
+    EXPECT_FALSE(cases[1].expected.errIsPrefix);
+    EXPECT_EQ(cases[1].expected.status, 0);
+    EXPECT_FALSE(cases[1].request.keepStdinOpen);
+    EXPECT_TRUE(cases[2].request.keepStdinOpen);
+    EXPECT_STREQ(cases[2].request.streams->name, "stdout-full");
+    EXPECT_EQ(cases[2].expected.err, "");
+    ASSERT_EQ(cases[2].request.steps.size(), 1U);
+    EXPECT_EQ(cases[2].request.steps[0].expect, "P");
+    EXPECT_EQ(cases[2].request.steps[0].send, "xyz");
 }
 
 INSTANTIATE_TEST_SUITE_P(LineEnds, Table, testing::Values("\n", "\r\n"),
