@@ -58,10 +58,12 @@ else()
 endif()
 
 # debian/changelog's newest entry is this version: the .deb is this release.
-file(STRINGS ${PROJECT_SOURCE_DIR}/debian/changelog newest LIMIT_COUNT 1)
+file(READ ${PROJECT_SOURCE_DIR}/debian/changelog changelog)
+string(REGEX MATCH "^[^\n]*" newest "${changelog}")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/debian/changelog)
-if(NOT newest MATCHES "^${PROJECT_NAME} \\(${PROJECT_VERSION}\\) ")
-  message(FATAL_ERROR "debian/changelog: the newest entry is not ${PROJECT_VERSION}: ${newest}")
+if(NOT newest MATCHES "^${PROJECT_NAME} \\(([^)]*)\\) " OR NOT CMAKE_MATCH_1 STREQUAL PROJECT_VERSION)
+  message(FATAL_ERROR "debian/changelog: the newest entry is version \"${CMAKE_MATCH_1}\", "
+                      "not the project's ${PROJECT_VERSION}; its first line: ${newest}")
 endif()
 
 if(packaging_files)
