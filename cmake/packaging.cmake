@@ -1,8 +1,7 @@
 # What `cmake --install` puts where, and the packages CPack makes of it: a
-# .tar.gz on Linux, a .deb in a build configured with CLASSICRYPT_DEB (the deb
-# preset), a .zip for Windows. Files that are made for a package are made at
-# build time in packaging/ of the build folder.
-option(CLASSICRYPT_DEB "Install as a Debian package lays its files out, and package as a .deb" OFF)
+# .tar.gz on Linux, a .zip for Windows. Files that are made for a package are
+# made at build time in packaging/ of the build folder. The .deb is
+# debhelper's, from debian/.
 set(packaging_dir ${CMAKE_BINARY_DIR}/packaging)
 set(packaging_files "")
 # Folders made by an install are rwxr-xr-x whatever the builder's umask.
@@ -54,68 +53,6 @@ if(WIN32)
   set(CPACK_SYSTEM_NAME windows-x86_64)
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
 
-elseif(CLASSICRYPT_DEB)
-  # Debian's layout: man pages and the changelog compressed with gzip -9n (no
-  # name, no time stamp in them), the licence as a machine-readable copyright
-  # file, and lintian's overrides.
-  find_program(GZIP gzip REQUIRED)
-  install(TARGETS ${CLASSICRYPT_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  set(gzipped "")
-  foreach(program IN LISTS CLASSICRYPT_PROGRAMS)
-    list(APPEND gzipped man/${program}.1)
-  endforeach()
-  list(APPEND gzipped packaging/changelog)
-  foreach(input IN LISTS gzipped)
-    get_filename_component(name ${input} NAME)
-    add_custom_command(OUTPUT ${packaging_dir}/${name}.gz
-      COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/${input} ${packaging_dir}/${name}
-      COMMAND ${GZIP} -9nf ${packaging_dir}/${name}
-      DEPENDS ${PROJECT_SOURCE_DIR}/${input}
-      COMMENT "Compressing ${name}" VERBATIM)
-    list(APPEND packaging_files ${packaging_dir}/${name}.gz)
-  endforeach()
-  foreach(program IN LISTS CLASSICRYPT_PROGRAMS)
-    install(FILES ${packaging_dir}/${program}.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-  endforeach()
-  install(FILES ${packaging_dir}/changelog.gz ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
-
-  # The copyright file says what LICENSE says: its holder, and its text as
-  # the License paragraph (indented, a blank line as " .").
-  file(READ ${PROJECT_SOURCE_DIR}/LICENSE license)
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE)
-  if(NOT license MATCHES "Copyright \\(c\\) ([^\n]+)\n\n(.*[^\n])\n*$")
-    message(FATAL_ERROR "LICENSE: no \"Copyright (c) ...\" line followed by the licence text")
-  endif()
-  set(copyright_holder "${CMAKE_MATCH_1}")
-  string(REGEX REPLACE "\n\n" "\n.\n" license_text "${CMAKE_MATCH_2}")
-  string(REPLACE "\n" "\n " license_text " ${license_text}")
-  configure_file(${PROJECT_SOURCE_DIR}/packaging/copyright.in ${packaging_dir}/copyright @ONLY)
-  install(FILES ${packaging_dir}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
-  install(FILES ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
-          RENAME ${PROJECT_NAME})
-
-  # The changelog's newest entry is this version.
-  file(STRINGS ${PROJECT_SOURCE_DIR}/packaging/changelog newest LIMIT_COUNT 1)
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/packaging/changelog)
-  if(NOT newest MATCHES "^${PROJECT_NAME} \\(${PROJECT_VERSION}\\) ")
-    message(FATAL_ERROR "packaging/changelog: the newest entry is not ${PROJECT_VERSION}: ${newest}")
-  endif()
-
-  set(CPACK_GENERATOR DEB)
-  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-  set(CPACK_DEBIAN_PACKAGE_SECTION utils)
-  # Depends: what dpkg-shlibdeps finds the programs need.
-  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-  set(CPACK_DEBIAN_PACKAGE_DESCRIPTION [[
-Four small, independent programs, each started with no arguments, which talk
-to their user through standard input and output in one straight dialogue:
- keyshift  enciphers a 10-letter text with a 5-letter key (Vigenère)
-           and shows the working
- randtest  judges a 31-bit sequence with two runs tests
- dotdash   writes the Morse code of a line of text
- countup   prints the numbers 1 to 20
-]])
-
 else()
   # The layout of a Unix prefix, as `cmake --install` and the .tar.gz have it.
   install(TARGETS ${CLASSICRYPT_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -124,6 +61,15 @@ else()
   endforeach()
   install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
   set(CPACK_GENERATOR TGZ)
+endif()
+
+# debian/changelog's newest entry is this version: the .deb is this release.
+file(READ ${PROJECT_SOURCE_DIR}/debian/changelog changelog)
+string(REGEX MATCH "^[^\n]*" newest "${changelog}")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/debian/changelog)
+if(NOT newest MATCHES "^${PROJECT_NAME} \\(([^)]*)\\) " OR NOT CMAKE_MATCH_1 STREQUAL PROJECT_VERSION)
+  message(FATAL_ERROR "debian/changelog: the newest entry is version \"${CMAKE_MATCH_1}\", "
+                      "not the project's ${PROJECT_VERSION}; its first line: ${newest}")
 endif()
 
 if(packaging_files)

@@ -1,12 +1,11 @@
 # Run by CPack on each package it has made (CPACK_POST_BUILD_SCRIPTS), to make
 # it the same bytes wherever and by whomever it is built: CPack takes the
 # order of an archive's entries from the staging folder's directory listing,
-# which differs between file systems, stores the builder's uid and gid, and
-# counts each folder's size on disk into a .deb's Installed-Size. So each
-# package is unpacked and packed again, its entries sorted by name, owned by
-# root, with fixed permissions and, when SOURCE_DATE_EPOCH is set, that time
-# on every entry. Needs GNU tar and gzip (.tar.gz), Info-ZIP's zip and a POSIX
-# touch (.zip), and dpkg-deb (.deb).
+# which differs between file systems, and stores the builder's uid and gid.
+# So each package is unpacked and packed again, its entries sorted by name,
+# owned by root, with fixed permissions and, when SOURCE_DATE_EPOCH is set,
+# that time on every entry. Needs GNU tar and gzip (.tar.gz), and Info-ZIP's
+# zip and a POSIX touch (.zip).
 set(epoch "$ENV{SOURCE_DATE_EPOCH}")
 
 function(run)
@@ -67,29 +66,6 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
     run(${CMAKE_COMMAND} -E chdir ${work} ${CMAKE_COMMAND} -E env TZ=UTC
         zip -q -X -D -9 ${package} ${files})
 
-  elseif(package MATCHES "\\.deb$")
-    # Installed-Size as dpkg-gencontrol counts it: each file's size in KiB,
-    # rounded up, and 1 KiB for each folder.
-    run(dpkg-deb --raw-extract ${package} ${work}/root)
-    file(GLOB_RECURSE entries LIST_DIRECTORIES true ${work}/root/*)
-    set(kib 1)
-    foreach(entry IN LISTS entries)
-      if(entry MATCHES "/root/DEBIAN(/|$)")
-        continue()
-      endif()
-      if(IS_DIRECTORY ${entry} OR IS_SYMLINK ${entry})
-        math(EXPR kib "${kib} + 1")
-      else()
-        file(SIZE ${entry} bytes)
-        math(EXPR kib "${kib} + (${bytes} + 1023) / 1024")
-      endif()
-    endforeach()
-    file(READ ${work}/root/DEBIAN/control control)
-    string(REGEX REPLACE "\nInstalled-Size: [0-9]+\n" "\nInstalled-Size: ${kib}\n" control "${control}")
-    file(WRITE ${work}/root/DEBIAN/control "${control}")
-    file(REMOVE ${package})
-    # dpkg-deb sorts the entries and takes SOURCE_DATE_EPOCH for the times.
-    run(dpkg-deb --root-owner-group -Zgzip -z9 --build ${work}/root ${package})
   endif()
 
   file(REMOVE_RECURSE ${work})
