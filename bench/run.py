@@ -32,22 +32,35 @@ import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 MAXIMAL_LENGTH = b"0 0 0 0 1 0 0 1 0 1 1 0 0 1 1 1 1 1 0 0 0 1 1 0 1 1 1 0 1 0 1\n"
+# The fixed inputs of each program: (what the row is called, stdin).
+INPUTS = {
+    "countup": [("countup", b"")],
+    "dotdash": [("dotdash", b"Hello World\n")],
+    "keyshift": [("keyshift", b"helloworld\nlemon\n")],
+    "randtest": [("randtest (typed)", b"yes\n" + MAXIMAL_LENGTH),
+                 ("randtest (random)", b"no\n")],
+}
 
 
-def cases(static_programs, dynamic_programs, empty):
+def program_names(build):
+    """The programs, as the build lists them (programs.txt in its folder)."""
+    with open(os.path.join(build, "programs.txt")) as listed:
+        names = listed.read().split()
+    missing = [name for name in names if name not in INPUTS]
+    if missing:
+        sys.exit("bench/run.py has no fixed input for " + ", ".join(missing))
+    return names
+
+
+def cases(static_programs, dynamic_programs, empty, names):
     """(name, linking, command, stdin, peer of) for every measured command;
     empty maps a linking to its empty C program."""
     rows = []
     for linking, programs in (("static", static_programs), ("dynamic", dynamic_programs)):
-        program = lambda name: os.path.join(programs, name)
-        rows += [
-            ("empty C program", linking, [empty[linking]], b"", None),
-            ("countup", linking, [program("countup")], b"", None),
-            ("dotdash", linking, [program("dotdash")], b"Hello World\n", None),
-            ("keyshift", linking, [program("keyshift")], b"helloworld\nlemon\n", None),
-            ("randtest (typed)", linking, [program("randtest")], b"yes\n" + MAXIMAL_LENGTH, None),
-            ("randtest (random)", linking, [program("randtest")], b"no\n", None),
-        ]
+        rows.append(("empty C program", linking, [empty[linking]], b"", None))
+        for name in names:
+            rows += [(label, linking, [os.path.join(programs, name)], stdin, None)
+                     for label, stdin in INPUTS[name]]
     rows += [
         ("seq 1 20", "dynamic", ["seq", "1", "20"], b"", "countup"),
         ("morse -s", "dynamic", ["/usr/games/morse", "-s"], b"Hello World\n", "dotdash"),
@@ -109,7 +122,8 @@ def main():
         compiler = subprocess.run(["cc", "--version"], capture_output=True, text=True,
                                   check=True).stdout.splitlines()[0]
 
-        measured = cases(options.programs, dynamic_programs, empty)
+        names = program_names(os.path.dirname(os.path.abspath(options.programs)))
+        measured = cases(options.programs, dynamic_programs, empty, names)
         paths = []
         for index, row in enumerate(measured):
             path = os.path.join(scratch, "input%d" % index)
