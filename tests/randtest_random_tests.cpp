@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <map>
@@ -111,12 +112,9 @@ std::int64_t secondOf(Clock::time_point start, Clock::time_point end) {
 }
 
 bool threeSecondsInARow(const std::map<std::int64_t, std::string> &drawnIn) {
-    for (const auto &entry : drawnIn) {
-        if (drawnIn.count(entry.first + 1) != 0 && drawnIn.count(entry.first + 2) != 0) {
-            return true;
-        }
-    }
-    return false;
+    return std::any_of(drawnIn.begin(), drawnIn.end(), [&](const auto &entry) {
+        return drawnIn.count(entry.first + 1) != 0 && drawnIn.count(entry.first + 2) != 0;
+    });
 }
 
 // The draw is seeded from the clock in seconds: runs within one second draw
