@@ -36,13 +36,29 @@ PROGRAMS = ("randtest", "keyshift", "dotdash", "countup")
 MUTANTS = []
 
 
-def mutant(program, find, replace, what, equivalent=None, bounds=False):
+def mutant(program, find, replace, what, equivalent=None, bounds=False, awaiting=None):
     """bounds: the bug reads or writes past an array. What that does depends on
     the stack layout, so the mutant is also built with the sanitizers, as the
-    asan preset builds the programs, and killed when either build fails."""
+    asan preset builds the programs, and killed when either build fails.
+    awaiting: a real bug that no table case can show, and the check of the
+    harness that would; until that check is there, the mutant survives (or
+    survives now and then) and fails the pass."""
     MUTANTS.append(
         {"program": program, "find": find, "replace": replace, "what": what,
-         "equivalent": equivalent, "bounds": bounds})
+         "equivalent": equivalent, "bounds": bounds, "awaiting": awaiting})
+
+
+# The trailing newline of a message whose end is the system's wording
+# (strerror) can't be pinned by a prefix of stderr.
+ENDS_IN_NEWLINE = ("the runner checks that stderr, when the case expects a message, ends with "
+                   "a newline")
+# A random draw is judged by the same code as typed bits, so what matters is
+# that the bits judged are the bits printed. A difference in one position
+# changes the count of zeros, and a swap of two differing neighbours changes
+# the number of runs, so the existing consistency check sees either, but only
+# in a draw where the positions concerned differ.
+DRAW_COVERAGE = ("the random-draw test keeps drawing, one draw a second, until its draws "
+                 "include for each i from 0 to 29 one in which bits i and i + 1 differ")
 
 
 # ---------------------------------------------------------------- randtest
@@ -124,6 +140,13 @@ mutant(R, "for (int i = 0; i < count;) {\n            std::printf",
        "typed entry asks for 30 values")
 mutant(R, "for (int i = 0; i < count;) {\n            std::printf",
        "for (int i = 1; i < count;) {\n            std::printf", "typed entry starts at element 1")
+mutant(R, "readBit(&cipherBits[i]);", "readBit(&cipherBits[i + 1]);",
+       "typed value stored one element on, the last past the array", bounds=True)
+mutant(R, "    return true;\n}\n\n// Balance test", "    std::getchar();\n    return true;\n}\n\n// Balance test",
+       "one byte read after the 31st value",
+       equivalent="the 31st token ends at a white-space byte, which is put back, or at the end "
+       "of input; the extra read takes that byte back, or meets the end again, so it never "
+       "waits, never fails and changes nothing that is shown")
 mutant(R, "std::printf(\"cipher[%d] = \", i);", "std::printf(\"cipher[%d] = \", i + 1);",
        "value prompts counted from 1")
 mutant(R, "std::printf(\"cipher[%d] = \", i);", "std::printf(\"cipher[%d]= \", i);",
@@ -282,11 +305,12 @@ mutant(R, "        std::printf(\"cipher[%d] = %d\\n\", i, cipherBits[i]);\n    }
        "        std::printf(\"cipher[%d] = %d\\n\", i, cipherBits[i]);\n    }\n"
        "    const int first0 = cipherBits[0];\n    cipherBits[0] = cipherBits[1];\n"
        "    cipherBits[1] = first0;\n    return true;",
-       "random: judges the printed bits with the first two swapped")
+       "random: judges the printed bits with the first two swapped", awaiting=DRAW_COVERAGE)
 mutant(R, "        std::printf(\"cipher[%d] = %d\\n\", i, cipherBits[i]);\n    }\n    return true;",
        "        std::printf(\"cipher[%d] = %d\\n\", i, cipherBits[i]);\n    }\n"
        "    cipherBits[count - 1] = cipherBits[count - 2];\n    return true;",
-       "random: judges the printed bits with the last one a copy of the one before")
+       "random: judges the printed bits with the last one a copy of the one before",
+       awaiting=DRAW_COVERAGE)
 mutant(R, "        std::printf(\"cipher[%d] = %d\\n\", i, cipherBits[i]);\n    }\n    return true;",
        "        std::printf(\"cipher[%d] = %d\\n\", i, cipherBits[i]);\n    }\n"
        "    for (int i = 0; i < count / 2; ++i) {\n        const int kept = cipherBits[i];\n"
@@ -476,7 +500,7 @@ mutant(R, "reason != 0 ? std::strerror(reason) : \"input failed\");",
        equivalent="a read that fails sets errno, and nothing between it and the message "
        "changes errno, so the reason is never 0")
 mutant(R, "\"randtest: read error: %s\\n\"", "\"randtest: read error: %s\"",
-       "read error: the message has no line end")
+       "read error: the message has no line end", awaiting=ENDS_IN_NEWLINE)
 mutant(R, "    errno = 0;\n    if (std::fflush(stdout) != 0",
        "    if (std::fflush(stdout) != 0", "write error: a stale errno may be given as the reason")
 mutant(R, "if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {",
@@ -539,6 +563,9 @@ mutant(K, "        return std::ferror(stdin) != 0 ? READ_FAILED : READ_END;",
 mutant(K, "    for (int kept = 0; c != EOF && std::isspace(static_cast<unsigned char>(c)) == 0;",
        "    for (int kept = 0; c != EOF && c != ' ' && c != '\\n';",
        "entry: a token ends only at a blank or a newline")
+mutant(K, "    for (int kept = 0; c != EOF && std::isspace(static_cast<unsigned char>(c)) == 0;",
+       "    for (int kept = 0; c != EOF && c != '\\0' && std::isspace(static_cast<unsigned char>(c)) == 0;",
+       "entry: a NUL ends the token")
 mutant(K, "        if (kept < SIZE) {", "        if (kept < SIZE - 1) {", "entry: keeps one character less")
 mutant(K, "        if (kept < SIZE) {", "        if (kept <= SIZE) {",
        "entry: keeps one character more, past the storage")
@@ -561,7 +588,7 @@ mutant(K, "            std::putchar('\\n');\n            std::fprintf(stderr, \"
 mutant(K, "reason != 0 ? std::strerror(reason) : \"input failed\");",
        "\"input failed\");", "read error: the reason not given")
 mutant(K, "\"keyshift: read error: %s\\n\"", "\"keyshift: read error: %s\"",
-       "read error: the message has no line end")
+       "read error: the message has no line end", awaiting=ENDS_IN_NEWLINE)
 mutant(K, "\"keyshift: end of input before the %s was entered\\n\"",
        "\"keyshift: end of input before the %s was entered\"", "end of input: no line end")
 mutant(K, "\"keyshift: end of input before the %s was entered\\n\"",
@@ -594,6 +621,9 @@ mutant(K, "    for (int i = 0; i < SIZE; ++i) {\n        for (int j = 0;",
 mutant(K, "    for (int i = 0; i < SIZE; ++i) {\n        for (int j = 0;",
        "    for (int i = 0; i <= SIZE; ++i) {\n        for (int j = 0;",
        "numbering: one position past the entry numbered", bounds=True)
+mutant(K, "    for (int i = 0; i < SIZE; ++i) {\n        for (int j = 0;",
+       "    for (int i = 0; i < SIZE && text[i] != '\\0'; ++i) {\n        for (int j = 0;",
+       "numbering: stops at the first NUL")
 mutant(K, "                numbers[i] = j;", "                numbers[i] = j + 1;", "numbering: A is 1")
 mutant(K, "    for (int i = 0; i < PLAIN_LENGTH; ++i) {\n        std::printf(\"%d \", numbers[i % SIZE]);",
        "    for (int i = 0; i < PLAIN_LENGTH - 1; ++i) {\n        std::printf(\"%d \", numbers[i % SIZE]);",
@@ -601,6 +631,12 @@ mutant(K, "    for (int i = 0; i < PLAIN_LENGTH; ++i) {\n        std::printf(\"%
 mutant(K, "    for (int i = 0; i < PLAIN_LENGTH; ++i) {\n        std::printf(\"%d \", numbers[i % SIZE]);",
        "    for (int i = 0; i < PLAIN_LENGTH + 1; ++i) {\n        std::printf(\"%d \", numbers[i % SIZE]);",
        "rows: eleven numbers")
+mutant(K, "std::printf(\"%d \", numbers[i % SIZE]);",
+       "std::printf(\"%d \", numbers[(i + 1) % SIZE]);", "rows: each number from the next position")
+mutant(K, "reason != 0 ? std::strerror(reason) : \"input failed\");",
+       "std::strerror(reason));", "read error: no words for a missing reason",
+       equivalent="a read that fails sets errno, and nothing between it and the copy of errno "
+       "changes errno, so the reason is never 0")
 mutant(K, "std::printf(\"%d \", numbers[i % SIZE]);", "std::printf(\"%d\", numbers[i % SIZE]);",
        "rows: numbers without the blank after them")
 mutant(K, "std::printf(\"%d \", numbers[i % SIZE]);", "std::printf(\"%d \", numbers[i % KEY_LENGTH]);",
@@ -753,13 +789,18 @@ mutant(D, "        for (int j = 0; j < ALPHABET_LENGTH; ++j) {",
 mutant(D, "std::printf(\"%s   \", morseCode[j]);", "std::printf(\"%s  \", morseCode[j]);",
        "codes followed by two blanks")
 mutant(D, "\"*-\",   \"-***\",", "\"-***\",   \"*-\",", "codes of a and b swapped")
+mutant(D, "std::printf(\"%s   \", morseCode[j]);",
+       "std::printf(\"%s   \", morseCode[(j + 1) % ALPHABET_LENGTH]);", "each letter gets the next one's code")
+mutant(D, "reason != 0 ? std::strerror(reason) : \"input failed\");",
+       "std::strerror(reason));", "read error: no words for a missing reason",
+       equivalent="a read that fails sets errno, and it is kept right after the read")
 mutant(D, "\"-*--\", \"--**\"}", "\"-*--\", \"--*\"}", "code of z shortened")
 mutant(D, "    std::fputs(\"\\n\\n\\n\", stdout);", "    std::fputs(\"\\n\\n\", stdout);",
        "output ends with two newlines")
 mutant(D, "    std::fflush(stdout);\n    int length", "    int length", "prompt not flushed before the read")
 mutant(D, "    if (length < 0) {", "    if (length <= 0) {", "an empty line taken for a failed read")
 mutant(D, "\"dotdash: read error: %s\\n\"", "\"dotdash: read error: %s\"",
-       "read error: the message has no line end")
+       "read error: the message has no line end", awaiting=ENDS_IN_NEWLINE)
 mutant(D, "\"dotdash: write error: %s\\n\"", "\"dotdash: write error: %s\"",
        "write error: the message has no line end")
 mutant(D, "        const int reason = errno;", "        const int reason = 0;",
@@ -925,11 +966,13 @@ def main():
     for m in MUTANTS:
         counters[m["program"]] = counters.get(m["program"], 0) + 1
         m["id"] = f"{m['program']}-{counters[m['program']]:02d}"
+        m["number"] = len(counters) * 1000 + counters[m["program"]]
     chosen = [m for m in MUTANTS
               if re.search(args.only, m["id"]) or re.search(args.only, m["what"])]
     if args.list:
         for m in chosen:
-            mark = "  [equivalent]" if m["equivalent"] else ""
+            mark = "  [equivalent]" if m["equivalent"] else \
+                "  [awaits a check]" if m["awaiting"] else ""
             print(f"{m['id']}  {m['what']}{mark}")
         return 0
 
@@ -968,6 +1011,7 @@ def main():
             return status
         futures = {pool.submit(try_one, args, 100 + i, m, sources, static): m
                    for i, m in enumerate(chosen)}
+        lines = []
         tally = {"killed": 0, "survived": 0, "equivalent": 0, "does not compile": 0}
         for future in concurrent.futures.as_completed(futures):
             m = futures[future]
@@ -985,12 +1029,20 @@ def main():
             elif m["equivalent"]:
                 outcome = "equivalent"
                 line = f"equivalent {m['id']}  {m['what']}: {m['equivalent']}"
+            elif m["awaiting"]:
+                line = f"SURVIVED   {m['id']}  {m['what']}: awaits a check: {m['awaiting']}"
+                status = 1
             else:
                 line = f"SURVIVED   {m['id']}  {m['what']}"
                 status = 1
             tally[outcome] += 1
+            lines.append((m["number"], line))
             print(line, flush=True)
     shutil.rmtree(args.scratch, ignore_errors=True)
+    print("\nIn order, all but the killed ones:")
+    for _, line in sorted(lines):
+        if not line.startswith("killed"):
+            print(line)
     print(f"\n{len(chosen)} mutants: {tally['killed']} killed, {tally['survived']} survived, "
           f"{tally['equivalent']} equivalent (survived as argued), "
           f"{tally['does not compile']} did not compile")
