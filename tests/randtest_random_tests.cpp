@@ -62,17 +62,22 @@ std::string typedFindings(const std::string &bits) {
     return typed.out.substr(std::min(prompts.size(), typed.out.size()));
 }
 
-// Runs randtest with the mode answer `answer` and checks that what it prints
-// after the drawn bits, every count, run length and the verdict, is what it
-// prints for the same bits typed in. Leaves the bits in bits.
-void expectConsistentRandomRun(const std::string &answer, std::string &bits) {
+// Runs randtest with the mode answer `answer` and reads the drawn bits into
+// bits; returns what it printed after them.
+std::string draw(const std::string &answer, std::string &bits) {
     const ChildResult result = runProgram("randtest", answer);
-    ASSERT_EQ(result.exitStatus, 0) << excerpt(result.err);
+    EXPECT_EQ(result.exitStatus, 0) << excerpt(result.err);
     EXPECT_EQ(result.err, "");
     bits.clear();
     const std::size_t end = readDrawnBits(result.out, bits);
-    ASSERT_NE(end, std::string::npos) << "malformed output: " << excerpt(result.out);
-    const std::string mismatch = describeMismatch(typedFindings(bits), result.out.substr(end));
+    EXPECT_NE(end, std::string::npos) << "malformed output: " << excerpt(result.out);
+    return end == std::string::npos ? "" : result.out.substr(end);
+}
+
+// Checks that what randtest printed after the drawn bits, every count, run
+// length and the verdict, is what it prints for the same bits typed in.
+void expectJudgedAsTyped(const std::string &bits, const std::string &findings) {
+    const std::string mismatch = describeMismatch(typedFindings(bits), findings);
     EXPECT_TRUE(mismatch.empty()) << "the drawn bits " << bits
                                   << " are judged otherwise than when typed in: " << mismatch;
 }
@@ -82,7 +87,10 @@ TEST(RandtestRandom, EveryAnswerButLowerCaseYDrawsAConsistentSequence) {
          {"Y\n", "no\n", "\n", "", "nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn"}) {
         SCOPED_TRACE("mode answer \"" + escapeBytes(answer) + "\"");
         std::string bits;
-        expectConsistentRandomRun(answer, bits);
+        const std::string findings = draw(answer, bits);
+        if (!HasFailure()) {
+            expectJudgedAsTyped(bits, findings);
+        }
     }
 }
 
@@ -117,17 +125,38 @@ bool threeSecondsInARow(const std::map<std::int64_t, std::string> &drawnIn) {
     });
 }
 
+// The neighbours i, i + 1 that differ in none of the draws: for those, a
+// randtest that judged other bits than it printed (two neighbours swapped,
+// one a copy of the other) could not be told from a sound one yet.
+std::set<int> neighboursAlwaysEqual(const std::map<std::int64_t, std::string> &drawnIn) {
+    std::set<int> equal;
+    for (int i = 0; i + 1 < CIPHER_LENGTH; ++i) {
+        const auto at = static_cast<std::size_t>(i);
+        if (std::none_of(drawnIn.begin(), drawnIn.end(), [&](const auto &entry) {
+                return entry.second[at] != entry.second[at + 1];
+            })) {
+            equal.insert(i);
+        }
+    }
+    return equal;
+}
+
 // The draw is seeded from the clock in seconds: runs within one second draw
 // the same bits, and runs in different seconds different ones (two seeds give
 // the same 31 bits once in 2^31). Three seconds in a row are seen, so that a
-// seed that changes only every other second, or alternates, is caught too.
-// Each run starts early enough in its second to end within it; a run that
-// crosses the turn of a second all the same (a loaded machine) is not counted.
+// seed that changes only every other second, or alternates, is caught too;
+// and the draws go on, one a second, until every two neighbouring bits have
+// differed in one of them, so that each is judged as typed in also where the
+// order of the bits matters (half a dozen draws, mostly). Each run starts
+// early enough in its second to end within it; a run that crosses the turn of
+// a second all the same (a loaded machine) is not counted.
 TEST(RandtestRandom, DrawsAgreeWithTheirOwnBitsAndChangeEverySecond) {
     std::map<std::int64_t, std::string> drawnIn; // second: the bits drawn in it
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    std::set<std::string> judged;                // draws already judged as typed in
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
     Clock::duration lastRun{};
-    while (!threeSecondsInARow(drawnIn) && std::chrono::steady_clock::now() < giveUp) {
+    while ((!threeSecondsInARow(drawnIn) || !neighboursAlwaysEqual(drawnIn).empty()) &&
+           std::chrono::steady_clock::now() < giveUp) {
         const Clock::time_point now = Clock::now();
         const Clock::time_point second = std::chrono::floor<seconds>(now);
         if (now - second < CLOCK_SKEW || now - second + lastRun + CLOCK_SKEW >= seconds(1)) {
@@ -135,26 +164,35 @@ TEST(RandtestRandom, DrawsAgreeWithTheirOwnBitsAndChangeEverySecond) {
         }
         const Clock::time_point start = Clock::now();
         std::string bits;
-        expectConsistentRandomRun("no\n", bits);
+        const std::string findings = draw("no\n", bits);
         const Clock::time_point end = Clock::now();
         if (HasFailure()) {
             return;
         }
         lastRun = end - start;
+        if (judged.insert(bits).second) {
+            expectJudgedAsTyped(bits, findings);
+        }
         const std::int64_t in = secondOf(start, end);
         if (in >= 0) {
             const auto [first, fresh] = drawnIn.emplace(in, bits);
             EXPECT_EQ(first->second, bits)
                 << "two runs within second " << in << " drew different bits";
         }
+        if (HasFailure()) {
+            return;
+        }
     }
     ASSERT_TRUE(threeSecondsInARow(drawnIn))
-        << "in a minute, no three seconds in a row had a run that fell within each";
+        << "in two minutes, no three seconds in a row had a run that fell within each";
     std::set<std::string> distinct;
     for (const auto &[second, bits] : drawnIn) {
         EXPECT_TRUE(distinct.insert(bits).second)
             << "the draw of second " << second << " came in an earlier second too: " << bits;
     }
+    const std::set<int> equal = neighboursAlwaysEqual(drawnIn);
+    EXPECT_TRUE(equal.empty()) << "in " << drawnIn.size() << " draws, bits " << *equal.begin()
+                               << " and " << *equal.begin() + 1 << " never differed";
 }
 
 } // namespace

@@ -73,6 +73,8 @@ class DialogueTest : public testing::Test {
             EXPECT_EQ(err.substr(0, expected.err.size()), expected.err)
                 << "stderr: " << excerpt(err);
             EXPECT_GT(err.size(), expected.err.size()) << "the message says nothing";
+            EXPECT_TRUE(!err.empty() && err.back() == '\n')
+                << "the message does not end its line: " << excerpt(err);
         } else {
             const std::string errMismatch = describeMismatch(expected.err, err);
             EXPECT_TRUE(errMismatch.empty()) << "stderr: " << errMismatch;
