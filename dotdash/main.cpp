@@ -37,6 +37,8 @@ int readLine(char *line, int SIZE) {
             break;
         }
     }
+    // Nothing reads past the length (the line is written out by it); the
+    // zero is a safeguard, so that the buffer always holds a C string.
     line[length] = '\0';
     return length;
 }

@@ -144,8 +144,10 @@ int runTest1(const int cipherBits[], int count) {
 }
 
 // Returns the index just past the run that starts at index start. A run of
-// zeros ends at a one, a run of ones at a zero; any other value starts a run
-// of ones, so the walk always advances.
+// zeros ends at a one, a run of ones at a zero. Only 0 and 1 are ever stored
+// (a typed value is checked before it is), so the rule for any other value is
+// a safeguard: such a value would start a run of ones, and the walk would
+// still advance.
 int runEnd(const int cipherBits[], int count, int start) {
     const int other = cipherBits[start] == 0 ? 1 : 0;
     int end = start + 1;
@@ -156,6 +158,9 @@ int runEnd(const int cipherBits[], int count, int start) {
 }
 
 // Runs test: the number of runs, then the distribution of run lengths.
+// count is the number of elements, CIPHER_LENGTH at every call: the table of
+// run lengths has room for runs of up to CIPHER_LENGTH elements, so count
+// must not exceed it.
 int runTest2(const int cipherBits[], int count) {
     const int expectedRuns = (count + 1) / 2;
     int numberOfRuns = 0;
@@ -178,8 +183,9 @@ int runTest2(const int cipherBits[], int count) {
         i = end;
     }
 
-    // Every expected count is at least 1, so the sum reaches numberOfRuns
-    // (at most CIPHER_LENGTH) before k leaves the table.
+    // Only 16 runs get here, and the expected counts 8, 4, 2, 1, 1 add up to
+    // 16 at k = 5: the loop ends there when every count matches, or earlier
+    // at the first that does not. The bound on k only keeps it in the table.
     int sum = 0;
     for (int k = 1; k <= CIPHER_LENGTH; ++k) {
         const int expected = static_cast<int>(std::ceil((count + 1) / std::pow(2.0, k + 1)));

@@ -31,7 +31,8 @@ import subprocess
 import sys
 import tempfile
 
-PROGRAMS = ("randtest", "keyshift", "dotdash", "countup")
+# The programs, as the build lists them (programs.txt in its folder); set in main().
+PROGRAMS = []
 
 MUTANTS = []
 
@@ -46,19 +47,6 @@ def mutant(program, find, replace, what, equivalent=None, bounds=False, awaiting
     MUTANTS.append(
         {"program": program, "find": find, "replace": replace, "what": what,
          "equivalent": equivalent, "bounds": bounds, "awaiting": awaiting})
-
-
-# The trailing newline of a message whose end is the system's wording
-# (strerror) can't be pinned by a prefix of stderr.
-ENDS_IN_NEWLINE = ("the runner checks that stderr, when the case expects a message, ends with "
-                   "a newline")
-# A random draw is judged by the same code as typed bits, so what matters is
-# that the bits judged are the bits printed. A difference in one position
-# changes the count of zeros, and a swap of two differing neighbours changes
-# the number of runs, so the existing consistency check sees either, but only
-# in a draw where the positions concerned differ.
-DRAW_COVERAGE = ("the random-draw test keeps drawing, one draw a second, until its draws "
-                 "include for each i from 0 to 29 one in which bits i and i + 1 differ")
 
 
 # ---------------------------------------------------------------- randtest
@@ -305,12 +293,11 @@ mutant(R, "        std::printf(\"cipher[%d] = %d\\n\", i, cipherBits[i]);\n    }
        "        std::printf(\"cipher[%d] = %d\\n\", i, cipherBits[i]);\n    }\n"
        "    const int first0 = cipherBits[0];\n    cipherBits[0] = cipherBits[1];\n"
        "    cipherBits[1] = first0;\n    return true;",
-       "random: judges the printed bits with the first two swapped", awaiting=DRAW_COVERAGE)
+       "random: judges the printed bits with the first two swapped")
 mutant(R, "        std::printf(\"cipher[%d] = %d\\n\", i, cipherBits[i]);\n    }\n    return true;",
        "        std::printf(\"cipher[%d] = %d\\n\", i, cipherBits[i]);\n    }\n"
        "    cipherBits[count - 1] = cipherBits[count - 2];\n    return true;",
-       "random: judges the printed bits with the last one a copy of the one before",
-       awaiting=DRAW_COVERAGE)
+       "random: judges the printed bits with the last one a copy of the one before")
 mutant(R, "        std::printf(\"cipher[%d] = %d\\n\", i, cipherBits[i]);\n    }\n    return true;",
        "        std::printf(\"cipher[%d] = %d\\n\", i, cipherBits[i]);\n    }\n"
        "    for (int i = 0; i < count / 2; ++i) {\n        const int kept = cipherBits[i];\n"
@@ -500,7 +487,7 @@ mutant(R, "reason != 0 ? std::strerror(reason) : \"input failed\");",
        equivalent="a read that fails sets errno, and nothing between it and the message "
        "changes errno, so the reason is never 0")
 mutant(R, "\"randtest: read error: %s\\n\"", "\"randtest: read error: %s\"",
-       "read error: the message has no line end", awaiting=ENDS_IN_NEWLINE)
+       "read error: the message has no line end")
 mutant(R, "    errno = 0;\n    if (std::fflush(stdout) != 0",
        "    if (std::fflush(stdout) != 0", "write error: a stale errno may be given as the reason")
 mutant(R, "if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {",
@@ -588,7 +575,7 @@ mutant(K, "            std::putchar('\\n');\n            std::fprintf(stderr, \"
 mutant(K, "reason != 0 ? std::strerror(reason) : \"input failed\");",
        "\"input failed\");", "read error: the reason not given")
 mutant(K, "\"keyshift: read error: %s\\n\"", "\"keyshift: read error: %s\"",
-       "read error: the message has no line end", awaiting=ENDS_IN_NEWLINE)
+       "read error: the message has no line end")
 mutant(K, "\"keyshift: end of input before the %s was entered\\n\"",
        "\"keyshift: end of input before the %s was entered\"", "end of input: no line end")
 mutant(K, "\"keyshift: end of input before the %s was entered\\n\"",
@@ -800,7 +787,7 @@ mutant(D, "    std::fputs(\"\\n\\n\\n\", stdout);", "    std::fputs(\"\\n\\n\", 
 mutant(D, "    std::fflush(stdout);\n    int length", "    int length", "prompt not flushed before the read")
 mutant(D, "    if (length < 0) {", "    if (length <= 0) {", "an empty line taken for a failed read")
 mutant(D, "\"dotdash: read error: %s\\n\"", "\"dotdash: read error: %s\"",
-       "read error: the message has no line end", awaiting=ENDS_IN_NEWLINE)
+       "read error: the message has no line end")
 mutant(D, "\"dotdash: write error: %s\\n\"", "\"dotdash: write error: %s\"",
        "write error: the message has no line end")
 mutant(D, "        const int reason = errno;", "        const int reason = 0;",
@@ -958,6 +945,8 @@ def main():
     parser.add_argument("--keep", action="store_true", help="keep the scratch folders")
     args = parser.parse_args()
     args.jobs = max(1, min(args.jobs, 6))
+    with open(os.path.join(args.build, "programs.txt")) as listed:
+        PROGRAMS.extend(listed.read().split())
     args.bin = os.path.join(os.path.abspath(args.build), "bin")
     args.runner = os.path.join(os.path.abspath(args.build), "tests", "classicrypt_tests")
     args.table = os.path.join(here, "dialogues.txt")
