@@ -152,7 +152,7 @@ std::set<int> neighboursAlwaysEqual(const std::map<std::int64_t, std::string> &d
 // a second all the same (a loaded machine) is not counted.
 TEST(RandtestRandom, DrawsAgreeWithTheirOwnBitsAndChangeEverySecond) {
     std::map<std::int64_t, std::string> drawnIn; // second: the bits drawn in it
-    std::set<std::string> judged;                // draws already judged as typed in
+    std::map<std::string, std::string> findings; // bits: what was printed after them
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
     Clock::duration lastRun{};
     while ((!threeSecondsInARow(drawnIn) || !neighboursAlwaysEqual(drawnIn).empty()) &&
@@ -164,15 +164,13 @@ TEST(RandtestRandom, DrawsAgreeWithTheirOwnBitsAndChangeEverySecond) {
         }
         const Clock::time_point start = Clock::now();
         std::string bits;
-        const std::string findings = draw("no\n", bits);
+        const std::string found = draw("no\n", bits);
         const Clock::time_point end = Clock::now();
         if (HasFailure()) {
             return;
         }
         lastRun = end - start;
-        if (judged.insert(bits).second) {
-            expectJudgedAsTyped(bits, findings);
-        }
+        findings.emplace(bits, found);
         const std::int64_t in = secondOf(start, end);
         if (in >= 0) {
             const auto [first, fresh] = drawnIn.emplace(in, bits);
@@ -189,6 +187,11 @@ TEST(RandtestRandom, DrawsAgreeWithTheirOwnBitsAndChangeEverySecond) {
     for (const auto &[second, bits] : drawnIn) {
         EXPECT_TRUE(distinct.insert(bits).second)
             << "the draw of second " << second << " came in an earlier second too: " << bits;
+    }
+    // Judged as typed in once the clock is done with, so that the typed runs
+    // take none of the seconds the draws need.
+    for (const auto &[bits, found] : findings) {
+        expectJudgedAsTyped(bits, found);
     }
     const std::set<int> equal = neighboursAlwaysEqual(drawnIn);
     EXPECT_TRUE(equal.empty()) << "in " << drawnIn.size() << " draws, bits " << *equal.begin()
