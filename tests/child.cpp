@@ -289,9 +289,9 @@ class Typist {
     [[nodiscard]] bool allTyped() const {
         return nextStep_ == request_.steps.size() && pending_.empty();
     }
-    // All typed, and read by the child: nothing is left in the pipe.
+    // The child has read all that was written to the pipe.
     [[nodiscard]] bool allRead() const {
-        return pending_.empty() && unreadInPipe(fd_) == 0;
+        return unreadInPipe(fd_) == 0;
     }
     // The prompt it waits for, if any.
     [[nodiscard]] std::string waitingFor() const {
@@ -348,14 +348,10 @@ class HeldStdout {
         return held_;
     }
 
-    // Empties the pipe of what the runner put there; true the first time.
-    bool release(int readEnd) {
-        if (!held_) {
-            return false;
-        }
+    // Empties the pipe of what the runner put there.
+    void release(int readEnd) {
         discard(readEnd, prefilled_);
         held_ = false;
-        return true;
     }
 
   private:
@@ -458,8 +454,8 @@ ChildResult runChild(const ChildRequest &request) {
         typist.sawOutput(result.out);
         // The child has read all it was given, after its first (failed)
         // write: empty the pipe, and type the rest.
-        if (held.held() && ((typist.allTyped() && typist.allRead()) || exited) &&
-            held.release(output.outFd)) {
+        if (held.held() && ((typist.allTyped() && typist.allRead()) || exited)) {
+            held.release(output.outFd);
             typist.typeLater(request.laterInput);
         }
         // Once everything is typed, stdin ends, unless the child must do

@@ -1,6 +1,25 @@
-# Asks the runner (RUNNER, started with RUNNER_ARGS) for its tests and adds one
-# ctest entry for each, which runs that test alone. A runner that is not built,
-# or a table it cannot read, becomes one failing entry that says so.
+# Read by ctest whenever it starts, in the build's tests folder: asks the
+# runner (named in RUNNER_FILE.cmake, or RUNNER_FILE-<config>.cmake for the
+# configuration ctest was given with -C under a multi-config generator) for
+# its tests, and adds one ctest entry for each, which runs that test alone
+# with RUNNER_ARGS. A missing configuration, a runner that is not built, or a
+# table it cannot read, becomes one failing entry that says so.
+if(MULTI_CONFIG)
+  if(NOT CTEST_CONFIGURATION_TYPE)
+    add_test(classicrypt_tests_need_a_configuration "${CMAKE_COMMAND}"
+             "-DWHY=this build has several configurations: give ctest one, e.g. -C Release"
+             -P "${FAIL_SCRIPT}")
+    return()
+  endif()
+  include("${RUNNER_FILE}-${CTEST_CONFIGURATION_TYPE}.cmake" OPTIONAL RESULT_VARIABLE found)
+  if(NOT found)
+    add_test(classicrypt_tests_no_such_configuration "${CMAKE_COMMAND}"
+             "-DWHY=this build has no configuration ${CTEST_CONFIGURATION_TYPE}" -P "${FAIL_SCRIPT}")
+    return()
+  endif()
+else()
+  include("${RUNNER_FILE}.cmake")
+endif()
 if(NOT EXISTS "${RUNNER}")
   add_test(classicrypt_tests_not_built "${CMAKE_COMMAND}"
            "-DWHY=${RUNNER} is not built yet: build the project first" -P "${FAIL_SCRIPT}")

@@ -18,8 +18,9 @@ struct Build {
 
 const Build &build();
 
-// A request that starts `program` of the build under test.
-ChildRequest requestFor(const std::string &program);
+// `request` (what is typed, the streams), made to start `program` of the
+// build under test.
+ChildRequest requestFor(const std::string &program, ChildRequest request = {});
 
 // The programs of the build, as the build lists them.
 const std::vector<std::string> &programs();

@@ -25,11 +25,7 @@ Build theBuild;
 
 // A case's request, made ready to start its program in the build under test.
 ChildRequest requestForCase(const DialogueCase &dialogue) {
-    ChildRequest request = dialogue.request;
-    const ChildRequest start = requestFor(dialogue.program);
-    request.argv = start.argv;
-    request.windowsText = start.windowsText;
-    request.timeoutSeconds = start.timeoutSeconds;
+    ChildRequest request = requestFor(dialogue.program, dialogue.request);
     // Room enough to show where a flooding program went wrong.
     request.outputLimit = dialogue.expected.out.size() + 65536;
     return request;
@@ -141,8 +137,7 @@ const Build &build() {
     return theBuild;
 }
 
-ChildRequest requestFor(const std::string &program) {
-    ChildRequest request;
+ChildRequest requestFor(const std::string &program, ChildRequest request) {
     request.argv = theBuild.launcher;
     request.argv.push_back(theBuild.programsDir + "/" + program + (theBuild.windows ? ".exe" : ""));
     request.windowsText = theBuild.windows;
@@ -151,14 +146,7 @@ ChildRequest requestFor(const std::string &program) {
 }
 
 const std::vector<std::string> &programs() {
-    static const std::vector<std::string> list = [] {
-        std::vector<std::string> names;
-        std::istringstream listed(CLASSICRYPT_PROGRAMS);
-        for (std::string name; std::getline(listed, name, ',');) {
-            names.push_back(name);
-        }
-        return names;
-    }();
+    static const std::vector<std::string> list = words(CLASSICRYPT_PROGRAMS);
     return list;
 }
 
