@@ -1,0 +1,10 @@
+# The table with CRLF line ends reads the same, and a checkout with autocrlf gets LF.
+ci_need release
+crlf="$(ci_scratch)"
+sed 's/$/\r/' tests/dialogues.txt >"$crlf/dialogues-crlf.txt"
+build/release/tests/classicrypt_tests --table="$crlf/dialogues-crlf.txt" --gtest_filter='Dialogue.*' \
+  --gtest_brief=1
+git -c core.autocrlf=true clone -q . "$crlf/tree"
+if grep -l $'\r' "$crlf/tree/tests/dialogues.txt" "$crlf/tree/.ci/run"; then
+  ci_fail "a checkout with autocrlf has CRLF line ends"
+fi

@@ -1,0 +1,3 @@
+# The suite against a build with AddressSanitizer and UndefinedBehaviorSanitizer.
+# packages: cmake ninja-build g++ libgtest-dev
+cmake --workflow --preset asan
