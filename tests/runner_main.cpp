@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -22,6 +23,12 @@ namespace classicrypt_test {
 namespace {
 
 Build theBuild;
+
+// The table the runner read, for the tests that look at the whole of it.
+struct LoadedTable {
+    std::string path;
+    std::vector<DialogueCase> cases;
+} theTable;
 
 // A case's request, made ready to start its program in the build under test.
 ChildRequest requestForCase(const DialogueCase &dialogue) {
@@ -35,6 +42,8 @@ class DialogueTest : public testing::Test {
   public:
     explicit DialogueTest(DialogueCase dialogue) : dialogue_(std::move(dialogue)) {}
 
+    // A failure is reported at the case's line in the table, as a compiler
+    // points at a line of source, not at a line of this file.
     void TestBody() override {
         const StreamKind &streams = *dialogue_.request.streams;
         if (build().windows && !streams.onWindows) {
@@ -44,36 +53,61 @@ class DialogueTest : public testing::Test {
         if (!unavailable.empty()) {
             GTEST_SKIP() << unavailable;
         }
+        const char *file = dialogue_.file.c_str();
+        const int line = dialogue_.line;
         const Expected &expected = dialogue_.expected;
         const ChildRequest request = requestForCase(dialogue_);
         const ChildResult result = runChild(request);
-        ASSERT_FALSE(result.overflowed)
-            << "the program wrote more than " << request.outputLimit
-            << " bytes to stdout or stderr; stdout: " << describeMismatch(expected.out, result.out);
-        ASSERT_FALSE(result.timedOut)
-            << (result.exitedBeforeTimeout
-                    ? "the program exited, but something it started kept its streams busy"
-                : result.waitingFor.empty()
-                    ? "the program did not end in time"
-                    : "this prompt was not visible while the program waited for input: \"" +
-                          escapeBytes(result.waitingFor) + "\"")
-            << "\nstdout so far: " << excerpt(result.out, 2048, true);
-        ASSERT_EQ(result.signal, 0) << "killed by a signal; stderr:\n" << excerpt(result.err);
+        if (result.overflowed) {
+            ADD_FAILURE_AT(file, line) << "the program wrote more than " << request.outputLimit
+                                       << " bytes to stdout or stderr; stdout: "
+                                       << describeMismatch(expected.out, result.out);
+            return;
+        }
+        if (result.timedOut) {
+            ADD_FAILURE_AT(file, line)
+                << (result.exitedBeforeTimeout
+                        ? "the program exited, but something it started kept its streams busy"
+                    : result.waitingFor.empty()
+                        ? "the program did not end in time"
+                        : "this prompt was not visible while the program waited for input: \"" +
+                              escapeBytes(result.waitingFor) + "\"")
+                << "\nstdout so far: " << excerpt(result.out, 2048, true);
+            return;
+        }
+        if (result.signal != 0) {
+            ADD_FAILURE_AT(file, line) << "killed by signal " << result.signal << "; stderr:\n"
+                                       << excerpt(result.err);
+            return;
+        }
 
         const std::string &err = result.err;
         const std::string mismatch = describeMismatch(expected.out, result.out);
-        EXPECT_TRUE(mismatch.empty()) << "stdout: " << mismatch;
-        EXPECT_EQ(result.bareLineFeeds, 0U) << "stdout has line ends without a CR";
-        EXPECT_EQ(result.exitStatus, expected.status) << "stderr: " << excerpt(err);
+        if (!mismatch.empty()) {
+            ADD_FAILURE_AT(file, line) << "stdout: " << mismatch;
+        }
+        if (result.bareLineFeeds != 0) {
+            ADD_FAILURE_AT(file, line)
+                << "stdout has " << result.bareLineFeeds << " line ends without a CR";
+        }
+        if (result.exitStatus != expected.status) {
+            ADD_FAILURE_AT(file, line) << "exit status " << result.exitStatus << ", expected "
+                                       << expected.status << "; stderr: " << excerpt(err);
+        }
         if (expected.errIsPrefix) {
-            EXPECT_EQ(err.substr(0, expected.err.size()), expected.err)
-                << "stderr: " << excerpt(err);
-            EXPECT_GT(err.size(), expected.err.size()) << "the message says nothing";
-            EXPECT_TRUE(!err.empty() && err.back() == '\n')
-                << "the message does not end its line: " << excerpt(err);
+            if (err.compare(0, expected.err.size(), expected.err) != 0) {
+                ADD_FAILURE_AT(file, line) << "stderr does not begin with " << excerpt(expected.err)
+                                           << ": " << excerpt(err);
+            } else if (err.size() == expected.err.size()) {
+                ADD_FAILURE_AT(file, line) << "the message says nothing: " << excerpt(err);
+            } else if (err.back() != '\n') {
+                ADD_FAILURE_AT(file, line) << "the message does not end its line: " << excerpt(err);
+            }
         } else {
             const std::string errMismatch = describeMismatch(expected.err, err);
-            EXPECT_TRUE(errMismatch.empty()) << "stderr: " << errMismatch;
+            if (!errMismatch.empty()) {
+                ADD_FAILURE_AT(file, line) << "stderr: " << errMismatch;
+            }
         }
     }
 
@@ -100,7 +134,7 @@ std::string tableValue(const std::string &bytes) {
 // Runs each case of the table at path and prints what its program did, as
 // the stdout, status and stderr entries of that case.
 int record(const std::string &path) {
-    for (const DialogueCase &dialogue : loadTable(path)) {
+    for (const DialogueCase &dialogue : loadTable(path, programs())) {
         const ChildResult result = runChild(requestForCase(dialogue));
         std::cout << "# case " << dialogue.name << " (line " << dialogue.line << ")";
         if (result.timedOut || result.signal != 0 || result.overflowed) {
@@ -120,6 +154,18 @@ int record(const std::string &path) {
         std::cout << "\n";
     }
     return 0;
+}
+
+// A program of the build that no case runs is not tested at all.
+TEST(Table, EveryProgramHasCases) {
+    for (const std::string &program : programs()) {
+        if (std::none_of(
+                theTable.cases.begin(), theTable.cases.end(),
+                [&](const DialogueCase &dialogue) { return dialogue.program == program; })) {
+            ADD_FAILURE_AT(theTable.path.c_str(), 1)
+                << "no case runs " << program << ": add its cases to the table";
+        }
+    }
 }
 
 std::vector<std::string> words(const std::string &text) {
@@ -227,12 +273,15 @@ int main(int argc, char **argv) {
         if (!record.empty()) {
             return classicrypt_test::record(record);
         }
-        for (const classicrypt_test::DialogueCase &dialogue : classicrypt_test::loadTable(table)) {
+        const std::vector<classicrypt_test::DialogueCase> cases =
+            classicrypt_test::loadTable(table, classicrypt_test::programs());
+        for (const classicrypt_test::DialogueCase &dialogue : cases) {
             testing::RegisterTest("Dialogue", dialogue.name.c_str(), nullptr, nullptr,
                                   table.c_str(), dialogue.line, [dialogue]() -> testing::Test * {
                                       return new classicrypt_test::DialogueTest(dialogue);
                                   });
         }
+        classicrypt_test::theTable = {table, cases};
     } catch (const std::exception &error) {
         std::cerr << error.what() << "\n";
         return 2;

@@ -1,5 +1,6 @@
 #include "table.h"
 
+#include <algorithm>
 #include <cctype>
 #include <fstream>
 #include <map>
@@ -10,6 +11,7 @@
 //   define NAME <value>      a named piece of text for later values
 //   case NAME                starts a case; the keys below fill it
 //   program P | input <value> | stdout <value> | status N
+//                            (P is one of the build's programs)
 //   stderr <value>           stderr holds exactly these bytes (without this
 //                            key or the next, stderr must be empty)
 //   stderr-begins <value>    stderr begins with these bytes and says more: for
@@ -168,7 +170,8 @@ struct Parser {
 
 } // namespace
 
-std::vector<DialogueCase> loadTable(const std::string &path) {
+std::vector<DialogueCase> loadTable(const std::string &path,
+                                    const std::vector<std::string> &programs) {
     std::ifstream file(path, std::ios::binary);
     if (!file) {
         throw std::runtime_error("cannot read " + path);
@@ -249,6 +252,7 @@ std::vector<DialogueCase> loadTable(const std::string &path) {
             }
             cases.push_back({});
             cases.back().name = rest;
+            cases.back().file = path;
             cases.back().line = number;
             given.clear();
             continue;
@@ -275,6 +279,13 @@ std::vector<DialogueCase> loadTable(const std::string &path) {
             expected.err = parser.value(rest);
             expected.errIsPrefix = key == "stderr-begins";
         } else if (key == "program") {
+            if (std::find(programs.begin(), programs.end(), rest) == programs.end()) {
+                std::string message = "unknown program '" + rest + "'; the build's programs are";
+                for (std::size_t i = 0; i < programs.size(); ++i) {
+                    message += (i == 0 ? " " : ", ") + programs[i];
+                }
+                parser.fail(message);
+            }
             current.program = rest;
         } else if (key == "input") {
             request.input = parser.value(rest);

@@ -19,15 +19,18 @@ struct Expected {
 
 struct DialogueCase {
     std::string name;
-    int line = 0; // where the case starts in the table file
+    std::string file; // the table file the case is in
+    int line = 0;     // where the case starts in it
     std::string program;
     ChildRequest request; // what is typed and how the streams are set up; the
                           // runner adds the command and the build's settings
     Expected expected;
 };
 
-// Reads the table; throws std::runtime_error naming the file and line of a
-// malformed entry and what is wrong with it.
-std::vector<DialogueCase> loadTable(const std::string &path);
+// Reads the table, whose cases may name only the given programs; throws
+// std::runtime_error naming the file and line of a malformed entry and what
+// is wrong with it.
+std::vector<DialogueCase> loadTable(const std::string &path,
+                                    const std::vector<std::string> &programs);
 
 } // namespace classicrypt_test

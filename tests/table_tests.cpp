@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace classicrypt_test {
 namespace {
@@ -22,7 +23,16 @@ struct BadTable {
     int line;
 };
 
+// The programs the fixtures may name, whatever the build's are.
+const std::vector<std::string> &fixturePrograms() {
+    static const std::vector<std::string> programs = {"randtest", "keyshift", "dotdash", "countup"};
+    return programs;
+}
+
 const BadTable badTables[] = {
+    {"unknown_program", "case a\nprogram countdwn\nstatus 127\n",
+     "unknown program 'countdwn'; the build's programs are randtest, keyshift, dotdash, countup",
+     2},
     {"repeated_stdout", "case a\nprogram countup\nstdout \"x\"\nstdout \"1\\n\"\n",
      "'stdout' is given twice in case 'a' (first at line 3)", 4},
     {"repeated_program", "case a\nprogram countup\nprogram dotdash\n", "'program' is given twice",
@@ -106,7 +116,7 @@ TEST_P(TableRejects, NamingFileLineAndFault) {
     const std::string path = writeTable(bad.fault, bad.text);
     std::string message;
     try {
-        loadTable(path);
+        loadTable(path, fixturePrograms());
     } catch (const std::runtime_error &error) {
         message = error.what();
     }
@@ -156,10 +166,11 @@ TEST_P(Table, ReadsEveryKey) {
         text += c == '\n' ? std::string(GetParam()) : std::string(1, c);
     }
     const std::string path = writeTable("good", text);
-    const std::vector<DialogueCase> cases = loadTable(path);
+    const std::vector<DialogueCase> cases = loadTable(path, fixturePrograms());
     std::remove(path.c_str());
     ASSERT_EQ(cases.size(), 3U);
     EXPECT_EQ(cases[0].name, "first");
+    EXPECT_EQ(cases[0].file, path);
     EXPECT_EQ(cases[0].line, 3);
     EXPECT_EQ(cases[0].program, "dotdash");
     EXPECT_EQ(cases[0].request.input, "abab\t\r\n\\\"");
