@@ -30,6 +30,23 @@ struct LoadedTable {
     std::vector<DialogueCase> cases;
 } theTable;
 
+// Expected text with each ANY_WORDS shown as what it stands for.
+std::string shownWithWords(std::string text) {
+    const std::string marker = ANY_WORDS;
+    for (std::size_t at = 0; (at = text.find(marker, at)) != std::string::npos;) {
+        text.replace(at, marker.size(), "<the runtime's words>");
+    }
+    return text;
+}
+
+// Why the case cannot run against this build, or empty.
+std::string whySkipped(const StreamKind &streams) {
+    if (build().windows && streams.notOnWindows != nullptr) {
+        return std::string("streams ") + streams.name + ": " + streams.notOnWindows;
+    }
+    return streams.unavailable != nullptr ? streams.unavailable() : "";
+}
+
 // A case's request, made ready to start its program in the build under test.
 ChildRequest requestForCase(const DialogueCase &dialogue) {
     ChildRequest request = requestFor(dialogue.program, dialogue.request);
@@ -45,13 +62,9 @@ class DialogueTest : public testing::Test {
     // A failure is reported at the case's line in the table, as a compiler
     // points at a line of source, not at a line of this file.
     void TestBody() override {
-        const StreamKind &streams = *dialogue_.request.streams;
-        if (build().windows && !streams.onWindows) {
-            GTEST_SKIP() << "streams " << streams.name << " cannot be handed to a Windows program";
-        }
-        const std::string unavailable = streams.unavailable != nullptr ? streams.unavailable() : "";
-        if (!unavailable.empty()) {
-            GTEST_SKIP() << unavailable;
+        const std::string skipped = whySkipped(*dialogue_.request.streams);
+        if (!skipped.empty()) {
+            GTEST_SKIP() << skipped;
         }
         const char *file = dialogue_.file.c_str();
         const int line = dialogue_.line;
@@ -94,20 +107,9 @@ class DialogueTest : public testing::Test {
             ADD_FAILURE_AT(file, line) << "exit status " << result.exitStatus << ", expected "
                                        << expected.status << "; stderr: " << excerpt(err);
         }
-        if (expected.errIsPrefix) {
-            if (err.compare(0, expected.err.size(), expected.err) != 0) {
-                ADD_FAILURE_AT(file, line) << "stderr does not begin with " << excerpt(expected.err)
-                                           << ": " << excerpt(err);
-            } else if (err.size() == expected.err.size()) {
-                ADD_FAILURE_AT(file, line) << "the message says nothing: " << excerpt(err);
-            } else if (err.back() != '\n') {
-                ADD_FAILURE_AT(file, line) << "the message does not end its line: " << excerpt(err);
-            }
-        } else {
-            const std::string errMismatch = describeMismatch(expected.err, err);
-            if (!errMismatch.empty()) {
-                ADD_FAILURE_AT(file, line) << "stderr: " << errMismatch;
-            }
+        if (!matchesWithWords(expected.err, err)) {
+            ADD_FAILURE_AT(file, line)
+                << "stderr: " << describeMismatch(shownWithWords(expected.err), err);
         }
     }
 
@@ -115,9 +117,36 @@ class DialogueTest : public testing::Test {
     DialogueCase dialogue_;
 };
 
-// A value as the table writes it: one quoted string a line, the lines after
-// the first indented.
-std::string tableValue(const std::string &bytes) {
+// One line of a value as the table writes it: quoted strings, and the
+// system's words in it as their names.
+std::string tableLine(const std::string &bytes, const Names &systemNames) {
+    std::string line;
+    std::string literal;
+    const auto add = [&line](const std::string &item) { line += (line.empty() ? "" : " ") + item; };
+    for (std::size_t at = 0; at < bytes.size();) {
+        const auto named = std::find_if(systemNames.begin(), systemNames.end(), [&](const auto &n) {
+            return !n.second.empty() && bytes.compare(at, n.second.size(), n.second) == 0;
+        });
+        if (named == systemNames.end()) {
+            literal += bytes[at++];
+            continue;
+        }
+        if (!literal.empty()) {
+            add("\"" + escapeBytes(literal) + "\"");
+            literal.clear();
+        }
+        add(named->first);
+        at += named->second.size();
+    }
+    if (!literal.empty() || line.empty()) {
+        add("\"" + escapeBytes(literal) + "\"");
+    }
+    return line;
+}
+
+// A value as the table writes it: a line of the value a line, the lines
+// after the first indented.
+std::string tableValue(const std::string &bytes, const Names &systemNames = {}) {
     if (bytes.empty()) {
         return "\"\"";
     }
@@ -125,18 +154,27 @@ std::string tableValue(const std::string &bytes) {
     for (std::size_t from = 0; from < bytes.size();) {
         const std::size_t end = std::min(bytes.find('\n', from), bytes.size() - 1) + 1;
         value +=
-            (from == 0 ? "\"" : "\n    \"") + escapeBytes(bytes.substr(from, end - from)) + "\"";
+            (from == 0 ? "" : "\n    ") + tableLine(bytes.substr(from, end - from), systemNames);
         from = end;
     }
     return value;
 }
 
 // Runs each case of the table at path and prints what its program did, as
-// the stdout, status and stderr entries of that case.
-int record(const std::string &path) {
-    for (const DialogueCase &dialogue : loadTable(path, programs())) {
-        const ChildResult result = runChild(requestForCase(dialogue));
+// the stdout, status and stderr entries of that case. The draft may use the
+// names of the table the suite runs (table), and the system's words.
+int record(const std::string &path, const std::string &table) {
+    Names names = systemWordNames(build().windows);
+    const Names systemNames = build().windows ? Names{} : names;
+    loadTable(table, programs(), &names);
+    for (const DialogueCase &dialogue : loadTable(path, programs(), &names)) {
         std::cout << "# case " << dialogue.name << " (line " << dialogue.line << ")";
+        const std::string skipped = whySkipped(*dialogue.request.streams);
+        if (!skipped.empty()) {
+            std::cout << ": skipped: " << skipped << "\n\n";
+            continue;
+        }
+        const ChildResult result = runChild(requestForCase(dialogue));
         if (result.timedOut || result.signal != 0 || result.overflowed) {
             std::cout << ": did not end by itself ("
                       << (result.timedOut     ? "timed out"
@@ -149,7 +187,7 @@ int record(const std::string &path) {
             std::cout << "status " << result.exitStatus << "\n";
         }
         if (!result.err.empty()) {
-            std::cout << "stderr " << tableValue(result.err) << "\n";
+            std::cout << "stderr " << tableValue(result.err, systemNames) << "\n";
         }
         std::cout << "\n";
     }
@@ -271,10 +309,11 @@ int main(int argc, char **argv) {
     }
     try {
         if (!record.empty()) {
-            return classicrypt_test::record(record);
+            return classicrypt_test::record(record, table);
         }
+        classicrypt_test::Names names = classicrypt_test::systemWordNames(theBuild.windows);
         const std::vector<classicrypt_test::DialogueCase> cases =
-            classicrypt_test::loadTable(table, classicrypt_test::programs());
+            classicrypt_test::loadTable(table, classicrypt_test::programs(), &names);
         for (const classicrypt_test::DialogueCase &dialogue : cases) {
             testing::RegisterTest("Dialogue", dialogue.name.c_str(), nullptr, nullptr,
                                   table.c_str(), dialogue.line, [dialogue]() -> testing::Test * {
