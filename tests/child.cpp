@@ -540,6 +540,15 @@ ChildResult runChild(const ChildRequest &request) {
     return result;
 }
 
+void startProgramInChild(const ChildRequest &request, int in, int out, int err) {
+    // The sanitizers' settings are left as the caller has them: such a run
+    // watches the program, it does not judge its reports.
+    const char *asanOptions = std::getenv("ASAN_OPTIONS");
+    const char *ubsanOptions = std::getenv("UBSAN_OPTIONS");
+    startProgram(request, in, out, err, asanOptions != nullptr ? asanOptions : "",
+                 ubsanOptions != nullptr ? ubsanOptions : "");
+}
+
 std::string escapeBytes(const std::string &bytes) {
     std::string shown;
     for (const char c : bytes) {

@@ -7,6 +7,7 @@
 // each program did, as table entries to check and paste in.
 
 #include "runner.h"
+#include "setup_check.h"
 #include "table.h"
 
 #include <gtest/gtest.h>
@@ -46,6 +47,10 @@ class DialogueTest : public testing::Test {
         }
         const Expected &expected = dialogue_.expected;
         const ChildRequest request = requestForCase(dialogue_);
+        const std::optional<std::string> undone = streamsUndone(request);
+        if (undone && !undone->empty()) {
+            GTEST_SKIP() << "the streams are not what the case sets up: " << *undone;
+        }
         const ChildResult result = runChild(request);
         ASSERT_FALSE(result.overflowed)
             << "the program wrote more than " << request.outputLimit
