@@ -710,7 +710,8 @@ ChildResult runChild(const ChildRequest &request) {
         if (typist.writable() >= 0) {
             fds[used++] = {typist.writable(), POLLOUT, 0};
         }
-        const int ready = ::poll(fds, used, static_cast<int>(std::min<long>(left.count(), 10)));
+        const int ready = ::poll(
+            fds, used, static_cast<int>(std::min(left, std::chrono::milliseconds(10)).count()));
         if (ready < 0 && errno != EINTR) {
             fatal("poll");
         }
@@ -749,6 +750,15 @@ ChildResult runChild(const ChildRequest &request) {
     return result;
 }
 
+void startProgramInChild(const ChildRequest &request, int in, int out, int err) {
+    // The sanitizers' settings are left as the caller has them: such a run
+    // watches the program, it does not judge its reports.
+    const char *asanOptions = std::getenv("ASAN_OPTIONS");
+    const char *ubsanOptions = std::getenv("UBSAN_OPTIONS");
+    startProgram(request, in, out, err, asanOptions != nullptr ? asanOptions : "",
+                 ubsanOptions != nullptr ? ubsanOptions : "");
+}
+
 std::string escapeBytes(const std::string &bytes) {
     std::string shown;
     for (const char c : bytes) {
@@ -774,12 +784,31 @@ std::string escapeBytes(const std::string &bytes) {
 }
 
 std::string excerpt(const std::string &bytes, std::size_t limit, bool fromEnd) {
-    if (bytes.size() <= limit) {
-        return "\"" + escapeBytes(bytes) + "\"";
+    // Put together by appending to one string: g++ 12, in C++20 at -O2 and
+    // above, takes a literal put in front of a temporary string for an
+    // overlapping copy (-Wrestrict), which is wrong but fails a build with
+    // warnings as errors.
+    const bool cut = bytes.size() > limit;
+    std::string left;
+    if (cut) {
+        left += " (";
+        left += std::to_string(bytes.size() - limit);
+        left += " more bytes)";
     }
-    const std::string left = " (" + std::to_string(bytes.size() - limit) + " more bytes)";
-    return fromEnd ? left + " \"" + escapeBytes(bytes.substr(bytes.size() - limit)) + "\""
-                   : "\"" + escapeBytes(bytes.substr(0, limit)) + "\"" + left;
+    std::string shown;
+    if (cut && fromEnd) {
+        shown += left;
+        shown += ' ';
+    }
+    shown += '"';
+    shown += escapeBytes(!cut      ? bytes
+                         : fromEnd ? bytes.substr(bytes.size() - limit)
+                                   : bytes.substr(0, limit));
+    shown += '"';
+    if (cut && !fromEnd) {
+        shown += left;
+    }
+    return shown;
 }
 
 std::string describeMismatch(const std::string &expected, const std::string &actual) {

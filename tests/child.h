@@ -91,6 +91,11 @@ struct ChildResult {
 
 ChildResult runChild(const ChildRequest &request);
 
+// In a child just forked: makes in, out and err its fds 0 to 2, rewires them
+// as the request's kind says and starts the program, as runChild does; never
+// returns. For a run that the caller watches in a way of its own.
+[[noreturn]] void startProgramInChild(const ChildRequest &request, int in, int out, int err);
+
 // Shows bytes with C escapes, for failure messages (and as the table writes
 // them).
 std::string escapeBytes(const std::string &bytes);

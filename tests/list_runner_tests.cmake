@@ -2,7 +2,7 @@
 # runner (named in RUNNER_FILE.cmake, or RUNNER_FILE-<config>.cmake for the
 # configuration ctest was given with -C under a multi-config generator) for
 # its tests, and adds one ctest entry for each, which runs that test alone
-# with RUNNER_ARGS. A missing configuration, a runner that is not built, or a
+# with RUNNER_ARGS; a cross build's runner is started under RUNNER_EMULATOR. A missing configuration, a runner that is not built, or a
 # table it cannot read, becomes one failing entry that says so.
 if(MULTI_CONFIG)
   if(NOT CTEST_CONFIGURATION_TYPE)
@@ -25,7 +25,7 @@ if(NOT EXISTS "${RUNNER}")
            "-DWHY=${RUNNER} is not built yet: build the project first" -P "${FAIL_SCRIPT}")
   return()
 endif()
-execute_process(COMMAND "${RUNNER}" ${RUNNER_ARGS} --gtest_list_tests
+execute_process(COMMAND ${RUNNER_EMULATOR} "${RUNNER}" ${RUNNER_ARGS} --gtest_list_tests
                 OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE failed)
 if(failed)
   add_test(classicrypt_tests_list "${CMAKE_COMMAND}"
@@ -43,7 +43,7 @@ foreach(line IN LISTS lines)
     set(suite "${CMAKE_MATCH_1}")
   elseif(line MATCHES "^  ([^ #]+)" AND suite)
     set(test "${suite}${CMAKE_MATCH_1}")
-    add_test("${test}" "${RUNNER}" ${RUNNER_ARGS} "--gtest_filter=${test}")
+    add_test("${test}" ${RUNNER_EMULATOR} "${RUNNER}" ${RUNNER_ARGS} "--gtest_filter=${test}")
     set_tests_properties("${test}" PROPERTIES SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
   endif()
 endforeach()

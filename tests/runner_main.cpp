@@ -7,6 +7,7 @@
 // each program did, as table entries to check and paste in.
 
 #include "runner.h"
+#include "setup_check.h"
 #include "table.h"
 
 #include <gtest/gtest.h>
@@ -70,6 +71,10 @@ class DialogueTest : public testing::Test {
         const int line = dialogue_.line;
         const Expected &expected = dialogue_.expected;
         const ChildRequest request = requestForCase(dialogue_);
+        const std::optional<std::string> undone = streamsUndone(request);
+        if (undone && !undone->empty()) {
+            GTEST_SKIP() << "the streams are not what the case sets up: " << *undone;
+        }
         const ChildResult result = runChild(request);
         if (result.overflowed) {
             ADD_FAILURE_AT(file, line) << "the program wrote more than " << request.outputLimit

@@ -1,0 +1,23 @@
+# A 32-bit build (i686): the suite built with warnings as errors and run against 32-bit programs; randtest on 64-bit time.
+# packages: cmake ninja-build g++-i686-linux-gnu libc6-i386 lib32stdc++6 libgtest-dev groff-base
+# GoogleTest for i686, built from the sources that libgtest-dev ships.
+toolchain="$PWD/cmake/i686-linux-gnu.cmake"
+gtest=build/i686-gtest
+cmake -S /usr/src/googletest -B "$gtest/build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+  -DCMAKE_BUILD_TYPE=Release -DBUILD_GMOCK=OFF -DCMAKE_INSTALL_PREFIX="$PWD/$gtest"
+cmake --build "$gtest/build"
+cmake --install "$gtest/build" >/dev/null
+# Dynamically linked, so that what the programs take from the C library shows.
+build=build/i686
+cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_PREFIX_PATH="$PWD/$gtest" \
+  -DCMAKE_BUILD_TYPE=Release -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
+cmake --build "$build"
+for binary in $(ci_programs | sed 's|^|bin/|') tests/classicrypt_tests; do
+  i686-linux-gnu-objdump -f "$build/$binary" | grep -q 'file format elf32-i386' ||
+    ci_fail "$build/$binary: not a 32-bit x86 program"
+done
+ctest --test-dir "$build" -j 8 --output-on-failure
+# time_t is 32 bits by default on i686: randtest must take glibc's 64-bit
+# time() (__time64), not the 32-bit one that fails from 2038 on.
+clock="$(i686-linux-gnu-objdump -T "$build/bin/randtest" | awk '$NF ~ /time/ { print $NF }')"
+[ "$clock" = __time64 ] || ci_fail "$build/bin/randtest: its clock is '${clock:-none}', not __time64"

@@ -1,0 +1,30 @@
+# Under a preloaded library that opens a file at start-up (faketime, as reprotest uses it): the cases whose closed stream it takes are skipped, saying so, and every other case passes.
+# packages: cmake ninja-build g++ libgtest-dev faketime
+# Dynamically linked programs, which the library is loaded into.
+build=build/dynamic
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCLASSICRYPT_STATIC=OFF \
+  -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
+cmake --build "$build"
+runner="$build/tests/classicrypt_tests"
+# The cases that leave a standard stream closed.
+closed="$(awk '/^case / { name = $2 } /^streams .*(stdin|stdout)-closed/ { print "Dialogue." name }' \
+  tests/dialogues.txt | sort)"
+[ -n "$closed" ] || ci_fail "tests/dialogues.txt: no case with a closed stream"
+skipped_cases() {
+  sed -n 's/^\[  SKIPPED \] \(Dialogue\.[^ ]*\)$/\1/p' "$1" | sort
+}
+# Without it, none is skipped.
+"$runner" >"$CI_TMP/unloaded.log" || ci_fail "the suite failed against $build ($CI_TMP/unloaded.log)"
+[ -z "$(skipped_cases "$CI_TMP/unloaded.log")" ] ||
+  ci_fail "cases were skipped without a preloaded library: $(skipped_cases "$CI_TMP/unloaded.log")"
+# With it, those cases and no others.
+if ! faketime -f '+15d' "$runner" >"$CI_TMP/preloaded.log"; then
+  cat "$CI_TMP/preloaded.log"
+  ci_fail "the suite failed under faketime"
+fi
+if [ "$(skipped_cases "$CI_TMP/preloaded.log")" != "$closed" ]; then
+  diff <(echo "$closed") <(skipped_cases "$CI_TMP/preloaded.log") || true
+  ci_fail "under faketime, not exactly the cases with a closed stream were skipped"
+fi
+grep -q 'before main took the descriptor (LD_PRELOAD is [^)]*libfaketime' "$CI_TMP/preloaded.log" ||
+  ci_fail "the skipped cases do not say what took their stream"
