@@ -205,7 +205,8 @@ constexpr std::size_t ENOUGH_DRAWS = 30;
 // the same bits, and runs in different seconds different ones (two seeds give
 // the same 31 bits once in 2^31). One run is started just after the turn of
 // each second, and one more in the same second once, when the first left
-// room for it. Three seconds in a row are seen, so that a seed that changes
+// room for the fastest run so far (one that crosses the turn all the same is
+// not counted, and the next second tries again). Three seconds in a row are seen, so that a seed that changes
 // only every other second, or alternates, is caught too; and the draws go on,
 // a second at a time, until every two neighbouring bits have differed in one
 // of them, so that each is judged as typed in also where the order of the
@@ -260,7 +261,7 @@ TEST(RandtestRandom, DrawsAgreeWithTheirOwnBitsAndChangeEverySecond) {
         }
         const Clock::time_point now = Clock::now();
         if (in >= 0 && !twiceInASecond &&
-            now + slowest + CLOCK_SKEW < std::chrono::floor<seconds>(now) + seconds(1)) {
+            now + fastest + CLOCK_SKEW < std::chrono::floor<seconds>(now) + seconds(1)) {
             drawOnce();
             if (HasFailure()) {
                 return;
