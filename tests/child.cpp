@@ -196,7 +196,7 @@ const char *openTerminal(int ends[2]) {
     }
     const char *slave = nullptr;
     if (::grantpt(ends[1]) != 0 || ::unlockpt(ends[1]) != 0 ||
-        (slave = ::ptsname(ends[1])) == nullptr) { // NOLINT(concurrency-mt-unsafe): one thread
+        (slave = ::ptsname(ends[1])) == nullptr) {
         closeFd(ends[1]);
         return "grantpt, unlockpt or ptsname";
     }
@@ -259,9 +259,17 @@ bool blockedIn(pid_t pid, long &number, unsigned long &firstArgument) {
     if (file == nullptr) {
         return false;
     }
-    const bool read = std::fscanf(file, "%ld %lx", &number, &firstArgument) == 2;
+    char line[256] = {};
+    const bool read = std::fgets(line, sizeof line, file) != nullptr;
     std::fclose(file);
-    return read;
+    char *end = nullptr;
+    number = std::strtol(line, &end, 10);
+    if (!read || end == line || *end != ' ') {
+        return false;
+    }
+    const char *argument = end + 1;
+    firstArgument = std::strtoul(argument, &end, 16);
+    return end != argument;
 }
 
 // Whether the child waits where a terminal of that kind hangs up: in a read
@@ -287,7 +295,7 @@ bool waitsForHangUp(pid_t pid, Terminal terminal) {
 }
 
 std::string withoutHangUp() {
-    const std::string terminal = withoutTerminal();
+    std::string terminal = withoutTerminal();
     if (!terminal.empty()) {
         return terminal;
     }

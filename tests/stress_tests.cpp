@@ -170,8 +170,7 @@ TEST_P(Stress, AFailedReadGivesItsReason) {
         const ChildResult result = runProgram(target.program, input, "stdin-reset");
         EXPECT_EQ(result.exitStatus, 1);
         EXPECT_TRUE(matchesWithWords(prefix + reason + "\n", result.err))
-            << "expected \"" << escapeBytes(prefix) << "\" ECONNRESET_TEXT \"\\n\", got "
-            << excerpt(result.err);
+            << "expected " << excerpt(prefix + reason + "\n") << ", got " << excerpt(result.err);
         EXPECT_NE(result.err, prefix + "input failed\n") << "the reason was lost";
     }
 }
