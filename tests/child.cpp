@@ -545,10 +545,13 @@ struct Output {
 
 } // namespace
 
-// wine gives a Windows program a console of its own making: a Unix terminal
-// as its stdin and stdout is not handed to it as a console.
+// wine puts a console of its own making between a Windows program and a Unix
+// terminal: what reaches the terminal is that console's screen, redrawn with
+// escape sequences (cursor moves for blanks, line erasures), not the
+// program's bytes.
 constexpr char TERMINAL_NOT_ON_WINDOWS[] =
-    "wine cannot give a Windows program a Unix pseudo-terminal as its console";
+    "wine cannot give a Windows program a Unix pseudo-terminal as its console: it draws a "
+    "console of its own on it";
 
 const std::vector<StreamKind> &streamKinds() {
     static const std::vector<StreamKind> kinds = {
