@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <sstream>
 #include <stdexcept>
@@ -228,6 +229,11 @@ int main(int argc, char **argv) {
                         "The table's streams kinds:\n";
     for (const classicrypt_test::StreamKind &kind : classicrypt_test::streamKinds()) {
         usage += std::string("  ") + kind.name + ": " + kind.doc + "\n";
+    }
+    usage += "The table's names of the system's words (under --windows, whatever words the "
+             "runtime gives):\n";
+    for (const classicrypt_test::SystemWords &words : classicrypt_test::systemWords()) {
+        usage += std::string("  ") + words.name + ": \"" + std::strerror(words.error) + "\"\n";
     }
     const auto bad = [&](const std::string &what) {
         std::cerr << what << "\n" << usage;
