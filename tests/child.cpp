@@ -250,9 +250,22 @@ std::string withoutTerminal() {
     return "";
 }
 
-// What the child is blocked in, as Linux shows it in /proc/PID/syscall: the
-// number of the call and its first argument; false while it runs, and where
-// there is no such file.
+// Reads a line of /proc/PID/syscall, as Linux shows what a thread is
+// blocked in: the number of the call and its first argument (then the
+// others); false for "running", and for anything else.
+bool syscallOf(const char *line, long &number, unsigned long &firstArgument) {
+    char *end = nullptr;
+    number = std::strtol(line, &end, 10);
+    if (end == line || *end != ' ') {
+        return false;
+    }
+    const char *argument = end + 1;
+    firstArgument = std::strtoul(argument, &end, 16);
+    return end != argument;
+}
+
+// What the child is blocked in; false while it runs, and where there is no
+// /proc/PID/syscall.
 bool blockedIn(pid_t pid, long &number, unsigned long &firstArgument) {
     const std::string path = "/proc/" + std::to_string(pid) + "/syscall";
     std::FILE *file = std::fopen(path.c_str(), "r");
@@ -262,14 +275,7 @@ bool blockedIn(pid_t pid, long &number, unsigned long &firstArgument) {
     char line[256] = {};
     const bool read = std::fgets(line, sizeof line, file) != nullptr;
     std::fclose(file);
-    char *end = nullptr;
-    number = std::strtol(line, &end, 10);
-    if (!read || end == line || *end != ' ') {
-        return false;
-    }
-    const char *argument = end + 1;
-    firstArgument = std::strtoul(argument, &end, 16);
-    return end != argument;
+    return read && syscallOf(line, number, firstArgument);
 }
 
 // Whether the child waits where a terminal of that kind hangs up: in a read
@@ -300,9 +306,18 @@ std::string withoutHangUp() {
         return terminal;
     }
 #ifdef __linux__
-    std::FILE *file = std::fopen("/proc/self/syscall", "r");
-    if (file != nullptr) {
-        std::fclose(file);
+    // Read by this thread, the file shows the very read that reads it.
+    const int fd = ::open("/proc/self/syscall", O_RDONLY | O_CLOEXEC);
+    char line[256] = {};
+    const bool read = fd >= 0 && ::read(fd, line, sizeof line - 1) > 0;
+    long number = -1;
+    unsigned long argument = 0;
+    const bool seen = read && syscallOf(line, number, argument) && number == SYS_read &&
+                      argument == static_cast<unsigned long>(fd);
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    if (seen) {
         return "";
     }
 #endif
