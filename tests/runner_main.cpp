@@ -3,8 +3,9 @@
 //   classicrypt_tests [--programs=DIR] [--table=FILE] [--launcher="CMD ARGS"]
 //                     [--windows] [--timeout=SECONDS] [--record=FILE] [gtest options]
 // Without --programs and --table it tests its own build's programs against the
-// table of its source tree. --record runs the cases of FILE and prints what
-// each program did, as table entries to check and paste in.
+// table of its source tree. --record runs the cases of FILE (a draft, which
+// may use the names of the --table) and prints what each program did, as
+// table entries to check and paste in, the system's words by their names.
 
 #include "runner.h"
 #include "table.h"
