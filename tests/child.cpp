@@ -650,7 +650,13 @@ ChildResult runChild(const ChildRequest &request) {
     if (pid == 0) {
         startProgram(request, inPipe[0], outPipe[1], errPipe[1], asanOptions, ubsanOptions);
     }
-    ::close(inPipe[0]);
+    // A terminal that hangs up: the runner keeps a descriptor of its slave
+    // side, to stop its output just before the hang-up (see below).
+    const bool hangsUp = terminal && kind.terminal != Terminal::OPEN;
+    int stopper = hangsUp ? inPipe[0] : -1;
+    if (!hangsUp) {
+        ::close(inPipe[0]);
+    }
     if (!terminal) {
         ::close(outPipe[1]);
     }
@@ -686,16 +692,24 @@ ChildResult runChild(const ChildRequest &request) {
         }
         // A terminal that hangs up: once everything is typed and the program
         // waits where the kind says, what it wrote so far is read, and the
-        // runner closes the master, which hangs up the terminal.
-        if (kind.terminal != Terminal::OPEN && terminal && !hungUp && !exited &&
-            typist.allTyped() && waitsForHangUp(pid, kind.terminal)) {
+        // runner closes the master, which hangs up the terminal. Its output
+        // is stopped first (as by Ctrl+S): a read that the hang-up ends
+        // (EIO) returns while the kernel is still hanging up the terminal,
+        // and a write in that moment would still go through; stopped, it
+        // waits, and the hang-up fails it (EIO) as it fails every later one.
+        if (hangsUp && !hungUp && !exited && typist.allTyped() &&
+            waitsForHangUp(pid, kind.terminal)) {
             std::size_t before = 0;
             do {
                 before = result.out.size();
                 drain(output.outFd, result.out);
             } while (output.outFd >= 0 && result.out.size() != before);
+            if (::tcflow(stopper, TCOOFF) != 0) {
+                fatal("stopping the terminal's output");
+            }
             typist.close();
             closeFd(output.outFd);
+            closeFd(stopper);
             hungUp = true;
         }
         if (output.ended()) {
@@ -758,6 +772,7 @@ ChildResult runChild(const ChildRequest &request) {
     }
     typist.end();
     typist.close();
+    closeFd(stopper);
     output.closeAll();
     int waitStatus = 0;
     ::waitpid(pid, &waitStatus, 0);
