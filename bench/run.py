@@ -20,6 +20,7 @@ Not a test: it asserts nothing about speed; it reports.
 """
 
 import argparse
+import ast
 import json
 import os
 import platform
@@ -31,25 +32,29 @@ import tempfile
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-MAXIMAL_LENGTH = b"0 0 0 0 1 0 0 1 0 1 1 0 0 1 1 1 1 1 0 0 0 1 1 0 1 1 1 0 1 0 1\n"
-# The fixed inputs of each program: (what the row is called, stdin).
-INPUTS = {
-    "countup": [("countup", b"")],
-    "dotdash": [("dotdash", b"Hello World\n")],
-    "keyshift": [("keyshift", b"helloworld\nlemon\n")],
-    "randtest": [("randtest (typed)", b"yes\n" + MAXIMAL_LENGTH),
-                 ("randtest (random)", b"no\n")],
-}
+# Each program's fixed inputs are bench/inputs/PROGRAM.txt: one row a line,
+# "name: stdin", stdin as a Python bytes literal; '#' starts a comment line.
+INPUTS = os.path.join(ROOT, "bench", "inputs")
+
+
+def inputs_of(name):
+    """The (row name, stdin) pairs of one program."""
+    path = os.path.join(INPUTS, name + ".txt")
+    if not os.path.exists(path):
+        sys.exit("no fixed input for %s: add %s" % (name, os.path.relpath(path, ROOT)))
+    rows = []
+    with open(path, encoding="utf-8") as listed:
+        for line in listed:
+            if line.strip() and not line.startswith("#"):
+                label, stdin = line.rstrip("\n").split(": ", 1)
+                rows.append((label, ast.literal_eval(stdin)))
+    return rows
 
 
 def program_names(build):
     """The programs, as the build lists them (programs.txt in its folder)."""
     with open(os.path.join(build, "programs.txt")) as listed:
-        names = listed.read().split()
-    missing = [name for name in names if name not in INPUTS]
-    if missing:
-        sys.exit("bench/run.py has no fixed input for " + ", ".join(missing))
-    return names
+        return listed.read().split()
 
 
 def cases(static_programs, dynamic_programs, empty, names):
@@ -60,7 +65,7 @@ def cases(static_programs, dynamic_programs, empty, names):
         rows.append(("empty C program", linking, [empty[linking]], b"", None))
         for name in names:
             rows += [(label, linking, [os.path.join(programs, name)], stdin, None)
-                     for label, stdin in INPUTS[name]]
+                     for label, stdin in inputs_of(name)]
     rows += [
         ("seq 1 20", "dynamic", ["seq", "1", "20"], b"", "countup"),
         ("morse -s", "dynamic", ["/usr/games/morse", "-s"], b"Hello World\n", "dotdash"),

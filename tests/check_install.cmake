@@ -1,7 +1,7 @@
 cmake_minimum_required(VERSION 3.25)
 # Installs BUILD_DIR (its configuration CONFIG, for a multi-config generator)
 # into PREFIX, checks that each of PROGRAMS and its man page is there, and runs
-# a few dialogue cases against the installed programs.
+# the table against the installed programs.
 file(REMOVE_RECURSE ${PREFIX})
 set(config "")
 if(CONFIG)
@@ -20,19 +20,17 @@ foreach(program IN LISTS PROGRAMS)
   endforeach()
 endforeach()
 
-# Each named case must have run and passed, which the runner's JSON report
+# The whole table runs against the installed programs, and every case that
+# this system can set up must have run and passed, as the runner's JSON report
 # tells whatever the environment asks of its printed output: a filter that
-# matches nothing (a renamed case) would otherwise pass unseen.
-set(cases
-  Dialogue.randtest_maximal_length_sequence_passes_both
-  Dialogue.keyshift_helloworld_lemon
-  Dialogue.dotdash_hello_world
-  Dialogue.countup_one_to_twenty
-  RandtestRandom.EveryAnswerButLowerCaseYDrawsAConsistentSequence)
-list(JOIN cases ":" filter)
+# matches nothing would otherwise pass unseen. Table.EveryProgramHasCases
+# makes sure that every program was among them.
+set(required Table.EveryProgramHasCases
+    RandtestRandom.EveryAnswerButLowerCaseYDrawsAConsistentSequence)
+list(JOIN required ":" filter)
 set(report ${PREFIX}/report.json)
-execute_process(COMMAND ${RUNNER} --programs=${PREFIX}/bin --gtest_filter=${filter} --gtest_repeat=1
-                        --gtest_output=json:${report}
+execute_process(COMMAND ${RUNNER} --programs=${PREFIX}/bin "--gtest_filter=Dialogue.*:${filter}"
+                        --gtest_repeat=1 --gtest_output=json:${report}
   RESULT_VARIABLE failed OUTPUT_VARIABLE output ERROR_VARIABLE output)
 message("${output}")
 if(failed)
@@ -40,6 +38,7 @@ if(failed)
 endif()
 file(READ ${report} json)
 set(passed "")
+set(dialogues 0)
 string(JSON suites LENGTH "${json}" testsuites)
 math(EXPR last_suite "${suites} - 1")
 foreach(s RANGE ${last_suite})
@@ -53,11 +52,18 @@ foreach(s RANGE ${last_suite})
     string(JSON failures ERROR_VARIABLE no_failures GET "${json}" testsuites ${s} testsuite ${t} failures)
     if(status STREQUAL "RUN" AND result STREQUAL "COMPLETED" AND no_failures)
       list(APPEND passed ${suite}.${name})
+      if(suite STREQUAL "Dialogue")
+        math(EXPR dialogues "${dialogues} + 1")
+      endif()
     endif()
   endforeach()
 endforeach()
-foreach(case IN LISTS cases)
+foreach(case IN LISTS required)
   if(NOT case IN_LIST passed)
     message(FATAL_ERROR "${case} did not run and pass against the installed programs")
   endif()
 endforeach()
+if(dialogues EQUAL 0)
+  message(FATAL_ERROR "no table case ran and passed against the installed programs")
+endif()
+message(STATUS "${dialogues} table cases passed against the installed programs")

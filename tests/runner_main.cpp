@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -23,6 +24,29 @@ namespace classicrypt_test {
 namespace {
 
 Build theBuild;
+
+// The table the runner read, for the tests that look at the whole of it.
+struct LoadedTable {
+    std::string path;
+    std::vector<DialogueCase> cases;
+} theTable;
+
+// Expected text with each ANY_WORDS shown as what it stands for.
+std::string shownWithWords(std::string text) {
+    const std::string marker = ANY_WORDS;
+    for (std::size_t at = 0; (at = text.find(marker, at)) != std::string::npos;) {
+        text.replace(at, marker.size(), "<the runtime's words>");
+    }
+    return text;
+}
+
+// Why the case cannot run against this build, or empty.
+std::string whySkipped(const StreamKind &streams) {
+    if (build().windows && streams.notOnWindows != nullptr) {
+        return std::string("streams ") + streams.name + ": " + streams.notOnWindows;
+    }
+    return streams.unavailable != nullptr ? streams.unavailable() : "";
+}
 
 // A case's request, made ready to start its program in the build under test.
 ChildRequest requestForCase(const DialogueCase &dialogue) {
@@ -36,15 +60,15 @@ class DialogueTest : public testing::Test {
   public:
     explicit DialogueTest(DialogueCase dialogue) : dialogue_(std::move(dialogue)) {}
 
+    // A failure is reported at the case's line in the table, as a compiler
+    // points at a line of source, not at a line of this file.
     void TestBody() override {
-        const StreamKind &streams = *dialogue_.request.streams;
-        if (build().windows && !streams.onWindows) {
-            GTEST_SKIP() << "streams " << streams.name << " cannot be handed to a Windows program";
+        const std::string skipped = whySkipped(*dialogue_.request.streams);
+        if (!skipped.empty()) {
+            GTEST_SKIP() << skipped;
         }
-        const std::string unavailable = streams.unavailable != nullptr ? streams.unavailable() : "";
-        if (!unavailable.empty()) {
-            GTEST_SKIP() << unavailable;
-        }
+        const char *file = dialogue_.file.c_str();
+        const int line = dialogue_.line;
         const Expected &expected = dialogue_.expected;
         const ChildRequest request = requestForCase(dialogue_);
         const std::optional<std::string> undone = streamsUndone(request);
@@ -52,33 +76,45 @@ class DialogueTest : public testing::Test {
             GTEST_SKIP() << "the streams are not what the case sets up: " << *undone;
         }
         const ChildResult result = runChild(request);
-        ASSERT_FALSE(result.overflowed)
-            << "the program wrote more than " << request.outputLimit
-            << " bytes to stdout or stderr; stdout: " << describeMismatch(expected.out, result.out);
-        ASSERT_FALSE(result.timedOut)
-            << (result.exitedBeforeTimeout
-                    ? "the program exited, but something it started kept its streams busy"
-                : result.waitingFor.empty()
-                    ? "the program did not end in time"
-                    : "this prompt was not visible while the program waited for input: \"" +
-                          escapeBytes(result.waitingFor) + "\"")
-            << "\nstdout so far: " << excerpt(result.out, 2048, true);
-        ASSERT_EQ(result.signal, 0) << "killed by a signal; stderr:\n" << excerpt(result.err);
+        if (result.overflowed) {
+            ADD_FAILURE_AT(file, line) << "the program wrote more than " << request.outputLimit
+                                       << " bytes to stdout or stderr; stdout: "
+                                       << describeMismatch(expected.out, result.out);
+            return;
+        }
+        if (result.timedOut) {
+            ADD_FAILURE_AT(file, line)
+                << (result.exitedBeforeTimeout
+                        ? "the program exited, but something it started kept its streams busy"
+                    : result.waitingFor.empty()
+                        ? "the program did not end in time"
+                        : "this prompt was not visible while the program waited for input: \"" +
+                              escapeBytes(result.waitingFor) + "\"")
+                << "\nstdout so far: " << excerpt(result.out, 2048, true);
+            return;
+        }
+        if (result.signal != 0) {
+            ADD_FAILURE_AT(file, line) << "killed by signal " << result.signal << "; stderr:\n"
+                                       << excerpt(result.err);
+            return;
+        }
 
         const std::string &err = result.err;
         const std::string mismatch = describeMismatch(expected.out, result.out);
-        EXPECT_TRUE(mismatch.empty()) << "stdout: " << mismatch;
-        EXPECT_EQ(result.bareLineFeeds, 0U) << "stdout has line ends without a CR";
-        EXPECT_EQ(result.exitStatus, expected.status) << "stderr: " << excerpt(err);
-        if (expected.errIsPrefix) {
-            EXPECT_EQ(err.substr(0, expected.err.size()), expected.err)
-                << "stderr: " << excerpt(err);
-            EXPECT_GT(err.size(), expected.err.size()) << "the message says nothing";
-            EXPECT_TRUE(!err.empty() && err.back() == '\n')
-                << "the message does not end its line: " << excerpt(err);
-        } else {
-            const std::string errMismatch = describeMismatch(expected.err, err);
-            EXPECT_TRUE(errMismatch.empty()) << "stderr: " << errMismatch;
+        if (!mismatch.empty()) {
+            ADD_FAILURE_AT(file, line) << "stdout: " << mismatch;
+        }
+        if (result.bareLineFeeds != 0) {
+            ADD_FAILURE_AT(file, line)
+                << "stdout has " << result.bareLineFeeds << " line ends without a CR";
+        }
+        if (result.exitStatus != expected.status) {
+            ADD_FAILURE_AT(file, line) << "exit status " << result.exitStatus << ", expected "
+                                       << expected.status << "; stderr: " << excerpt(err);
+        }
+        if (!matchesWithWords(expected.err, err)) {
+            ADD_FAILURE_AT(file, line)
+                << "stderr: " << describeMismatch(shownWithWords(expected.err), err);
         }
     }
 
@@ -86,9 +122,36 @@ class DialogueTest : public testing::Test {
     DialogueCase dialogue_;
 };
 
-// A value as the table writes it: one quoted string a line, the lines after
-// the first indented.
-std::string tableValue(const std::string &bytes) {
+// One line of a value as the table writes it: quoted strings, and the
+// system's words in it as their names.
+std::string tableLine(const std::string &bytes, const Names &systemNames) {
+    std::string line;
+    std::string literal;
+    const auto add = [&line](const std::string &item) { line += (line.empty() ? "" : " ") + item; };
+    for (std::size_t at = 0; at < bytes.size();) {
+        const auto named = std::find_if(systemNames.begin(), systemNames.end(), [&](const auto &n) {
+            return !n.second.empty() && bytes.compare(at, n.second.size(), n.second) == 0;
+        });
+        if (named == systemNames.end()) {
+            literal += bytes[at++];
+            continue;
+        }
+        if (!literal.empty()) {
+            add("\"" + escapeBytes(literal) + "\"");
+            literal.clear();
+        }
+        add(named->first);
+        at += named->second.size();
+    }
+    if (!literal.empty() || line.empty()) {
+        add("\"" + escapeBytes(literal) + "\"");
+    }
+    return line;
+}
+
+// A value as the table writes it: a line of the value a line, the lines
+// after the first indented.
+std::string tableValue(const std::string &bytes, const Names &systemNames = {}) {
     if (bytes.empty()) {
         return "\"\"";
     }
@@ -96,18 +159,27 @@ std::string tableValue(const std::string &bytes) {
     for (std::size_t from = 0; from < bytes.size();) {
         const std::size_t end = std::min(bytes.find('\n', from), bytes.size() - 1) + 1;
         value +=
-            (from == 0 ? "\"" : "\n    \"") + escapeBytes(bytes.substr(from, end - from)) + "\"";
+            (from == 0 ? "" : "\n    ") + tableLine(bytes.substr(from, end - from), systemNames);
         from = end;
     }
     return value;
 }
 
 // Runs each case of the table at path and prints what its program did, as
-// the stdout, status and stderr entries of that case.
-int record(const std::string &path) {
-    for (const DialogueCase &dialogue : loadTable(path)) {
-        const ChildResult result = runChild(requestForCase(dialogue));
+// the stdout, status and stderr entries of that case. The draft may use the
+// names of the table the suite runs (table), and the system's words.
+int record(const std::string &path, const std::string &table) {
+    Names names = systemWordNames(build().windows);
+    const Names systemNames = build().windows ? Names{} : names;
+    loadTable(table, programs(), &names);
+    for (const DialogueCase &dialogue : loadTable(path, programs(), &names)) {
         std::cout << "# case " << dialogue.name << " (line " << dialogue.line << ")";
+        const std::string skipped = whySkipped(*dialogue.request.streams);
+        if (!skipped.empty()) {
+            std::cout << ": skipped: " << skipped << "\n\n";
+            continue;
+        }
+        const ChildResult result = runChild(requestForCase(dialogue));
         if (result.timedOut || result.signal != 0 || result.overflowed) {
             std::cout << ": did not end by itself ("
                       << (result.timedOut     ? "timed out"
@@ -120,11 +192,23 @@ int record(const std::string &path) {
             std::cout << "status " << result.exitStatus << "\n";
         }
         if (!result.err.empty()) {
-            std::cout << "stderr " << tableValue(result.err) << "\n";
+            std::cout << "stderr " << tableValue(result.err, systemNames) << "\n";
         }
         std::cout << "\n";
     }
     return 0;
+}
+
+// A program of the build that no case runs is not tested at all.
+TEST(Table, EveryProgramHasCases) {
+    for (const std::string &program : programs()) {
+        if (std::none_of(
+                theTable.cases.begin(), theTable.cases.end(),
+                [&](const DialogueCase &dialogue) { return dialogue.program == program; })) {
+            ADD_FAILURE_AT(theTable.path.c_str(), 1)
+                << "no case runs " << program << ": add its cases to the table";
+        }
+    }
 }
 
 std::vector<std::string> words(const std::string &text) {
@@ -230,14 +314,18 @@ int main(int argc, char **argv) {
     }
     try {
         if (!record.empty()) {
-            return classicrypt_test::record(record);
+            return classicrypt_test::record(record, table);
         }
-        for (const classicrypt_test::DialogueCase &dialogue : classicrypt_test::loadTable(table)) {
+        classicrypt_test::Names names = classicrypt_test::systemWordNames(theBuild.windows);
+        const std::vector<classicrypt_test::DialogueCase> cases =
+            classicrypt_test::loadTable(table, classicrypt_test::programs(), &names);
+        for (const classicrypt_test::DialogueCase &dialogue : cases) {
             testing::RegisterTest("Dialogue", dialogue.name.c_str(), nullptr, nullptr,
                                   table.c_str(), dialogue.line, [dialogue]() -> testing::Test * {
                                       return new classicrypt_test::DialogueTest(dialogue);
                                   });
         }
+        classicrypt_test::theTable = {table, cases};
     } catch (const std::exception &error) {
         std::cerr << error.what() << "\n";
         return 2;

@@ -141,7 +141,8 @@ class Stress : public testing::TestWithParam<std::string> {};
 
 TEST_P(Stress, HostileInputEndsCleanly) {
     const Target *target = targetFor(GetParam());
-    ASSERT_NE(target, nullptr) << "no hostile inputs are set out for " << GetParam();
+    ASSERT_NE(target, nullptr) << "no hostile inputs are set out for " << GetParam()
+                               << ": add its entry to targets in tests/stress_tests.cpp";
     for (const auto &[what, input] : hostileInputs(*target)) {
         expectSurvives(*target, what, input);
         if (HasFatalFailure()) {
@@ -155,7 +156,8 @@ TEST_P(Stress, HostileInputEndsCleanly) {
 // Once before anything is typed, and once in the middle of an entry.
 TEST_P(Stress, AFailedReadGivesItsReason) {
     const Target *found = targetFor(GetParam());
-    ASSERT_NE(found, nullptr) << "no hostile inputs are set out for " << GetParam();
+    ASSERT_NE(found, nullptr) << "no hostile inputs are set out for " << GetParam()
+                              << ": add its entry to targets in tests/stress_tests.cpp";
     const Target &target = *found;
     if (target.readsNothing) {
         GTEST_SKIP() << target.program << " reads nothing";
