@@ -255,13 +255,20 @@ std::string withoutTerminal() {
 // there is no such file.
 bool blockedIn(pid_t pid, long &number, unsigned long &firstArgument) {
     const std::string path = "/proc/" + std::to_string(pid) + "/syscall";
-    std::FILE *file = std::fopen(path.c_str(), "r");
-    if (file == nullptr) {
+    const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0) {
         return false;
     }
-    const bool read = std::fscanf(file, "%ld %lx", &number, &firstArgument) == 2;
-    std::fclose(file);
-    return read;
+    char text[256] = {};
+    const ssize_t got = ::read(file, text, sizeof text - 1);
+    ::close(file);
+    char *end = nullptr;
+    number = got > 0 ? std::strtol(text, &end, 10) : -1;
+    if (got <= 0 || end == text || *end != ' ') {
+        return false; // "running", or nothing
+    }
+    firstArgument = std::strtoul(end, nullptr, 16);
+    return true;
 }
 
 // Whether the child waits where a terminal of that kind hangs up: in a read
@@ -287,15 +294,27 @@ bool waitsForHangUp(pid_t pid, Terminal terminal) {
 }
 
 std::string withoutHangUp() {
-    const std::string terminal = withoutTerminal();
+    std::string terminal = withoutTerminal();
     if (!terminal.empty()) {
         return terminal;
     }
 #ifdef __linux__
-    std::FILE *file = std::fopen("/proc/self/syscall", "r");
-    if (file != nullptr) {
-        std::fclose(file);
-        return "";
+    // A read of /proc/self/syscall shows that read itself: its number must be
+    // the runner's own SYS_read. It is not where the runner is emulated
+    // (qemu-user), which shows the numbers of the machine underneath.
+    const int file = ::open("/proc/self/syscall", O_RDONLY | O_CLOEXEC);
+    if (file >= 0) {
+        char text[256] = {};
+        const ssize_t got = ::read(file, text, sizeof text - 1);
+        ::close(file);
+        char *end = nullptr;
+        const long number = got > 0 ? std::strtol(text, &end, 10) : -1;
+        const unsigned long firstArgument = got > 0 ? std::strtoul(end, nullptr, 16) : 0;
+        if (number == SYS_read && firstArgument == static_cast<unsigned long>(file)) {
+            return "";
+        }
+        return "the system calls that /proc/PID/syscall shows are not numbered as the runner's "
+               "(is the runner emulated?), so it cannot hang up the terminal at a known point";
     }
 #endif
     return "the runner cannot see where a program waits (Linux's /proc/PID/syscall), so it "
@@ -783,31 +802,31 @@ std::string escapeBytes(const std::string &bytes) {
     return shown;
 }
 
+// Put together by appends to one string: g++ 12, in C++20 at -O2 and above,
+// takes a literal put in front of a temporary string ("\"" + text) for an
+// overlapping copy (-Wrestrict), which is wrong but fails a build with
+// warnings as errors.
+std::string quotedBytes(const std::string &bytes) {
+    std::string shown = "\"";
+    shown += escapeBytes(bytes);
+    shown += '"';
+    return shown;
+}
+
 std::string excerpt(const std::string &bytes, std::size_t limit, bool fromEnd) {
-    // Put together by appending to one string: g++ 12, in C++20 at -O2 and
-    // above, takes a literal put in front of a temporary string for an
-    // overlapping copy (-Wrestrict), which is wrong but fails a build with
-    // warnings as errors.
-    const bool cut = bytes.size() > limit;
-    std::string left;
-    if (cut) {
-        left += " (";
-        left += std::to_string(bytes.size() - limit);
-        left += " more bytes)";
+    if (bytes.size() <= limit) {
+        return quotedBytes(bytes);
     }
-    std::string shown;
-    if (cut && fromEnd) {
-        shown += left;
-        shown += ' ';
+    std::string left = " (";
+    left += std::to_string(bytes.size() - limit);
+    left += " more bytes)";
+    if (fromEnd) {
+        left += ' ';
+        left += quotedBytes(bytes.substr(bytes.size() - limit));
+        return left;
     }
-    shown += '"';
-    shown += escapeBytes(!cut      ? bytes
-                         : fromEnd ? bytes.substr(bytes.size() - limit)
-                                   : bytes.substr(0, limit));
-    shown += '"';
-    if (cut && !fromEnd) {
-        shown += left;
-    }
+    std::string shown = quotedBytes(bytes.substr(0, limit));
+    shown += left;
     return shown;
 }
 
