@@ -268,13 +268,13 @@ bool syscallOf(const char *line, long &number, unsigned long &firstArgument) {
 // /proc/PID/syscall.
 bool blockedIn(pid_t pid, long &number, unsigned long &firstArgument) {
     const std::string path = "/proc/" + std::to_string(pid) + "/syscall";
-    std::FILE *file = std::fopen(path.c_str(), "r");
-    if (file == nullptr) {
+    const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0) {
         return false;
     }
     char line[256] = {};
-    const bool read = std::fgets(line, sizeof line, file) != nullptr;
-    std::fclose(file);
+    const bool read = ::read(file, line, sizeof line - 1) > 0;
+    ::close(file);
     return read && syscallOf(line, number, firstArgument);
 }
 
@@ -306,7 +306,9 @@ std::string withoutHangUp() {
         return terminal;
     }
 #ifdef __linux__
-    // Read by this thread, the file shows the very read that reads it.
+    // Read by this thread, the file shows the very read that reads it, with
+    // the runner's own number for a read; not so where the runner is
+    // emulated (qemu-user), which shows the numbers of the machine underneath.
     const int fd = ::open("/proc/self/syscall", O_RDONLY | O_CLOEXEC);
     char line[256] = {};
     const bool read = fd >= 0 && ::read(fd, line, sizeof line - 1) > 0;
@@ -321,8 +323,9 @@ std::string withoutHangUp() {
         return "";
     }
 #endif
-    return "the runner cannot see where a program waits (Linux's /proc/PID/syscall), so it "
-           "cannot hang up the terminal at a known point";
+    return "the runner cannot see where a program waits (Linux's /proc/PID/syscall, its calls "
+           "numbered as the runner's: not under an emulator), so it cannot hang up the terminal "
+           "at a known point";
 }
 
 // The child's side of a terminal: it becomes the child's controlling terminal,
@@ -824,31 +827,31 @@ std::string escapeBytes(const std::string &bytes) {
     return shown;
 }
 
+// Put together by appends to one string: g++ 12, in C++20 at -O2 and above,
+// takes a literal put in front of a temporary string ("\"" + text) for an
+// overlapping copy (-Wrestrict), which is wrong but fails a build with
+// warnings as errors.
+std::string quotedBytes(const std::string &bytes) {
+    std::string shown = "\"";
+    shown += escapeBytes(bytes);
+    shown += '"';
+    return shown;
+}
+
 std::string excerpt(const std::string &bytes, std::size_t limit, bool fromEnd) {
-    // Put together by appending to one string: g++ 12, in C++20 at -O2 and
-    // above, takes a literal put in front of a temporary string for an
-    // overlapping copy (-Wrestrict), which is wrong but fails a build with
-    // warnings as errors.
-    const bool cut = bytes.size() > limit;
-    std::string left;
-    if (cut) {
-        left += " (";
-        left += std::to_string(bytes.size() - limit);
-        left += " more bytes)";
+    if (bytes.size() <= limit) {
+        return quotedBytes(bytes);
     }
-    std::string shown;
-    if (cut && fromEnd) {
-        shown += left;
-        shown += ' ';
+    std::string left = " (";
+    left += std::to_string(bytes.size() - limit);
+    left += " more bytes)";
+    if (fromEnd) {
+        left += ' ';
+        left += quotedBytes(bytes.substr(bytes.size() - limit));
+        return left;
     }
-    shown += '"';
-    shown += escapeBytes(!cut      ? bytes
-                         : fromEnd ? bytes.substr(bytes.size() - limit)
-                                   : bytes.substr(0, limit));
-    shown += '"';
-    if (cut && !fromEnd) {
-        shown += left;
-    }
+    std::string shown = quotedBytes(bytes.substr(0, limit));
+    shown += left;
     return shown;
 }
 

@@ -100,6 +100,9 @@ ChildResult runChild(const ChildRequest &request);
 // them).
 std::string escapeBytes(const std::string &bytes);
 
+// bytes with C escapes, in double quotes, as the table writes a string.
+std::string quotedBytes(const std::string &bytes);
+
 // At most `limit` bytes of `bytes` (the first ones, or with fromEnd the last
 // ones), escaped, with a note of how many were left out.
 std::string excerpt(const std::string &bytes, std::size_t limit = 2048, bool fromEnd = false);

@@ -139,14 +139,14 @@ std::string tableLine(const std::string &bytes, const Names &systemNames) {
             continue;
         }
         if (!literal.empty()) {
-            add("\"" + escapeBytes(literal) + "\"");
+            add(quotedBytes(literal));
             literal.clear();
         }
         add(named->first);
         at += named->second.size();
     }
     if (!literal.empty() || line.empty()) {
-        add("\"" + escapeBytes(literal) + "\"");
+        add(quotedBytes(literal));
     }
     return line;
 }

@@ -13,18 +13,21 @@ closed="$(awk '/^case / { name = $2 } /^streams .*(stdin|stdout)-closed/ { print
 skipped_cases() {
   sed -n 's/^\[  SKIPPED \] \(Dialogue\.[^ ]*\)$/\1/p' "$1" | sort
 }
-# Without it, none is skipped.
+# Without it, none of those is skipped (others may be, where this machine
+# lacks what they need).
 "$runner" >"$CI_TMP/unloaded.log" || ci_fail "the suite failed against $build ($CI_TMP/unloaded.log)"
-[ -z "$(skipped_cases "$CI_TMP/unloaded.log")" ] ||
-  ci_fail "cases were skipped without a preloaded library: $(skipped_cases "$CI_TMP/unloaded.log")"
-# With it, those cases and no others.
+unloaded="$(skipped_cases "$CI_TMP/unloaded.log")"
+[ -z "$(comm -12 <(echo "$unloaded") <(echo "$closed"))" ] ||
+  ci_fail "cases with a closed stream were skipped without a preloaded library: $unloaded"
+# With it, those cases too, and no others.
 if ! faketime -f '+15d' "$runner" >"$CI_TMP/preloaded.log"; then
   cat "$CI_TMP/preloaded.log"
   ci_fail "the suite failed under faketime"
 fi
-if [ "$(skipped_cases "$CI_TMP/preloaded.log")" != "$closed" ]; then
-  diff <(echo "$closed") <(skipped_cases "$CI_TMP/preloaded.log") || true
-  ci_fail "under faketime, not exactly the cases with a closed stream were skipped"
+expected="$(printf '%s\n' "$unloaded" "$closed" | sed '/^$/d' | sort -u)"
+if [ "$(skipped_cases "$CI_TMP/preloaded.log")" != "$expected" ]; then
+  diff <(echo "$expected") <(skipped_cases "$CI_TMP/preloaded.log") || true
+  ci_fail "under faketime, the skipped cases are not those skipped without it and the cases with a closed stream"
 fi
 grep -q 'before main took the descriptor (LD_PRELOAD is [^)]*libfaketime' "$CI_TMP/preloaded.log" ||
   ci_fail "the skipped cases do not say what took their stream"
