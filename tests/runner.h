@@ -4,6 +4,7 @@
 
 #include "child.h"
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -29,5 +30,10 @@ const std::vector<std::string> &programs();
 // of that name says.
 ChildResult runProgram(const std::string &program, const std::string &input,
                        const std::string &streams = "pipes");
+
+// Runs each case of the draft table at path and writes to out what its
+// program did, as the table entries that pin it (--record); the draft may
+// use the names of table. Returns the exit status for the runner.
+int record(const std::string &path, const std::string &table, std::ostream &out);
 
 } // namespace classicrypt_test

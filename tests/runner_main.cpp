@@ -167,39 +167,43 @@ std::string tableValue(const std::string &bytes, const Names &systemNames = {}) 
     return value;
 }
 
+} // namespace
+
 // Runs each case of the table at path and prints what its program did, as
 // the stdout, status and stderr entries of that case. The draft may use the
 // names of the table the suite runs (table), and the system's words.
-int record(const std::string &path, const std::string &table) {
+int record(const std::string &path, const std::string &table, std::ostream &out) {
     Names names = systemWordNames(build().windows);
     const Names systemNames = build().windows ? Names{} : names;
     loadTable(table, programs(), &names);
     for (const DialogueCase &dialogue : loadTable(path, programs(), &names)) {
-        std::cout << "# case " << dialogue.name << " (line " << dialogue.line << ")";
+        out << "# case " << dialogue.name << " (line " << dialogue.line << ")";
         const std::string skipped = whySkipped(*dialogue.request.streams);
         if (!skipped.empty()) {
-            std::cout << ": skipped: " << skipped << "\n\n";
+            out << ": skipped: " << skipped << "\n\n";
             continue;
         }
         const ChildResult result = runChild(requestForCase(dialogue));
         if (result.timedOut || result.signal != 0 || result.overflowed) {
-            std::cout << ": did not end by itself ("
-                      << (result.timedOut     ? "timed out"
-                          : result.overflowed ? "flooded its output"
-                                              : "signal " + std::to_string(result.signal))
-                      << ")";
+            out << ": did not end by itself ("
+                << (result.timedOut     ? "timed out"
+                    : result.overflowed ? "flooded its output"
+                                        : "signal " + std::to_string(result.signal))
+                << ")";
         }
-        std::cout << "\nstdout " << tableValue(result.out) << "\n";
+        out << "\nstdout " << tableValue(result.out) << "\n";
         if (result.exitStatus != 0) {
-            std::cout << "status " << result.exitStatus << "\n";
+            out << "status " << result.exitStatus << "\n";
         }
         if (!result.err.empty()) {
-            std::cout << "stderr " << tableValue(result.err, systemNames) << "\n";
+            out << "stderr " << tableValue(result.err, systemNames) << "\n";
         }
-        std::cout << "\n";
+        out << "\n";
     }
     return 0;
 }
+
+namespace {
 
 // A program of the build that no case runs is not tested at all.
 TEST(Table, EveryProgramHasCases) {
@@ -321,7 +325,7 @@ int main(int argc, char **argv) {
     }
     try {
         if (!record.empty()) {
-            return classicrypt_test::record(record, table);
+            return classicrypt_test::record(record, table, std::cout);
         }
         classicrypt_test::Names names = classicrypt_test::systemWordNames(theBuild.windows);
         const std::vector<classicrypt_test::DialogueCase> cases =

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <unistd.h>
@@ -222,31 +223,17 @@ TEST(Record, PrintsStderrWithTheNamesOfTheSystemsWords) {
     if (build().windows) {
         GTEST_SKIP() << "under wine the words are the runtime's, which no name stands for";
     }
-    if (::access("/proc/self/exe", X_OK) != 0) {
-        GTEST_SKIP() << "the runner cannot start itself here (no /proc/self/exe)";
-    }
     const std::string table = writeTable("record_table", "define GREETING \"Hello\"\n");
     const std::string draft = writeTable(
         "record_draft", "case d\nprogram dotdash\nstreams stdin-directory\nstdout GREETING\n");
-    ChildRequest request;
-    request.argv = {"/proc/self/exe", "--record=" + draft, "--table=" + table,
-                    "--programs=" + build().programsDir,
-                    "--timeout=" + std::to_string(build().timeoutSeconds)};
-    std::string launcher;
-    for (const std::string &word : build().launcher) {
-        launcher += (launcher.empty() ? "" : " ") + word;
-    }
-    if (!launcher.empty()) {
-        request.argv.push_back("--launcher=" + launcher);
-    }
-    request.timeoutSeconds = 2 * build().timeoutSeconds;
-    const ChildResult result = runChild(request);
+    std::ostringstream out;
+    const int status = record(draft, table, out);
     std::remove(table.c_str());
     std::remove(draft.c_str());
-    EXPECT_EQ(result.exitStatus, 0) << excerpt(result.err);
-    EXPECT_NE(result.out.find("\nstderr \"dotdash: read error: \" EISDIR_TEXT \"\\n\"\n"),
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(out.str().find("\nstderr \"dotdash: read error: \" EISDIR_TEXT \"\\n\"\n"),
               std::string::npos)
-        << excerpt(result.out);
+        << excerpt(out.str());
 }
 
 // Under wine the system's words are whatever the runtime says: each name

@@ -3,10 +3,7 @@
 # GoogleTest for i686, built from the sources that libgtest-dev ships.
 toolchain="$PWD/cmake/i686-linux-gnu.cmake"
 gtest=build/i686-gtest
-cmake -S /usr/src/googletest -B "$gtest/build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-  -DCMAKE_BUILD_TYPE=Release -DBUILD_GMOCK=OFF -DCMAKE_INSTALL_PREFIX="$PWD/$gtest"
-cmake --build "$gtest/build"
-cmake --install "$gtest/build" >/dev/null
+ci_gtest "$toolchain" "$PWD/$gtest"
 # Dynamically linked, so that what the programs take from the C library shows.
 build=build/i686
 cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_PREFIX_PATH="$PWD/$gtest" \

@@ -2,10 +2,7 @@
 # packages: cmake ninja-build g++-aarch64-linux-gnu qemu-user libgtest-dev groff-base
 toolchain="$PWD/cmake/aarch64-linux-gnu.cmake"
 gtest=build/arm64-gtest
-cmake -S /usr/src/googletest -B "$gtest/build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-  -DCMAKE_BUILD_TYPE=Release -DBUILD_GMOCK=OFF -DCMAKE_INSTALL_PREFIX="$PWD/$gtest"
-cmake --build "$gtest/build"
-cmake --install "$gtest/build" >/dev/null
+ci_gtest "$toolchain" "$PWD/$gtest"
 configure() {
   cmake -S . -B "$1" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_PREFIX_PATH="$PWD/$gtest" \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_COMPILE_WARNING_AS_ERROR=ON "${@:2}"
