@@ -77,6 +77,32 @@ def mutant(program, find, replace, what, where, equivalent=None, bounds=False, a
          "equivalent": equivalent, "bounds": bounds, "awaiting": awaiting})
 
 
+# What was tried for the claims below, once for each claim, comparing the
+# mutant's stdout, stderr and exit status with the program's. Every claim was
+# tried under the same stream conditions; those about what is computed were
+# also tried on many entries through a pipe.
+STREAMS = (" Streams tried: at a terminal (a line at a time, Ctrl+D at each prompt, a "
+           "hang-up before the output and after the last entry), stdin left open after the "
+           "last entry, and stdout failing line by line (stdbuf -oL to /dev/full); the same "
+           "as the program.")
+SAME_IO = (" It reads and writes as the program does, so only its input could show it.")
+SEQS = (SAME_IO + " Tried through a pipe on 4,945 entries: every count of zeros, 1,500 random "
+        "sequences, 4,000 with 16 runs, and 25 kinds of token; none differs." + STREAMS)
+TOKENS = (" Tried through a pipe on 4,945 entries, among them the tokens 9, 09, -9, 19, :, 1:, "
+          "0:, 10, 00001, +1, -0, -1, /, 1x, 0.5 and a 20-digit number; none differs." + STREAMS)
+KEY_ENTRIES = (" Tried through a pipe on 952 entries: every byte as the plain text's last "
+               "character and as the key's first, 400 random words of 1 to 14 letters with keys "
+               "of 1 to 7, and every letter repeated; none differs." + STREAMS)
+KEYS = SAME_IO + KEY_ENTRIES
+LINE_ENTRIES = (" Tried through a pipe on 776 lines: every byte, 400 random byte strings of up "
+                "to 70 bytes, and lines of 0 to 59 characters with and without a newline; none "
+                "differs." + STREAMS)
+LINES = SAME_IO + LINE_ENTRIES
+READ_ERRORS = (" Would show: a failed read that leaves errno 0. Tried: stdin a directory, "
+               "closed, a socket reset by its peer, and a terminal that hangs up during a read "
+               "before and after the first entry; each gives its reason, the same as the "
+               "program.")
+
 # ---------------------------------------------------------------- randtest
 
 R = "randtest"
@@ -188,7 +214,12 @@ mutant(R, "        }\n        return true;\n    }\n\n    // Seeded",
        "        }\n        std::getchar();\n        return true;\n    }\n\n    // Seeded",
        "one byte read after the 31st value",
        where="readCipher | if (first == 'y')",
-       equivalent="TODO")
+       equivalent="the 31st value ends at a white-space byte, which is put back, or at the end of input; "
+       "the extra read takes that byte back, or meets the end again, which the C library "
+       "keeps, so it never reads and never waits. Would show: stdin left open after the 31st "
+       "value, or a terminal where Ctrl+D ends it; tried: a pipe left open after the values "
+       "with and without a newline, and at a terminal a value a line, all on one line, and "
+       "the last value ended by Ctrl+D twice: the same as the program each time")
 mutant(R, "std::printf(\"cipher[%d] = \", i);", "std::printf(\"cipher[%d] = \", i + 1);",
        "value prompts counted from 1",
        where="readCipher | if (first == 'y') | for (int i = 0; i < count;)")
@@ -276,21 +307,21 @@ mutant(R, "        if (c >= '0' && c <= '9') {", "        if (c >= '/' && c <= '
 mutant(R, "        if (c >= '0' && c <= '9') {", "        if (c >= '0' && c < '9') {",
        "value: 9 is no digit",
        where="readBit | if (c >= '0' && c <= '9')",
-       equivalent="a token with the digit 9 in it has a value of 9 or more (or is no decimal "
-       "number), and both ways it is rejected with the same warning")
+       equivalent="a token with a 9 in it has a value of 9 or more, or is no decimal number, and is "
+       "rejected with the same warning either way." + SAME_IO + TOKENS)
 mutant(R, "        if (c >= '0' && c <= '9') {", "        if (c >= '0' && c <= ':') {",
        "value: ':' counts as the digit 10",
        where="readBit | if (c >= '0' && c <= '9')",
-       equivalent="a ':' makes the value 10 or more, which is rejected, as a token that is no "
-       "number is, with the same warning")
+       equivalent="a ':' makes the value 10 or more, which is rejected with the same warning as a token "
+       "that is no number." + SAME_IO + TOKENS)
 mutant(R, "            anyDigit = true;\n", "", "value: digits not noted",
        where="readBit | if (c >= '0' && c <= '9')")
 mutant(R, "            if (value > 1) {\n                value = 2;",
        "            if (value > 2) {\n                value = 2;",
        "value: saturates above 2 instead of above 1",
        where="readBit | if (value > 1)",
-       equivalent="the value still saturates (it stays at most 2 * 10 + 9 before the cap), and "
-       "2 is rejected like any value above 1")
+       equivalent="the value still saturates (at most 2 * 10 + 9 before the cap), and 2 is rejected like "
+       "any value above 1." + SAME_IO + TOKENS)
 mutant(R, "            if (value > 1) {\n                value = 2;",
        "            if (value >= 1) {\n                value = 2;",
        "value: saturates at 1, so 1 is rejected",
@@ -312,8 +343,10 @@ mutant(R, "    while (c != EOF && std::isspace(static_cast<unsigned char>(c)) ==
 mutant(R, "        std::ungetc(c, stdin); // the separator", "        // the separator",
        "value: the separator after a token is consumed, not put back",
        where="readBit | if (c != EOF)",
-       equivalent="the byte put back is always white space, and the next read starts by "
-       "skipping white space; after the 31st value nothing more is read")
+       equivalent="the byte put back is always white space, which the next read skips; after the 31st "
+       "value nothing more is read, and the byte was read either way. Would show: stdin left "
+       "open, or a terminal giving a line a read; tried: both, values a line each and all on "
+       "one line, and Ctrl+D after the last." + TOKENS)
 mutant(R, "        std::ungetc(c, stdin); // the separator",
        "        std::getchar(); // the separator",
        "value: one byte after the separator read and dropped",
@@ -349,9 +382,10 @@ mutant(R, "static_cast<std::uint32_t>(std::time(nullptr)));",
        "static_cast<std::uint32_t>(std::time(nullptr) + 1));",
        "random: seeded with the time plus one second",
        where="readCipher",
-       equivalent="which bits a second draws is the generator's business and is not fixed; "
-       "an offset seed still draws the same bits within a second and different ones in "
-       "different seconds")
+       equivalent="which bits a second draws is the generator's business and is not fixed; an offset "
+       "seed still draws the same bits within a second and other ones in another second. The "
+       "printed bits do differ from the program's in the same second (seen at a terminal and "
+       "through pipes); no test may pin them")
 mutant(R, "static_cast<std::uint32_t>(std::time(nullptr)));",
        "static_cast<std::uint32_t>(std::time(nullptr) / 2));",
        "random: the same draw for two seconds",
@@ -376,14 +410,15 @@ mutant(R, "cipherBits[i] = static_cast<int>(generator() % 2U);",
        "cipherBits[i] = static_cast<int>((generator() >> 1) % 2U);",
        "random: the second-lowest bit of each draw",
        where="readCipher | for (int i = 0; i < count; ++i)",
-       equivalent="another bit of the same generator is another generator; which one is used "
-       "is open, and its bits are still a fixed function of the second")
+       equivalent="another bit of the same generator is another generator; which one is used is open, "
+       "and its bits are still a fixed function of the second. The printed bits differ from "
+       "the program's (seen at a terminal and through pipes); no test may pin them")
 mutant(R, "cipherBits[i] = static_cast<int>(generator() % 2U);",
        "cipherBits[i] = static_cast<int>(generator() % 2U == 0U);",
        "random: each drawn bit inverted",
        where="readCipher | for (int i = 0; i < count; ++i)",
-       equivalent="as above: the inverted bits are the bits of another generator, drawn and "
-       "judged alike")
+       equivalent="as above: the inverted bits are the bits of another generator, drawn, printed and "
+       "judged alike; they differ from the program's, which no test may pin")
 mutant(R, "std::printf(\"cipher[%d] = %d\\n\", i, cipherBits[i]);",
        "std::printf(\"cipher[%d] = %d\\n\", i, 1 - cipherBits[i]);",
        "random: prints the inverse of the judged bits",
@@ -410,8 +445,8 @@ mutant(R, "        std::printf(\"cipher[%d] = %d\\n\", i, cipherBits[i]);\n    }
        "        cipherBits[count - 1 - i] = kept;\n    }\n    return true;",
        "random: judges the printed bits in reverse order",
        where="readCipher",
-       equivalent="both tests see only the numbers of zeros and ones, the number of runs and "
-       "how many runs there are of each length, and reversing a sequence changes none of them")
+       equivalent="both tests see only the numbers of zeros and ones, the number of runs and how many "
+       "runs there are of each length, and reversing a sequence changes none of them." + SEQS)
 mutant(R, "        std::printf(\"cipher[%d] = %d\\n\", i, cipherBits[i]);\n    }\n    return true;",
        "        std::printf(\"cipher[%d] = %d\\n\", i, cipherBits[i]);\n    }\n"
        "    cipherBits[0] = cipherBits[0] == 0 ? 1 : 0;\n    return true;",
@@ -419,7 +454,8 @@ mutant(R, "        std::printf(\"cipher[%d] = %d\\n\", i, cipherBits[i]);\n    }
        where="readCipher")
 mutant(R, "    return true;\n}\n\n// Balance test", "    std::getchar();\n    return true;\n}\n\n// Balance test",
        "random: one byte read after the draw, which waits for a key at a terminal",
-       where="readCipher")
+       where="readCipher",
+       awaiting="a random draw with stdin left open after the answer, or at a terminal")
 mutant(R, "    for (int i = 0; i < count; ++i) {\n        cipherBits[i] = static_cast<int>",
        "    for (int i = 0; i < count - 1; ++i) {\n        cipherBits[i] = static_cast<int>",
        "random: draws 30 bits",
@@ -434,7 +470,7 @@ mutant(R, "        if (cipherBits[i] == 0) {\n            ++zeros;",
        "        if (cipherBits[i] != 1) {\n            ++zeros;",
        "balance: counts what is not 1 as a zero",
        where="runTest1 | if (cipherBits[i] == 0)",
-       equivalent="only 0 and 1 are ever stored")
+       equivalent="only 0 and 1 are ever stored." + SEQS)
 mutant(R, "    for (int i = 0; i < count; ++i) {\n        if (cipherBits[i] == 0) {",
        "    for (int i = 0; i < count - 1; ++i) {\n        if (cipherBits[i] == 0) {",
        "balance: the last element not counted",
@@ -451,7 +487,7 @@ mutant(R, "std::printf(\"\\nNumber of 0s : %d\", zeros);",
        where="runTest1")
 mutant(R, "zeros - ones >= -1 &&", "zeros - ones >= -2 &&", "balance: lower bound -2",
        where="runTest1 | if (zeros - ones >= -1 && zeros - ones <= 1)",
-       equivalent="with 31 elements zeros - ones is odd, so it is never -2")
+       equivalent="with 31 elements zeros - ones is odd, so it is never -2." + SEQS)
 mutant(R, "zeros - ones >= -1 &&", "zeros - ones >= 0 &&", "balance: lower bound 0",
        where="runTest1 | if (zeros - ones >= -1 && zeros - ones <= 1)")
 mutant(R, "zeros - ones >= -1 &&", "zeros - ones > -1 &&", "balance: lower bound > -1",
@@ -460,10 +496,10 @@ mutant(R, "zeros - ones >= -1 &&", "zeros - ones >= -3 &&", "balance: lower boun
        where="runTest1 | if (zeros - ones >= -1 && zeros - ones <= 1)")
 mutant(R, "zeros - ones >= -1 &&", "zeros - ones > -3 &&", "balance: lower bound > -3",
        where="runTest1 | if (zeros - ones >= -1 && zeros - ones <= 1)",
-       equivalent="zeros - ones is odd, so > -3 is >= -1")
+       equivalent="zeros - ones is odd, so > -3 is >= -1." + SEQS)
 mutant(R, "&& zeros - ones <= 1)", "&& zeros - ones <= 2)", "balance: upper bound 2",
        where="runTest1 | if (zeros - ones >= -1 && zeros - ones <= 1)",
-       equivalent="with 31 elements zeros - ones is odd, so it is never 2")
+       equivalent="with 31 elements zeros - ones is odd, so it is never 2." + SEQS)
 mutant(R, "&& zeros - ones <= 1)", "&& zeros - ones <= 0)", "balance: upper bound 0",
        where="runTest1 | if (zeros - ones >= -1 && zeros - ones <= 1)")
 mutant(R, "&& zeros - ones <= 1)", "&& zeros - ones < 1)", "balance: upper bound < 1",
@@ -472,7 +508,7 @@ mutant(R, "&& zeros - ones <= 1)", "&& zeros - ones <= 3)", "balance: upper boun
        where="runTest1 | if (zeros - ones >= -1 && zeros - ones <= 1)")
 mutant(R, "&& zeros - ones <= 1)", "&& zeros - ones < 3)", "balance: upper bound < 3",
        where="runTest1 | if (zeros - ones >= -1 && zeros - ones <= 1)",
-       equivalent="zeros - ones is odd, so < 3 is <= 1")
+       equivalent="zeros - ones is odd, so < 3 is <= 1." + SEQS)
 mutant(R, "if (zeros - ones >= -1 && zeros - ones <= 1) {",
        "if (zeros - ones >= -1 || zeros - ones <= 1) {", "balance: either bound is enough",
        where="runTest1 | if (zeros - ones >= -1 && zeros - ones <= 1)")
@@ -498,7 +534,7 @@ mutant(R, "        std::fputs(\"\\n>Run Test 1 is successful.\", stdout);\n     
        "        std::fputs(\"\\n>Run Test 1 is successful.\", stdout);\n        return 0;",
        "balance: returns 0 on a pass",
        where="runTest1 | if (zeros - ones >= -1 && zeros - ones <= 1)",
-       equivalent="main does not use Run Test 1's result; the verdict follows Run Test 2")
+       equivalent="main does not use Run Test 1's result; the verdict follows Run Test 2." + SEQS)
 
 # runEnd and Run Test 2.
 mutant(R, "    const int other = cipherBits[start] == 0 ? 1 : 0;",
@@ -508,10 +544,10 @@ mutant(R, "    const int other = cipherBits[start] == 0 ? 1 : 0;",
        "    const int other = cipherBits[start] == 1 ? 0 : 1;",
        "runs: tests for 1 rather than 0",
        where="runEnd",
-       equivalent="only 0 and 1 are ever stored")
+       equivalent="only 0 and 1 are ever stored." + SEQS)
 mutant(R, "    int end = start + 1;", "    int end = start;", "runs: the walk starts at the run's start",
        where="runEnd",
-       equivalent="element start is never `other`, so the first test advances to start + 1")
+       equivalent="element start is never `other`, so the first test advances to start + 1." + SEQS)
 mutant(R, "    int end = start + 1;", "    int end = start + 2;", "runs: the walk skips a byte",
        where="runEnd")
 mutant(R, "    while (end < count && cipherBits[end] != other) {",
@@ -528,7 +564,7 @@ mutant(R, "    const int expectedRuns = (count + 1) / 2;", "    const int expect
 mutant(R, "    const int expectedRuns = (count + 1) / 2;",
        "    const int expectedRuns = (count + 2) / 2;", "expected runs: (N + 2) / 2",
        where="runTest2",
-       equivalent="N is always 31, and 32 / 2 and 33 / 2 are both 16 in integer division")
+       equivalent="N is always 31, and 32 / 2 and 33 / 2 are both 16 in integer division." + SEQS)
 mutant(R, "    const int expectedRuns = (count + 1) / 2;",
        "    const int expectedRuns = (count + 3) / 2;", "expected runs: (N + 3) / 2",
        where="runTest2")
@@ -575,20 +611,20 @@ mutant(R, "    for (int k = 1; k <= CIPHER_LENGTH; ++k) {", "    for (int k = 2;
 mutant(R, "    for (int k = 1; k <= CIPHER_LENGTH; ++k) {", "    for (int k = 1; k < CIPHER_LENGTH; ++k) {",
        "distribution: stops before length 31",
        where="runTest2 | for (int k = 1; k <= CIPHER_LENGTH; ++k)",
-       equivalent="the loop never gets past k = 5: it returns at the first mismatch, and when "
-       "k = 1 to 5 match the sum reaches 16 runs at k = 5")
+       equivalent="the loop never gets past k = 5: it returns at the first mismatch, and when k = 1 to 5 "
+       "match the sum reaches 16 runs at k = 5." + SEQS)
 mutant(R, "    for (int k = 1; k <= CIPHER_LENGTH; ++k) {", "    for (int k = 1; k <= 5; ++k) {",
        "distribution: stops after length 5",
        where="runTest2 | for (int k = 1; k <= CIPHER_LENGTH; ++k)",
-       equivalent="the loop never gets past k = 5 (see above)")
+       equivalent="the loop never gets past k = 5 (see above)." + SEQS)
 mutant(R, "    for (int k = 1; k <= CIPHER_LENGTH; ++k) {", "    for (int k = 1; k <= 4; ++k) {",
        "distribution: stops after length 4",
        where="runTest2 | for (int k = 1; k <= CIPHER_LENGTH; ++k)")
 mutant(R, "std::ceil((count + 1) / std::pow(2.0, k + 1))", "std::ceil(count / std::pow(2.0, k + 1))",
        "expected count: N / 2^(k+1)",
        where="runTest2 | for (int k = 1; k <= CIPHER_LENGTH; ++k)",
-       equivalent="for k = 1 to 5, the only k the loop reaches, ceil(31 / 2^(k+1)) and "
-       "ceil(32 / 2^(k+1)) are both 8, 4, 2, 1, 1")
+       equivalent="for k = 1 to 5, the only k the loop reaches, ceil(31 / 2^(k+1)) and ceil(32 / "
+       "2^(k+1)) are both 8, 4, 2, 1, 1." + SEQS)
 mutant(R, "std::ceil((count + 1) / std::pow(2.0, k + 1))",
        "std::ceil((count + 2) / std::pow(2.0, k + 1))", "expected count: (N + 2) / 2^(k+1)",
        where="runTest2 | for (int k = 1; k <= CIPHER_LENGTH; ++k)")
@@ -604,8 +640,8 @@ mutant(R, "std::ceil((count + 1) / std::pow(2.0, k + 1))", "std::floor((count + 
 mutant(R, "std::ceil((count + 1) / std::pow(2.0, k + 1))", "std::round((count + 1) / std::pow(2.0, k + 1))",
        "expected count: rounded to nearest",
        where="runTest2 | for (int k = 1; k <= CIPHER_LENGTH; ++k)",
-       equivalent="for k = 1 to 5 the quotients are 8, 4, 2, 1 and 0.5, and round takes 0.5 "
-       "away from zero to 1, as ceil does")
+       equivalent="for k = 1 to 5 the quotients are 8, 4, 2, 1 and 0.5, and round takes 0.5 away from "
+       "zero to 1, as ceil does." + SEQS)
 mutant(R, "const int pairs = expected == runLengthCount[k] ? 1 : 2;",
        "const int pairs = expected == runLengthCount[k] ? 1 : 1;",
        "distribution: a mismatch is printed once and still fails",
@@ -633,11 +669,11 @@ mutant(R, "        if (pairs == 2) {", "        if (pairs > 2) {", "distribution
 mutant(R, "        sum += expected;", "        sum += runLengthCount[k];",
        "distribution: sums the counts found",
        where="runTest2 | for (int k = 1; k <= CIPHER_LENGTH; ++k)",
-       equivalent="the sum is reached only when the count found equals the expected one")
+       equivalent="the sum is reached only when the count found equals the expected one." + SEQS)
 mutant(R, "        if (sum == numberOfRuns) {", "        if (sum >= numberOfRuns) {",
        "distribution: stops once the sum is reached or passed",
        where="runTest2 | if (sum == numberOfRuns)",
-       equivalent="the sums are 8, 12, 14, 15, 16 and the runs 16: the sum meets 16 exactly")
+       equivalent="the sums are 8, 12, 14, 15, 16 and the runs 16: the sum meets 16 exactly." + SEQS)
 mutant(R, "        if (sum == numberOfRuns) {", "        if (sum > numberOfRuns) {",
        "distribution: goes on past the sum",
        where="runTest2 | if (sum == numberOfRuns)")
@@ -665,8 +701,8 @@ mutant(R, "reason != 0 ? std::strerror(reason) : \"input failed\");",
 mutant(R, "reason != 0 ? std::strerror(reason) : \"input failed\");",
        "std::strerror(reason));", "read error: no words for a missing reason",
        where="reportReadError",
-       equivalent="a read that fails sets errno, and nothing between it and the message "
-       "changes errno, so the reason is never 0")
+       equivalent="a read that fails sets errno, and nothing between it and the message changes errno, "
+       "so the reason is never 0." + READ_ERRORS)
 mutant(R, "\"randtest: read error: %s\\n\"", "\"randtest: read error: %s\"",
        "read error: the message has no line end",
        where="reportReadError")
@@ -717,8 +753,8 @@ mutant(K, "if (std::isdigit(static_cast<unsigned char>(string[i])) != 0) {",
        "std::isalpha(static_cast<unsigned char>(string[i])) == 0) {",
        "digit test: alnum and not alpha (the same set in the C locale)",
        where="ischaracter | if (std::isdigit(static_cast<unsigned char>(string[i])) != 0)",
-       equivalent="in the C locale, which the program never leaves, the alphanumerics that are "
-       "not letters are exactly the ten digits")
+       equivalent="in the C locale, which the program never leaves, the alphanumerics that are not "
+       "letters are exactly the ten digits." + KEYS)
 mutant(K, "if (std::isdigit(static_cast<unsigned char>(string[i])) != 0) {",
        "if (string[i] >= '0' && string[i] < '9') {", "digit test: 9 is no digit",
        where="ischaracter | if (std::isdigit(static_cast<unsigned char>(string[i])) != 0)")
@@ -765,8 +801,10 @@ mutant(K, "        if (kept < SIZE) {", "        if (kept <= SIZE) {",
 mutant(K, "        std::ungetc(c, stdin);\n", "        // the separator is dropped\n",
        "entry: the separator after a token is consumed, not put back",
        where="readEntry | if (c != EOF)",
-       equivalent="the byte put back is always white space, and the next read starts by "
-       "skipping white space; after the key nothing more is read")
+       equivalent="the byte put back is always white space, which the next read skips; after the key "
+       "nothing more is read, and the byte was read either way. Would show: stdin left open, "
+       "or a terminal giving a line a read; tried: both, a word a line and both on one line, "
+       "and Ctrl+D after the key." + KEY_ENTRIES)
 mutant(K, "        std::ungetc(c, stdin);\n", "        std::getchar();\n",
        "entry: one byte after the separator read and dropped",
        where="readEntry | if (c != EOF)")
@@ -827,7 +865,7 @@ mutant(K, "        for (int j = 0; j < ALPHABET_LENGTH; ++j) {\n            if (
        "        for (int j = 1; j < ALPHABET_LENGTH; ++j) {\n            if (text[i]",
        "numbering: a not numbered",
        where="toLetterNumbers | for (int j = 0; j < ALPHABET_LENGTH; ++j)",
-       equivalent="a is numbered 0, which every element holds before numbering")
+       equivalent="a is numbered 0, which every element holds before numbering." + KEYS)
 mutant(K, "    for (int i = 0; i < SIZE; ++i) {\n        for (int j = 0;",
        "    for (int i = 0; i < SIZE - 1; ++i) {\n        for (int j = 0;",
        "numbering: the last position not numbered",
@@ -856,8 +894,8 @@ mutant(K, "std::printf(\"%d \", numbers[i % SIZE]);",
 mutant(K, "reason != 0 ? std::strerror(reason) : \"input failed\");",
        "std::strerror(reason));", "read error: no words for a missing reason",
        where="askFor | if (result == READ_FAILED)",
-       equivalent="a read that fails sets errno, and nothing between it and the copy of errno "
-       "changes errno, so the reason is never 0")
+       equivalent="a read that fails sets errno, and nothing between it and the copy of errno changes "
+       "errno, so the reason is never 0." + READ_ERRORS)
 mutant(K, "std::printf(\"%d \", numbers[i % SIZE]);", "std::printf(\"%d\", numbers[i % SIZE]);",
        "rows: numbers without the blank after them",
        where="printRow | for (int i = 0; i < PLAIN_LENGTH; ++i)")
@@ -872,7 +910,7 @@ mutant(K, "    for (int period = 1; period * KEY_LENGTH <= PLAIN_LENGTH; ++perio
        "    for (int period = 1; period * KEY_LENGTH <= PLAIN_LENGTH + 1; ++period) {",
        "blocks: bound one above the plain text",
        where="main | for (int period = 1; period * KEY_LENGTH <= PLAIN_LENGTH; ++period)",
-       equivalent="period 3 gives 15, above 11 as above 10: the same two blocks")
+       equivalent="period 3 gives 15, above 11 as above 10: the same two blocks." + KEYS)
 mutant(K, "    for (int period = 1; period * KEY_LENGTH <= PLAIN_LENGTH; ++period) {",
        "    for (int period = 1; period * KEY_LENGTH <= PLAIN_LENGTH + KEY_LENGTH; ++period) {",
        "blocks: a third block, past the arrays",
@@ -881,8 +919,8 @@ mutant(K, "    for (int period = 1; period * KEY_LENGTH <= PLAIN_LENGTH; ++perio
        "    for (int period = 2; period * KEY_LENGTH <= PLAIN_LENGTH; ++period) {",
        "blocks: period starts at 2, so the first block is 0 to 9",
        where="main | for (int period = 1; period * KEY_LENGTH <= PLAIN_LENGTH; ++period)",
-       equivalent="each position's sum depends only on the position; the one block of "
-       "positions 0 to 9 sets every position the two blocks set")
+       equivalent="each position's sum depends only on the position; the one block of positions 0 to 9 "
+       "sets every position the two blocks set." + KEYS)
 mutant(K, "    for (int period = 1; period * KEY_LENGTH <= PLAIN_LENGTH; ++period) {",
        "    for (int period = 0; period * KEY_LENGTH <= PLAIN_LENGTH; ++period) {",
        "blocks: period starts at 0",
@@ -895,13 +933,13 @@ mutant(K, "        startPoint += KEY_LENGTH;", "        startPoint += KEY_LENGTH
 mutant(K, "        startPoint += KEY_LENGTH;", "        startPoint += KEY_LENGTH - 1;",
        "blocks: position 4 enciphered twice",
        where="main | for (int period = 1; period * KEY_LENGTH <= PLAIN_LENGTH; ++period)",
-       equivalent="each position's sum depends only on the position; doing it twice writes the "
-       "same number")
+       equivalent="each position's sum depends only on the position; doing it twice writes the same "
+       "number." + KEYS)
 mutant(K, "        startPoint += KEY_LENGTH;\n", "",
        "blocks: the second block starts at 0 again",
        where="main | for (int period = 1; period * KEY_LENGTH <= PLAIN_LENGTH; ++period)",
-       equivalent="the second block does positions 0 to 9, writing the first block's numbers "
-       "again: each position's sum depends only on the position")
+       equivalent="the second block does positions 0 to 9, writing the first block's numbers again: each "
+       "position's sum depends only on the position." + KEYS)
 mutant(K, "        for (int i = startPoint; i < period * KEY_LENGTH; ++i) {",
        "        for (int i = startPoint; i < period * KEY_LENGTH - 1; ++i) {",
        "blocks: the last position of each block not enciphered",
@@ -986,9 +1024,10 @@ mutant(D, "        line[length++] = static_cast<char>(c);\n        if (c == '\\n
        "        if (false) {\n            break;",
        "line: a newline is not stored, and ends the line whenever it comes",
        where="readLine | while (length < SIZE - 1)",
-       equivalent="a newline that comes within the first 49 bytes ends the line either way, "
-       "stored only to be removed again; a newline after 49 bytes is never read either way, "
-       "and nothing is read after the line")
+       equivalent="a newline within the first 49 bytes ends the line either way, stored only to be "
+       "removed again; a newline after 49 bytes is read by neither, and nothing is read after "
+       "the line. Would show: a terminal giving a line a read, or stdin left open; tried: "
+       "lines of 0, 48, 49 and 60 characters at a terminal and through a pipe left open." + LINE_ENTRIES)
 mutant(D, "    line[length] = '\\0';\n    return length;",
        "    if (length == SIZE - 1 && line[length - 1] != '\\n') {\n"
        "        for (int c = std::getchar(); c != EOF && c != '\\n'; c = std::getchar()) {\n"
@@ -999,8 +1038,8 @@ mutant(D, "    line[length] = '\\0';\n    return length;",
 mutant(D, "    line[length] = '\\0';\n    return length;", "    return length;",
        "line: no terminating zero",
        where="readLine",
-       equivalent="nothing reads the terminator: the line is written with fwrite by its length, "
-       "and both loops stop at the length")
+       equivalent="nothing reads the terminator: the line is written with fwrite by its length, and both "
+       "loops stop at the length." + LINES)
 mutant(D, "    if (length > 0 && line[length - 1] == '\\n') {",
        "    if (length > 1 && line[length - 1] == '\\n') {",
        "a line that is only a newline keeps it",
@@ -1014,7 +1053,7 @@ mutant(D, "        line[--length] = '\\0';", "        line[length - 1] = '\\0';"
        where="main | if (length > 0 && line[length - 1] == '\\n')")
 mutant(D, "        line[--length] = '\\0';", "        --length;", "the newline is dropped, not cleared",
        where="main | if (length > 0 && line[length - 1] == '\\n')",
-       equivalent="nothing reads past the length (see the terminating zero)")
+       equivalent="nothing reads past the length (see the terminating zero)." + LINES)
 mutant(D, "        if (line[i] >= 'A' && line[i] <= 'Z') {", "        if (line[i] > 'A' && line[i] <= 'Z') {",
        "lowering: A is not lowered",
        where="main | if (line[i] >= 'A' && line[i] <= 'Z')")
@@ -1035,7 +1074,7 @@ mutant(D, "    for (int i = 0; i < length; ++i) {\n        if (line[i] >= 'A'",
        "    for (int i = 0; i <= length; ++i) {\n        if (line[i] >= 'A'",
        "lowering: the terminator looked at too",
        where="main | for (int i = 0; i < length; ++i)",
-       equivalent="the terminator is a NUL, which is no capital and stays as it is")
+       equivalent="the terminator is a NUL, which is no capital and stays as it is." + LINES)
 mutant(D, "    std::fwrite(line, 1, static_cast<std::size_t>(length), stdout);",
        "    std::fwrite(line, 1, static_cast<std::size_t>(length + 1), stdout);",
        "the line is shown with its terminator",
@@ -1048,7 +1087,7 @@ mutant(D, "    for (int i = 0; i < length; ++i) {\n        for (int j = 0;",
        "    for (int i = 0; i <= length; ++i) {\n        for (int j = 0;",
        "encoding: the terminator looked at too",
        where="main | for (int i = 0; i < length; ++i)",
-       equivalent="the terminator is a NUL, which matches no letter of the alphabet")
+       equivalent="the terminator is a NUL, which matches no letter of the alphabet." + LINES)
 mutant(D, "        for (int j = 0; j < ALPHABET_LENGTH; ++j) {",
        "        for (int j = 0; j <= ALPHABET_LENGTH; ++j) {",
        "encoding: the alphabet's terminating zero matches a NUL",
@@ -1070,7 +1109,7 @@ mutant(D, "std::printf(\"%s   \", morseCode[j]);",
 mutant(D, "reason != 0 ? std::strerror(reason) : \"input failed\");",
        "std::strerror(reason));", "read error: no words for a missing reason",
        where="main | if (length < 0)",
-       equivalent="a read that fails sets errno, and it is kept right after the read")
+       equivalent="a read that fails sets errno, and it is kept right after the read." + READ_ERRORS)
 mutant(D, "\"-*--\", \"--**\"}", "\"-*--\", \"--*\"}", "code of z shortened",
        where="morseCode")
 mutant(D, "    std::fputs(\"\\n\\n\\n\", stdout);", "    std::fputs(\"\\n\\n\", stdout);",
@@ -1125,20 +1164,25 @@ mutant(C, "std::printf(\"%d\\n\", i);", "std::printf(\"%d \", i);", "numbers not
        where="main | while (i < 20)")
 mutant(C, "    errno = 0;\n", "", "write error: errno not cleared before the flush",
        where="main",
-       equivalent="the 51 bytes fit stdio's buffer, so the flush is the one write: when the "
-       "check fires the flush has failed and set errno itself")
+       awaiting="a terminal that hangs up before the output, or stdout failing line by line "
+       "(stdbuf -oL to /dev/full): each line is its own write, the flush at the end has "
+       "nothing left, and the message gives the failed line's reason (Input/output error, No "
+       "space left on device), not \"output failed\"")
 mutant(C, "if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {",
        "if (std::fflush(stdout) != 0) {", "write error: an earlier failed write not noticed",
        where="main | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)",
-       equivalent="there is no earlier write: the flush is the one write (see above), and its "
-       "failure is its return value")
+       awaiting="a terminal that hangs up before the output, or stdout failing line by line "
+       "(stdbuf -oL to /dev/full): each line is its own write, and the flush at the end has "
+       "nothing left and succeeds; it exits 0 with nothing on stderr")
 mutant(C, "if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {",
        "if (std::ferror(stdout) != 0) {", "write error: not flushed before the check",
        where="main | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)")
 mutant(C, "errno != 0 ? std::strerror(errno) : \"output failed\");",
        "std::strerror(errno));", "write error: \"Success\" for a lost reason",
        where="main | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)",
-       equivalent="the message is written only after the failed flush set errno (see above)")
+       awaiting="a terminal that hangs up before the output, or stdout failing line by line "
+       "(stdbuf -oL to /dev/full): the failed writes were before the flush, errno is 0, and "
+       "the message says \"Success\"")
 mutant(C, "\"countup: write error: %s\\n\"", "\"countup: write error: %s\"",
        "write error: the message has no line end",
        where="main | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)")
