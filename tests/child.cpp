@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -14,7 +15,11 @@
 #include <sys/socket.h>
 #include <sys/types.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/syscall.h>
+#endif
 
 namespace classicrypt_test {
 namespace {
@@ -169,6 +174,145 @@ void makePipe(int ends[2]) {
     }
 }
 
+// The terminal: a pseudo-terminal whose slave side is the child's stdin and
+// stdout, its master side the runner's keyboard and screen; stderr stays a
+// pipe, so that it is checked apart from the dialogue, as ever. Its line
+// discipline is set so that stdout holds the program's own bytes, and what is
+// typed reaches the program as a person's typing does:
+// - canonical mode stays on: a read returns at most one line, and Ctrl+D
+//   (VEOF, "\x04") ends the input when it is typed at the start of a line
+//   (after other text, it hands that text over without a newline);
+// - echo is off: the cases pin the program's output, the same bytes as
+//   through a pipe, and not the typed text mixed into it;
+// - output processing (OPOST, and with it ONLCR, LF written as CRLF) is off,
+//   for the same reason. What the program itself does otherwise at a
+//   terminal (stdio writes each line as it ends) is untouched and visible.
+// Returns what failed, or nullptr; ends[1] is the master, ends[0] the slave.
+const char *openTerminal(int ends[2]) {
+    ends[0] = -1;
+    ends[1] = closeOnExec(::posix_openpt(O_RDWR | O_NOCTTY));
+    if (ends[1] < 0) {
+        return "posix_openpt";
+    }
+    const char *slave = nullptr;
+    if (::grantpt(ends[1]) != 0 || ::unlockpt(ends[1]) != 0 ||
+        (slave = ::ptsname(ends[1])) == nullptr) { // NOLINT(concurrency-mt-unsafe): one thread
+        closeFd(ends[1]);
+        return "grantpt, unlockpt or ptsname";
+    }
+    ends[0] = closeOnExec(::open(slave, O_RDWR | O_NOCTTY));
+    termios settings{};
+    if (ends[0] < 0 || ::tcgetattr(ends[0], &settings) != 0) {
+        closeFd(ends[0]);
+        closeFd(ends[1]);
+        return "opening the pseudo-terminal's slave side";
+    }
+    settings.c_lflag |= ICANON;
+    settings.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHOE | ECHOK | ECHONL);
+    settings.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    if (::tcsetattr(ends[0], TCSANOW, &settings) != 0) {
+        closeFd(ends[0]);
+        closeFd(ends[1]);
+        return "tcsetattr";
+    }
+    return nullptr;
+}
+
+void makeTerminal(int ends[2]) {
+    if (openTerminal(ends) != nullptr) {
+        fatal("pseudo-terminal");
+    }
+}
+
+// A terminal whose output is stopped, as by Ctrl+S: the program's first
+// write to it waits.
+void makeStoppedTerminal(int ends[2]) {
+    makeTerminal(ends);
+    if (::tcflow(ends[0], TCOOFF) != 0) {
+        fatal("stopping the terminal's output");
+    }
+}
+
+// A terminal is no stream that ends once everything is typed: the program
+// must end by itself, or the person at it types Ctrl+D. It is closed when the
+// run ends.
+void leaveOpen(int & /*fd*/) {}
+
+std::string withoutTerminal() {
+    int ends[2];
+    const char *failed = openTerminal(ends);
+    if (failed != nullptr) {
+        return std::string("this system gives no pseudo-terminal (") + failed +
+               " failed: " + std::strerror(errno) + ")";
+    }
+    closeFd(ends[0]);
+    closeFd(ends[1]);
+    return "";
+}
+
+// What the child is blocked in, as Linux shows it in /proc/PID/syscall: the
+// number of the call and its first argument; false while it runs, and where
+// there is no such file.
+bool blockedIn(pid_t pid, long &number, unsigned long &firstArgument) {
+    const std::string path = "/proc/" + std::to_string(pid) + "/syscall";
+    std::FILE *file = std::fopen(path.c_str(), "r");
+    if (file == nullptr) {
+        return false;
+    }
+    const bool read = std::fscanf(file, "%ld %lx", &number, &firstArgument) == 2;
+    std::fclose(file);
+    return read;
+}
+
+// Whether the child waits where a terminal of that kind hangs up: in a read
+// of its stdin, or in a write to its stdout. Only then is the hang-up's
+// effect certain: a read that waits when the terminal goes away fails (EIO),
+// one that starts later finds the end of input; a write that waits fails
+// (EIO), and so does every later one.
+bool waitsForHangUp(pid_t pid, Terminal terminal) {
+    long number = -1;
+    unsigned long fd = 0;
+    if (!blockedIn(pid, number, fd)) {
+        return false;
+    }
+#ifdef __linux__
+    if (terminal == Terminal::HANGS_UP_READING) {
+        return (number == SYS_read || number == SYS_readv) && fd == 0;
+    }
+    return (number == SYS_write || number == SYS_writev) && fd == 1;
+#else
+    static_cast<void>(terminal);
+    return false;
+#endif
+}
+
+std::string withoutHangUp() {
+    const std::string terminal = withoutTerminal();
+    if (!terminal.empty()) {
+        return terminal;
+    }
+#ifdef __linux__
+    std::FILE *file = std::fopen("/proc/self/syscall", "r");
+    if (file != nullptr) {
+        std::fclose(file);
+        return "";
+    }
+#endif
+    return "the runner cannot see where a program waits (Linux's /proc/PID/syscall), so it "
+           "cannot hang up the terminal at a known point";
+}
+
+// The child's side of a terminal: it becomes the child's controlling terminal,
+// as a login's is, so that the child is in its foreground and Ctrl+C would
+// interrupt it. A terminal that hangs up sends its foreground SIGHUP, which
+// would end the program before it met the hung-up terminal at all; the child
+// ignores it, as under nohup, so that the case sees what the program does
+// when its reads end and its writes fail (EIO).
+void takeTerminal() {
+    ::ioctl(0, TIOCSCTTY, 0);
+    ::signal(SIGHUP, SIG_IGN);
+}
+
 // The child's side of the kinds: runs once fds 0 to 2 are the pipes.
 void closeStdin() {
     ::close(0);
@@ -215,7 +359,13 @@ std::string sanitizerOptions(const char *name, const char *ours) {
 // In the child: wires the streams and starts the program; never returns.
 [[noreturn]] void startProgram(const ChildRequest &request, int inRead, int outWrite, int errWrite,
                                const std::string &asanOptions, const std::string &ubsanOptions) {
-    ::setpgid(0, 0);
+    // A group of its own, for killAll; a session of its own for a terminal,
+    // which only a session leader can take as its controlling terminal.
+    if (request.streams->terminal != Terminal::NONE) {
+        ::setsid();
+    } else {
+        ::setpgid(0, 0);
+    }
     ::signal(SIGPIPE, SIG_DFL);
     ::setenv("ASAN_OPTIONS", asanOptions.c_str(), 1);
     ::setenv("UBSAN_OPTIONS", ubsanOptions.c_str(), 1);
@@ -263,6 +413,7 @@ class Typist {
     Typist &operator=(const Typist &) = delete;
     ~Typist() {
         end();
+        close();
     }
 
     // Takes in what the child has written to stdout so far: the next prompt
@@ -289,7 +440,9 @@ class Typist {
     [[nodiscard]] bool allTyped() const {
         return nextStep_ == request_.steps.size() && pending_.empty();
     }
-    // The child has read all that was written to the pipe.
+    // The child has read all that was written to the pipe. For pipes only
+    // (FIONREAD at a terminal's master counts the output waiting there); no
+    // terminal kind holds stdout, the one user of this.
     [[nodiscard]] bool allRead() const {
         return unreadInPipe(fd_) == 0;
     }
@@ -316,6 +469,11 @@ class Typist {
     // Ends the child's stdin the kind's way.
     void end() {
         request_.streams->endStdin(fd_);
+    }
+
+    // Closes the runner's end, whatever the kind.
+    void close() {
+        closeFd(fd_);
     }
 
   private:
@@ -379,26 +537,51 @@ struct Output {
 
 } // namespace
 
+// wine gives a Windows program a console of its own making: a Unix terminal
+// as its stdin and stdout is not handed to it as a console.
+constexpr char TERMINAL_NOT_ON_WINDOWS[] =
+    "wine cannot give a Windows program a Unix pseudo-terminal as its console";
+
 const std::vector<StreamKind> &streamKinds() {
     static const std::vector<StreamKind> kinds = {
-        {"pipes", "pipes for stdin, stdout and stderr (the default)", true, nullptr, makePipe,
-         closeFd, false, nullptr},
-        {"stdin-closed", "fd 0 is not open", true, nullptr, makePipe, closeFd, false, closeStdin},
-        {"stdin-directory", "fd 0 is the directory /, so every read fails (EISDIR)", true,
-         whereDirectoriesRead, makePipe, closeFd, false, stdinFromRoot},
+        {"pipes", "pipes for stdin, stdout and stderr (the default)", nullptr, nullptr, makePipe,
+         closeFd, false, nullptr, Terminal::NONE},
+        {"stdin-closed", "fd 0 is not open", nullptr, nullptr, makePipe, closeFd, false, closeStdin,
+         Terminal::NONE},
+        {"stdin-directory", "fd 0 is the directory /, so every read fails (EISDIR)", nullptr,
+         whereDirectoriesRead, makePipe, closeFd, false, stdinFromRoot, Terminal::NONE},
         {"stdin-reset",
          "a TCP connection that is reset once everything is typed: the input arrives, then the "
          "next read fails (ECONNRESET)",
-         true, nullptr, connectedSockets, resetConnection, false, nullptr},
-        {"stdout-closed", "fd 1 is not open", true, nullptr, makePipe, closeFd, false, closeStdout},
-        {"stdout-full", "fd 1 is /dev/full: every write fails (ENOSPC)", true, withoutDevFull,
-         makePipe, closeFd, false, stdoutToFull},
-        // wine does not hand a non-blocking pipe to a program as it is: a
-        // write to the full pipe waits instead of failing.
+         nullptr, nullptr, connectedSockets, resetConnection, false, nullptr, Terminal::NONE},
+        {"stdout-closed", "fd 1 is not open", nullptr, nullptr, makePipe, closeFd, false,
+         closeStdout, Terminal::NONE},
+        {"stdout-full", "fd 1 is /dev/full: every write fails (ENOSPC)", nullptr, withoutDevFull,
+         makePipe, closeFd, false, stdoutToFull, Terminal::NONE},
         {"stdout-fails-once",
          "a non-blocking pipe, full when the program starts, so its first write fails (EAGAIN); "
          "once the program has read all of the input, the pipe is emptied and `later` typed",
-         false, nullptr, makePipe, closeFd, true, nullptr},
+         "wine does not hand a non-blocking pipe to a program as it is: a write to the full "
+         "pipe waits instead of failing",
+         nullptr, makePipe, closeFd, true, nullptr, Terminal::NONE},
+        {"terminal",
+         "a terminal (pseudo-terminal) for stdin and stdout, stderr a pipe: no echo, LF written "
+         "as it is, a read returns a line; stdin stays open until the program exits, so that "
+         "\\x04 (Ctrl+D) at the start of a line is the one end of input",
+         TERMINAL_NOT_ON_WINDOWS, withoutTerminal, makeTerminal, leaveOpen, false, takeTerminal,
+         Terminal::OPEN},
+        {"terminal-hangs-up",
+         "the terminal, which hangs up once every step is done and the program waits in a read "
+         "of it: that read fails (EIO), later ones find the end of input, and every write fails "
+         "(EIO); the last step has no send",
+         TERMINAL_NOT_ON_WINDOWS, withoutHangUp, makeTerminal, leaveOpen, false, takeTerminal,
+         Terminal::HANGS_UP_READING},
+        {"terminal-hangs-up-writing",
+         "the terminal with its output stopped (as by Ctrl+S) from the start, which hangs up "
+         "once the program waits in a write to it: that write and every later one fail (EIO), "
+         "reads find the end of input; nothing is typed",
+         TERMINAL_NOT_ON_WINDOWS, withoutHangUp, makeStoppedTerminal, leaveOpen, false,
+         takeTerminal, Terminal::HANGS_UP_WRITING},
     };
     return kinds;
 }
@@ -417,8 +600,17 @@ ChildResult runChild(const ChildRequest &request) {
     int inPipe[2];
     int outPipe[2];
     int errPipe[2];
-    request.streams->makeStdin(inPipe);
-    makePipe(outPipe);
+    const StreamKind &kind = *request.streams;
+    kind.makeStdin(inPipe);
+    const bool terminal = kind.terminal != Terminal::NONE;
+    if (terminal) {
+        // stdout is the terminal too; the runner reads it from the master,
+        // through a descriptor of its own.
+        outPipe[0] = closeOnExec(::dup(inPipe[1]));
+        outPipe[1] = inPipe[0];
+    } else {
+        makePipe(outPipe);
+    }
     makePipe(errPipe);
     HeldStdout held(request.streams->holdsStdout, outPipe[1]);
     const std::string asanOptions =
@@ -433,7 +625,9 @@ ChildResult runChild(const ChildRequest &request) {
         startProgram(request, inPipe[0], outPipe[1], errPipe[1], asanOptions, ubsanOptions);
     }
     ::close(inPipe[0]);
-    ::close(outPipe[1]);
+    if (!terminal) {
+        ::close(outPipe[1]);
+    }
     ::close(errPipe[1]);
 
     ChildResult result;
@@ -443,6 +637,7 @@ ChildResult runChild(const ChildRequest &request) {
         std::chrono::steady_clock::now() +
         std::chrono::milliseconds(static_cast<long>(request.timeoutSeconds * 1000));
     bool exited = false;
+    bool hungUp = false;
     // Ends the child and everything it started. Only called while the child
     // is not yet reaped, so its pid (and group id) can belong to no other.
     const auto killAll = [&]() {
@@ -462,6 +657,20 @@ ChildResult runChild(const ChildRequest &request) {
         // without it (the child's exit then ends its output streams).
         if (typist.allTyped() && !held.held() && !request.keepStdinOpen) {
             typist.end();
+        }
+        // A terminal that hangs up: once everything is typed and the program
+        // waits where the kind says, what it wrote so far is read, and the
+        // runner closes the master, which hangs up the terminal.
+        if (kind.terminal != Terminal::OPEN && terminal && !hungUp && !exited &&
+            typist.allTyped() && waitsForHangUp(pid, kind.terminal)) {
+            std::size_t before = 0;
+            do {
+                before = result.out.size();
+                drain(output.outFd, result.out);
+            } while (output.outFd >= 0 && result.out.size() != before);
+            typist.close();
+            closeFd(output.outFd);
+            hungUp = true;
         }
         if (output.ended()) {
             break;
@@ -522,6 +731,7 @@ ChildResult runChild(const ChildRequest &request) {
         }
     }
     typist.end();
+    typist.close();
     output.closeAll();
     int waitStatus = 0;
     ::waitpid(pid, &waitStatus, 0);

@@ -15,21 +15,35 @@ struct Step {
     std::string send;
 };
 
-// What the child's standard streams are connected to: plain pipes, or one of
-// the faults the table can ask for. Each kind is one entry of streamKinds(),
-// which the table parser, the runner and the usage text all read.
+// Whether the child's stdin and stdout are a terminal, and how it goes away.
+enum class Terminal {
+    NONE, // no terminal
+    OPEN, // a terminal that stays until the program exits
+    // Hangs up once everything is typed and the program waits in a read of
+    // its stdin.
+    HANGS_UP_READING,
+    // Its output is stopped (as by Ctrl+S) from the start; hangs up once the
+    // program waits in a write to its stdout.
+    HANGS_UP_WRITING,
+};
+
+// What the child's standard streams are connected to: plain pipes, a
+// terminal, or one of the faults the table can ask for. Each kind is one
+// entry of streamKinds(), which the table parser, the runner and the usage
+// text all read.
 struct StreamKind {
     const char *name; // as the table names it, after "streams"
     const char *doc;  // what the program meets, in a line
-    // Whether the runner can hand these streams to a Windows program under
-    // wine as they are.
-    bool onWindows;
+    // Why the runner cannot hand these streams to a Windows program under
+    // wine as they are; nullptr when it can.
+    const char *notOnWindows;
     // Why this system cannot set these streams up, or empty when it can;
     // nullptr when every POSIX system can.
     std::string (*unavailable)();
     // The runner's side. makeStdin makes the connection of the child's stdin:
-    // ends[0] for the child, ends[1] for the runner; endStdin ends it once
-    // everything is typed; holdsStdout: stdout is a non-blocking pipe that is
+    // ends[0] for the child, ends[1] for the runner (for a terminal, the
+    // child's stdout too); endStdin ends it once everything is typed;
+    // holdsStdout: stdout is a non-blocking pipe that is
     // full when the program starts, so that its first write fails (EAGAIN),
     // and is emptied once the program has read all of the input, after which
     // `laterInput` is typed.
@@ -39,6 +53,7 @@ struct StreamKind {
     // The child's side, once fds 0 to 2 are the pipes: rewires them; nullptr
     // when they stay as they are.
     void (*inChild)();
+    Terminal terminal;
 };
 
 // The kinds; the first is plain pipes, the default.

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -62,10 +64,29 @@ std::string typedFindings(const std::string &bits) {
     return typed.out.substr(std::min(prompts.size(), typed.out.size()));
 }
 
-// Runs randtest with the mode answer `answer` and reads the drawn bits into
-// bits; returns what it printed after them.
-std::string draw(const std::string &answer, std::string &bits) {
-    const ChildResult result = runProgram("randtest", answer);
+// The request that runs randtest with `input` typed, its streams set up as
+// the kind of that name says.
+ChildRequest randtestRequest(const std::string &input, const std::string &streams = "pipes") {
+    ChildRequest request = requestFor("randtest");
+    request.input = input;
+    request.streams = findStreamKind(streams);
+    return request;
+}
+
+// Why a run with these streams can't be made here, or empty.
+std::string whyNot(const std::string &streams) {
+    const StreamKind &kind = *findStreamKind(streams);
+    if (build().windows && kind.notOnWindows != nullptr) {
+        return kind.notOnWindows;
+    }
+    return kind.unavailable != nullptr ? kind.unavailable() : "";
+}
+
+// Runs randtest as request says and reads the drawn bits into bits; returns
+// what it printed after them.
+std::string draw(const ChildRequest &request, std::string &bits) {
+    const ChildResult result = runChild(request);
+    EXPECT_FALSE(result.timedOut) << "did not end in time; stdout: " << excerpt(result.out);
     EXPECT_EQ(result.exitStatus, 0) << excerpt(result.err);
     EXPECT_EQ(result.err, "");
     bits.clear();
@@ -87,7 +108,25 @@ TEST(RandtestRandom, EveryAnswerButLowerCaseYDrawsAConsistentSequence) {
          {"Y\n", "no\n", "\n", "", "nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn"}) {
         SCOPED_TRACE("mode answer \"" + escapeBytes(answer) + "\"");
         std::string bits;
-        const std::string findings = draw(answer, bits);
+        const std::string findings = draw(randtestRequest(answer), bits);
+        if (!HasFailure()) {
+            expectJudgedAsTyped(bits, findings);
+        }
+    }
+}
+
+// At a terminal, which never ends the input by itself: the answer's line is
+// read, or Ctrl+D ends the input at the prompt, and the draw ends the run by
+// itself; a randtest that read once more after its draw would wait there.
+TEST(RandtestRandom, EveryAnswerButLowerCaseYDrawsAtATerminal) {
+    const std::string unavailable = whyNot("terminal");
+    if (!unavailable.empty()) {
+        GTEST_SKIP() << unavailable;
+    }
+    for (const std::string answer : {"Y\n", "no\n", "\n", "\x04", "n\x04\x04"}) {
+        SCOPED_TRACE("mode answer \"" + escapeBytes(answer) + "\" at a terminal");
+        std::string bits;
+        const std::string findings = draw(randtestRequest(answer, "terminal"), bits);
         if (!HasFailure()) {
             expectJudgedAsTyped(bits, findings);
         }
@@ -95,13 +134,21 @@ TEST(RandtestRandom, EveryAnswerButLowerCaseYDrawsAConsistentSequence) {
 }
 
 // Only the answer's line is read: after an empty answer the draw starts at
-// once, and a read that would fail after that line is never made.
+// once, and nothing more is read. stdin is left open after the line (a pipe,
+// and a terminal), so a further read would wait until the run timed out.
 TEST(RandtestRandom, NothingIsReadAfterAnEmptyAnswer) {
-    const ChildResult result = runProgram("randtest", "\n", "stdin-reset");
-    EXPECT_EQ(result.exitStatus, 0) << excerpt(result.err);
-    EXPECT_EQ(result.err, "");
-    std::string bits;
-    EXPECT_NE(readDrawnBits(result.out, bits), std::string::npos) << excerpt(result.out);
+    for (const std::string streams : {"pipes", "terminal"}) {
+        SCOPED_TRACE("streams " + streams);
+        const std::string unavailable = whyNot(streams);
+        if (!unavailable.empty()) {
+            std::cout << "streams " << streams << " skipped: " << unavailable << "\n";
+            continue;
+        }
+        ChildRequest request = randtestRequest("\n", streams);
+        request.keepStdinOpen = true;
+        std::string bits;
+        draw(request, bits);
+    }
 }
 
 // The clocks a program may read its seconds from are not quite the runner's:
@@ -141,59 +188,108 @@ std::set<int> neighboursAlwaysEqual(const std::map<std::int64_t, std::string> &d
     return equal;
 }
 
+// How many seconds the clock test tries: one run each, at the turn of the
+// second. The test needs about half a dozen of them; a machine so busy that
+// few of its runs fall within their second gets a skip that says so, after
+// about a minute of tries plus the time the runs took, however slow its
+// launcher is.
+constexpr int SECONDS_TRIED = 60;
+
+// Draws, each within its second, after which two neighbouring bits that
+// never differed mean a fault and not chance: each pair differs in a draw
+// with odds of one half, so all 30 pairs differ in some of them but once in
+// some 2^25 times.
+constexpr std::size_t ENOUGH_DRAWS = 30;
+
 // The draw is seeded from the clock in seconds: runs within one second draw
 // the same bits, and runs in different seconds different ones (two seeds give
-// the same 31 bits once in 2^31). Three seconds in a row are seen, so that a
-// seed that changes only every other second, or alternates, is caught too;
-// and the draws go on, one a second, until every two neighbouring bits have
-// differed in one of them, so that each is judged as typed in also where the
-// order of the bits matters (half a dozen draws, mostly). Each run starts
-// early enough in its second to end within it; a run that crosses the turn of
-// a second all the same (a loaded machine) is not counted.
+// the same 31 bits once in 2^31). One run is started just after the turn of
+// each second, and one more in the same second once, when the first left
+// room for it. Three seconds in a row are seen, so that a seed that changes
+// only every other second, or alternates, is caught too; and the draws go on,
+// a second at a time, until every two neighbouring bits have differed in one
+// of them, so that each is judged as typed in also where the order of the
+// bits matters (about half a dozen seconds). A run that crosses the turn of
+// a second all the same (a loaded machine) is not counted; when too few are
+// counted, the test says why it cannot judge instead of failing.
 TEST(RandtestRandom, DrawsAgreeWithTheirOwnBitsAndChangeEverySecond) {
     std::map<std::int64_t, std::string> drawnIn; // second: the bits drawn in it
     std::map<std::string, std::string> findings; // bits: what was printed after them
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-    Clock::duration lastRun{};
-    while ((!threeSecondsInARow(drawnIn) || !neighboursAlwaysEqual(drawnIn).empty()) &&
-           std::chrono::steady_clock::now() < giveUp) {
-        const Clock::time_point now = Clock::now();
-        const Clock::time_point second = std::chrono::floor<seconds>(now);
-        if (now - second < CLOCK_SKEW || now - second + lastRun + CLOCK_SKEW >= seconds(1)) {
-            std::this_thread::sleep_until(second + seconds(1) + CLOCK_SKEW);
-        }
+    bool twiceInASecond = false;
+    Clock::duration fastest = Clock::duration::max();
+    Clock::duration slowest{};
+    // One run: the second it fell within, or -1.
+    const auto drawOnce = [&]() -> std::int64_t {
         const Clock::time_point start = Clock::now();
         std::string bits;
-        const std::string found = draw("no\n", bits);
+        const std::string found = draw(randtestRequest("no\n"), bits);
         const Clock::time_point end = Clock::now();
+        fastest = std::min(fastest, end - start);
+        slowest = std::max(slowest, end - start);
         if (HasFailure()) {
-            return;
+            return -1;
         }
-        lastRun = end - start;
         findings.emplace(bits, found);
         const std::int64_t in = secondOf(start, end);
-        if (in >= 0) {
-            const auto [first, fresh] = drawnIn.emplace(in, bits);
+        if (in < 0) {
+            return -1;
+        }
+        const auto [first, fresh] = drawnIn.emplace(in, bits);
+        if (!fresh) {
             EXPECT_EQ(first->second, bits)
                 << "two runs within second " << in << " drew different bits";
+            twiceInASecond = true;
         }
+        for (const auto &[second, earlier] : drawnIn) {
+            EXPECT_TRUE(second == in || earlier != bits)
+                << "the draw of second " << in << " came in second " << second << " too: " << bits;
+        }
+        return in;
+    };
+    const auto done = [&]() {
+        return twiceInASecond && threeSecondsInARow(drawnIn) &&
+               neighboursAlwaysEqual(drawnIn).empty();
+    };
+    int tried = 0;
+    for (; tried < SECONDS_TRIED && !done(); ++tried) {
+        std::this_thread::sleep_until(std::chrono::floor<seconds>(Clock::now()) + seconds(1) +
+                                      CLOCK_SKEW);
+        const std::int64_t in = drawOnce();
         if (HasFailure()) {
             return;
         }
+        const Clock::time_point now = Clock::now();
+        if (in >= 0 && !twiceInASecond &&
+            now + slowest + CLOCK_SKEW < std::chrono::floor<seconds>(now) + seconds(1)) {
+            drawOnce();
+            if (HasFailure()) {
+                return;
+            }
+        }
+        // A run longer than a second, less the skew at both ends, never
+        // falls within one.
+        if (fastest + 2 * CLOCK_SKEW >= seconds(1)) {
+            GTEST_SKIP() << "a run takes " << std::chrono::duration<double>(fastest).count()
+                         << " s here: no run can fall within a second, so the clock in seconds "
+                            "cannot be judged";
+        }
     }
-    ASSERT_TRUE(threeSecondsInARow(drawnIn))
-        << "in two minutes, no three seconds in a row had a run that fell within each";
-    std::set<std::string> distinct;
-    for (const auto &[second, bits] : drawnIn) {
-        EXPECT_TRUE(distinct.insert(bits).second)
-            << "the draw of second " << second << " came in an earlier second too: " << bits;
+    const std::set<int> equal = neighboursAlwaysEqual(drawnIn);
+    if (!done() &&
+        (!twiceInASecond || !threeSecondsInARow(drawnIn) || drawnIn.size() < ENOUGH_DRAWS)) {
+        GTEST_SKIP() << "in " << tried << " seconds, " << drawnIn.size()
+                     << " runs fell within their second ("
+                     << (twiceInASecond ? "" : "never two in one second, ")
+                     << (threeSecondsInARow(drawnIn) ? "" : "never three seconds in a row, ")
+                     << "runs took " << std::chrono::duration<double>(fastest).count() << " to "
+                     << std::chrono::duration<double>(slowest).count()
+                     << " s): too busy a machine to judge the clock in seconds";
     }
     // Judged as typed in once the clock is done with, so that the typed runs
     // take none of the seconds the draws need.
     for (const auto &[bits, found] : findings) {
         expectJudgedAsTyped(bits, found);
     }
-    const std::set<int> equal = neighboursAlwaysEqual(drawnIn);
     EXPECT_TRUE(equal.empty()) << "in " << drawnIn.size() << " draws, bits " << *equal.begin()
                                << " and " << *equal.begin() + 1 << " never differed";
 }

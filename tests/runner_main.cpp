@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -22,6 +23,23 @@ namespace classicrypt_test {
 namespace {
 
 Build theBuild;
+
+// Expected text with each ANY_WORDS shown as what it stands for.
+std::string shownWithWords(std::string text) {
+    const std::string marker = ANY_WORDS;
+    for (std::size_t at = 0; (at = text.find(marker, at)) != std::string::npos;) {
+        text.replace(at, marker.size(), "<the runtime's words>");
+    }
+    return text;
+}
+
+// Why the case cannot run against this build, or empty.
+std::string whySkipped(const StreamKind &streams) {
+    if (build().windows && streams.notOnWindows != nullptr) {
+        return std::string("streams ") + streams.name + ": " + streams.notOnWindows;
+    }
+    return streams.unavailable != nullptr ? streams.unavailable() : "";
+}
 
 // A case's request, made ready to start its program in the build under test.
 ChildRequest requestForCase(const DialogueCase &dialogue) {
@@ -36,13 +54,9 @@ class DialogueTest : public testing::Test {
     explicit DialogueTest(DialogueCase dialogue) : dialogue_(std::move(dialogue)) {}
 
     void TestBody() override {
-        const StreamKind &streams = *dialogue_.request.streams;
-        if (build().windows && !streams.onWindows) {
-            GTEST_SKIP() << "streams " << streams.name << " cannot be handed to a Windows program";
-        }
-        const std::string unavailable = streams.unavailable != nullptr ? streams.unavailable() : "";
-        if (!unavailable.empty()) {
-            GTEST_SKIP() << unavailable;
+        const std::string skipped = whySkipped(*dialogue_.request.streams);
+        if (!skipped.empty()) {
+            GTEST_SKIP() << skipped;
         }
         const Expected &expected = dialogue_.expected;
         const ChildRequest request = requestForCase(dialogue_);
@@ -65,15 +79,8 @@ class DialogueTest : public testing::Test {
         EXPECT_TRUE(mismatch.empty()) << "stdout: " << mismatch;
         EXPECT_EQ(result.bareLineFeeds, 0U) << "stdout has line ends without a CR";
         EXPECT_EQ(result.exitStatus, expected.status) << "stderr: " << excerpt(err);
-        if (expected.errIsPrefix) {
-            EXPECT_EQ(err.substr(0, expected.err.size()), expected.err)
-                << "stderr: " << excerpt(err);
-            EXPECT_GT(err.size(), expected.err.size()) << "the message says nothing";
-            EXPECT_TRUE(!err.empty() && err.back() == '\n')
-                << "the message does not end its line: " << excerpt(err);
-        } else {
-            const std::string errMismatch = describeMismatch(expected.err, err);
-            EXPECT_TRUE(errMismatch.empty()) << "stderr: " << errMismatch;
+        if (!matchesWithWords(expected.err, err)) {
+            EXPECT_EQ(describeMismatch(shownWithWords(expected.err), err), "") << "stderr";
         }
     }
 
@@ -81,9 +88,36 @@ class DialogueTest : public testing::Test {
     DialogueCase dialogue_;
 };
 
-// A value as the table writes it: one quoted string a line, the lines after
-// the first indented.
-std::string tableValue(const std::string &bytes) {
+// One line of a value as the table writes it: quoted strings, and the
+// system's words in it as their names.
+std::string tableLine(const std::string &bytes, const Names &systemNames) {
+    std::string line;
+    std::string literal;
+    const auto add = [&line](const std::string &item) { line += (line.empty() ? "" : " ") + item; };
+    for (std::size_t at = 0; at < bytes.size();) {
+        const auto named = std::find_if(systemNames.begin(), systemNames.end(), [&](const auto &n) {
+            return !n.second.empty() && bytes.compare(at, n.second.size(), n.second) == 0;
+        });
+        if (named == systemNames.end()) {
+            literal += bytes[at++];
+            continue;
+        }
+        if (!literal.empty()) {
+            add("\"" + escapeBytes(literal) + "\"");
+            literal.clear();
+        }
+        add(named->first);
+        at += named->second.size();
+    }
+    if (!literal.empty() || line.empty()) {
+        add("\"" + escapeBytes(literal) + "\"");
+    }
+    return line;
+}
+
+// A value as the table writes it: a line of the value a line, the lines
+// after the first indented.
+std::string tableValue(const std::string &bytes, const Names &systemNames = {}) {
     if (bytes.empty()) {
         return "\"\"";
     }
@@ -91,18 +125,27 @@ std::string tableValue(const std::string &bytes) {
     for (std::size_t from = 0; from < bytes.size();) {
         const std::size_t end = std::min(bytes.find('\n', from), bytes.size() - 1) + 1;
         value +=
-            (from == 0 ? "\"" : "\n    \"") + escapeBytes(bytes.substr(from, end - from)) + "\"";
+            (from == 0 ? "" : "\n    ") + tableLine(bytes.substr(from, end - from), systemNames);
         from = end;
     }
     return value;
 }
 
 // Runs each case of the table at path and prints what its program did, as
-// the stdout, status and stderr entries of that case.
-int record(const std::string &path) {
-    for (const DialogueCase &dialogue : loadTable(path)) {
-        const ChildResult result = runChild(requestForCase(dialogue));
+// the stdout, status and stderr entries of that case. The draft may use the
+// names of the table the suite runs (table), and the system's words.
+int record(const std::string &path, const std::string &table) {
+    Names names = systemWordNames(build().windows);
+    const Names systemNames = build().windows ? Names{} : names;
+    loadTable(table, &names);
+    for (const DialogueCase &dialogue : loadTable(path, &names)) {
         std::cout << "# case " << dialogue.name << " (line " << dialogue.line << ")";
+        const std::string skipped = whySkipped(*dialogue.request.streams);
+        if (!skipped.empty()) {
+            std::cout << ": skipped: " << skipped << "\n\n";
+            continue;
+        }
+        const ChildResult result = runChild(requestForCase(dialogue));
         if (result.timedOut || result.signal != 0 || result.overflowed) {
             std::cout << ": did not end by itself ("
                       << (result.timedOut     ? "timed out"
@@ -115,7 +158,7 @@ int record(const std::string &path) {
             std::cout << "status " << result.exitStatus << "\n";
         }
         if (!result.err.empty()) {
-            std::cout << "stderr " << tableValue(result.err) << "\n";
+            std::cout << "stderr " << tableValue(result.err, systemNames) << "\n";
         }
         std::cout << "\n";
     }
@@ -225,9 +268,11 @@ int main(int argc, char **argv) {
     }
     try {
         if (!record.empty()) {
-            return classicrypt_test::record(record);
+            return classicrypt_test::record(record, table);
         }
-        for (const classicrypt_test::DialogueCase &dialogue : classicrypt_test::loadTable(table)) {
+        classicrypt_test::Names names = classicrypt_test::systemWordNames(theBuild.windows);
+        for (const classicrypt_test::DialogueCase &dialogue :
+             classicrypt_test::loadTable(table, &names)) {
             testing::RegisterTest("Dialogue", dialogue.name.c_str(), nullptr, nullptr,
                                   table.c_str(), dialogue.line, [dialogue]() -> testing::Test * {
                                       return new classicrypt_test::DialogueTest(dialogue);

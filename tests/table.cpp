@@ -1,6 +1,8 @@
 #include "table.h"
 
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -11,9 +13,9 @@
 //   case NAME                starts a case; the keys below fill it
 //   program P | input <value> | stdout <value> | status N
 //   stderr <value>           stderr holds exactly these bytes (without this
-//                            key or the next, stderr must be empty)
-//   stderr-begins <value>    stderr begins with these bytes and says more: for
-//                            a message that ends in the system's own words
+//                            key, stderr must be empty); the system's words
+//                            for an error are named: EISDIR_TEXT and the
+//                            others of systemWords() (table.h)
 //   expect <value>, send <value>   wait for a prompt, then type (repeatable;
 //                            a case has either these steps or an input)
 //   streams WORD...          how the streams are set up: at most one kind of
@@ -21,6 +23,8 @@
 //                            and stdin-open to leave stdin open until the
 //                            program exits
 //   later <value>            stdout-fails-once: typed once the pipe is emptied
+// The terminal kinds make stdin and stdout one pseudo-terminal; it never ends
+// stdin by itself: "\x04" (Ctrl+D) typed at the start of a line ends it.
 // Every key but expect and send is given at most once a case, and case and
 // define names are unique. A value is a sequence of "C-escaped strings" and
 // NAMEs, each optionally followed by "* N" (N >= 0) to repeat it; a line that
@@ -28,6 +32,52 @@
 // starts a comment.
 
 namespace classicrypt_test {
+
+const std::vector<SystemWords> &systemWords() {
+    static const std::vector<SystemWords> words = {
+        {"EAGAIN_TEXT", EAGAIN}, {"EBADF_TEXT", EBADF},   {"ECONNRESET_TEXT", ECONNRESET},
+        {"EIO_TEXT", EIO},       {"EISDIR_TEXT", EISDIR}, {"ENOSPC_TEXT", ENOSPC},
+    };
+    return words;
+}
+
+Names systemWordNames(bool windows) {
+    Names names;
+    for (const SystemWords &words : systemWords()) {
+        names[words.name] = windows ? ANY_WORDS : std::strerror(words.error); // NOLINT: one thread
+    }
+    return names;
+}
+
+namespace {
+
+// Matches actual from at against expected from from.
+bool matchesFrom(const std::string &expected, std::size_t from, const std::string &actual,
+                 std::size_t at) {
+    const std::string marker = ANY_WORDS;
+    const std::size_t words = expected.find(marker, from);
+    if (words == std::string::npos) {
+        return actual.compare(at, std::string::npos, expected, from, std::string::npos) == 0;
+    }
+    const std::size_t literal = words - from;
+    if (actual.compare(at, literal, expected, from, literal) != 0) {
+        return false;
+    }
+    at += literal;
+    for (std::size_t end = at + 1; end <= actual.size() && actual[end - 1] != '\n'; ++end) {
+        if (matchesFrom(expected, words + marker.size(), actual, end)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+bool matchesWithWords(const std::string &expected, const std::string &actual) {
+    return matchesFrom(expected, 0, actual, 0);
+}
+
 namespace {
 
 struct Parser {
@@ -168,12 +218,12 @@ struct Parser {
 
 } // namespace
 
-std::vector<DialogueCase> loadTable(const std::string &path) {
+std::vector<DialogueCase> loadTable(const std::string &path, Names *names) {
     std::ifstream file(path, std::ios::binary);
     if (!file) {
         throw std::runtime_error("cannot read " + path);
     }
-    Parser parser{path, 0, {}};
+    Parser parser{path, 0, names != nullptr ? *names : Names{}};
     std::vector<DialogueCase> cases;
 
     // Logical lines: a key line plus the indented lines that continue it.
@@ -214,6 +264,19 @@ std::vector<DialogueCase> loadTable(const std::string &path) {
             parser.fail("case '" + c.name + "': " + c.request.streams->name +
                         " needs an input, and no steps");
         }
+        // A hang-up's point must be certain: where the program waits after
+        // the last text expected, with nothing typed that it may not have read.
+        const Terminal terminal = c.request.streams->terminal;
+        if (terminal == Terminal::HANGS_UP_READING &&
+            (c.request.steps.empty() || !c.request.steps.back().send.empty())) {
+            parser.fail("case '" + c.name + "': " + c.request.streams->name +
+                        " needs expect/send steps, the last an expect without a send");
+        }
+        if (terminal == Terminal::HANGS_UP_WRITING &&
+            (!c.request.input.empty() || !c.request.steps.empty())) {
+            parser.fail("case '" + c.name + "': " + c.request.streams->name +
+                        " takes no input and no steps");
+        }
     };
 
     for (const auto &[number, text] : entries) {
@@ -230,6 +293,9 @@ std::vector<DialogueCase> loadTable(const std::string &path) {
             if (!definedLines.emplace(name, number).second) {
                 parser.fail("'" + name + "' is already defined at line " +
                             std::to_string(definedLines[name]));
+            }
+            if (parser.names.count(name) != 0) {
+                parser.fail("'" + name + "' is a name of the system's words, or of the table");
             }
             parser.names[name] =
                 parser.value(nameEnd == std::string::npos ? "" : rest.substr(nameEnd));
@@ -268,12 +334,8 @@ std::vector<DialogueCase> loadTable(const std::string &path) {
             parser.fail("case '" + current.name +
                         "' has both an input and expect/send steps; it takes one of them");
         }
-        if (key == "stderr" || key == "stderr-begins") {
-            if (given.count(key == "stderr" ? "stderr-begins" : "stderr") != 0) {
-                parser.fail("case '" + current.name + "' has both stderr and stderr-begins");
-            }
+        if (key == "stderr") {
             expected.err = parser.value(rest);
-            expected.errIsPrefix = key == "stderr-begins";
         } else if (key == "program") {
             current.program = rest;
         } else if (key == "input") {
@@ -325,6 +387,9 @@ std::vector<DialogueCase> loadTable(const std::string &path) {
     }
     if (!cases.empty()) {
         checkCase(cases.back());
+    }
+    if (names != nullptr) {
+        *names = parser.names;
     }
     return cases;
 }

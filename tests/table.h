@@ -4,6 +4,7 @@
 
 #include "child.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -13,8 +14,7 @@ namespace classicrypt_test {
 struct Expected {
     std::string out;
     int status = 0;
-    std::string err;          // what stderr holds (nothing, unless the case says)
-    bool errIsPrefix = false; // err is only how stderr begins, and it must say more
+    std::string err; // what stderr holds (nothing, unless the case says); see ANY_WORDS
 };
 
 struct DialogueCase {
@@ -26,8 +26,40 @@ struct DialogueCase {
     Expected expected;
 };
 
+// Named pieces of text for a table's values: name, bytes.
+using Names = std::map<std::string, std::string>;
+
+// The names a table may use without defining them: the words the system gives
+// for the errors that the streams kinds cause, as a program prints them after
+// its own text ("randtest: read error: " EISDIR_TEXT "\n"). Natively they are
+// the C library's (strerror): the programs call it too, so what a case pins is
+// that the program names the right errno, not how the library words it.
+struct SystemWords {
+    const char *name;
+    int error;
+};
+const std::vector<SystemWords> &systemWords();
+
+// Under wine, the Windows runtime does not say what the C library says, nor
+// the same for the same failure: every failed read of a closed stdin, a
+// directory or a reset connection is "Invalid argument"; a write to /dev/full
+// leaves no errno ("output failed"); a closed stdout is "Bad file descriptor"
+// to three programs and "output failed" to countup. There the names stand for
+// whatever words the program gives, and the rest of the message, up to its
+// line end, is still checked whole. This marks where such words are.
+constexpr char ANY_WORDS[] = "\x1b{words}";
+
+// Those names and their words, natively; for Windows programs, each ANY_WORDS.
+Names systemWordNames(bool windows);
+
+// Whether actual is expected, where each ANY_WORDS in expected stands for one
+// or more bytes other than a newline.
+bool matchesWithWords(const std::string &expected, const std::string &actual);
+
 // Reads the table; throws std::runtime_error naming the file and line of a
-// malformed entry and what is wrong with it.
-std::vector<DialogueCase> loadTable(const std::string &path);
+// malformed entry and what is wrong with it. names, when given, holds the
+// names the table may use without defining them (a name of its own must not
+// be one of them), and gets the table's own defines added.
+std::vector<DialogueCase> loadTable(const std::string &path, Names *names = nullptr);
 
 } // namespace classicrypt_test

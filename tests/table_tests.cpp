@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <stdexcept>
 #include <string>
@@ -83,8 +85,20 @@ const BadTable badTables[] = {
      "streams takes one kind, not 'stdout-full' and 'stdin-closed'", 3},
     {"streams_without_a_word", "case a\nprogram countup\nstreams\n",
      "'streams' needs a kind or stdin-open", 3},
-    {"both_stderr_keys", "case a\nprogram countup\nstderr \"a\"\nstderr-begins \"a\"\n",
-     "has both stderr and stderr-begins", 4},
+    // The key that pinned only how a message began is gone: every message is
+    // pinned whole, with the system's words named.
+    {"stderr_begins", "case a\nprogram countup\nstderr-begins \"a\"\n",
+     "unknown entry 'stderr-begins'", 3},
+    {"redefined_system_words", "define EISDIR_TEXT \"x\"\n",
+     "'EISDIR_TEXT' is a name of the system's words, or of the table", 1},
+    {"hangs_up_without_steps", "case a\nprogram dotdash\nstreams terminal-hangs-up\n",
+     "terminal-hangs-up needs expect/send steps, the last an expect without a send", 1},
+    {"hangs_up_after_a_send",
+     "case a\nprogram dotdash\nstreams terminal-hangs-up\nexpect \"E\"\nsend \"x\\n\"\n",
+     "terminal-hangs-up needs expect/send steps, the last an expect without a send", 1},
+    {"hangs_up_writing_with_input",
+     "case a\nprogram dotdash\nstreams terminal-hangs-up-writing\ninput \"x\"\n",
+     "terminal-hangs-up-writing takes no input and no steps", 1},
 };
 
 void PrintTo(const BadTable &table, std::ostream *os) {
@@ -106,7 +120,8 @@ TEST_P(TableRejects, NamingFileLineAndFault) {
     const std::string path = writeTable(bad.fault, bad.text);
     std::string message;
     try {
-        loadTable(path);
+        Names names = systemWordNames(false);
+        loadTable(path, &names);
     } catch (const std::runtime_error &error) {
         message = error.what();
     }
@@ -136,7 +151,7 @@ TEST_P(Table, ReadsEveryKey) {
                                "    \"\\t\\r\\n\\\\\\\"\"\n"
                                "stdout \"out\"\n"
                                "status 1\n"
-                               "stderr-begins \"dotdash: \"\n"
+                               "stderr \"dotdash: \" EISDIR_TEXT \"\\n\"\n"
                                "\n"
                                "case second\n"
                                "program randtest\n"
@@ -156,8 +171,10 @@ TEST_P(Table, ReadsEveryKey) {
         text += c == '\n' ? std::string(GetParam()) : std::string(1, c);
     }
     const std::string path = writeTable("good", text);
-    const std::vector<DialogueCase> cases = loadTable(path);
+    Names names = systemWordNames(false);
+    const std::vector<DialogueCase> cases = loadTable(path, &names);
     std::remove(path.c_str());
+    EXPECT_EQ(names["AB"], "ab") << "the table's own names are handed back";
     ASSERT_EQ(cases.size(), 3U);
     EXPECT_EQ(cases[0].name, "first");
     EXPECT_EQ(cases[0].line, 3);
@@ -165,14 +182,12 @@ TEST_P(Table, ReadsEveryKey) {
     EXPECT_EQ(cases[0].request.input, "abab\t\r\n\\\"");
     EXPECT_EQ(cases[0].expected.out, "out");
     EXPECT_EQ(cases[0].expected.status, 1);
-    EXPECT_EQ(cases[0].expected.err, "dotdash: ");
-    EXPECT_TRUE(cases[0].expected.errIsPrefix);
+    EXPECT_EQ(cases[0].expected.err, std::string("dotdash: ") + std::strerror(EISDIR) + "\n");
     EXPECT_STREQ(cases[0].request.streams->name, "pipes");
     EXPECT_STREQ(cases[1].request.streams->name, "stdout-fails-once");
     EXPECT_EQ(cases[1].request.input, "y");
     EXPECT_EQ(cases[1].request.laterInput, "es");
     EXPECT_EQ(cases[1].expected.err, "randtest: x\n");
-    EXPECT_FALSE(cases[1].expected.errIsPrefix);
     EXPECT_EQ(cases[1].expected.status, 0);
     EXPECT_FALSE(cases[1].request.keepStdinOpen);
     EXPECT_TRUE(cases[2].request.keepStdinOpen);
@@ -187,6 +202,24 @@ INSTANTIATE_TEST_SUITE_P(LineEnds, Table, testing::Values("\n", "\r\n"),
                          [](const testing::TestParamInfo<const char *> &param) {
                              return std::string(param.param[0] == '\r' ? "CRLF" : "LF");
                          });
+
+// Under wine the system's words are whatever the runtime says: each name
+// stands for one or more bytes of a line, and the rest is matched exactly.
+TEST(SystemWords, StandInForAnyWordsOfOneLine) {
+    const std::string words = ANY_WORDS;
+    const std::string message = "a: read error: " + words + "\n";
+    EXPECT_TRUE(matchesWithWords(message, "a: read error: Invalid argument\n"));
+    EXPECT_TRUE(matchesWithWords(message, "a: read error: x\n"));
+    EXPECT_FALSE(matchesWithWords(message, "a: read error: \n")) << "no words at all";
+    EXPECT_FALSE(matchesWithWords(message, "a: read error: x")) << "no line end";
+    EXPECT_FALSE(matchesWithWords(message, "a: read error: x\ny\n")) << "a line more";
+    EXPECT_FALSE(matchesWithWords(message, "a: write error: x\n"));
+    const std::string two = message + "a: write error: " + words + "\n";
+    EXPECT_TRUE(matchesWithWords(two, "a: read error: x\na: write error: output failed\n"));
+    EXPECT_FALSE(matchesWithWords(two, "a: read error: x\na: write error: y\nz"));
+    EXPECT_TRUE(matchesWithWords("plain\n", "plain\n"));
+    EXPECT_FALSE(matchesWithWords("plain\n", "plain\n\n"));
+}
 
 } // namespace
 } // namespace classicrypt_test
