@@ -452,10 +452,10 @@ mutant(R, "        std::printf(\"cipher[%d] = %d\\n\", i, cipherBits[i]);\n    }
        "    cipherBits[0] = cipherBits[0] == 0 ? 1 : 0;\n    return true;",
        "random: judges the printed bits with the first one inverted",
        where="readCipher")
+# At a terminal, or with stdin left open, this read waits for a key.
 mutant(R, "    return true;\n}\n\n// Balance test", "    std::getchar();\n    return true;\n}\n\n// Balance test",
        "random: one byte read after the draw, which waits for a key at a terminal",
-       where="readCipher",
-       awaiting="a random draw with stdin left open after the answer, or at a terminal")
+       where="readCipher")
 mutant(R, "    for (int i = 0; i < count; ++i) {\n        cipherBits[i] = static_cast<int>",
        "    for (int i = 0; i < count - 1; ++i) {\n        cipherBits[i] = static_cast<int>",
        "random: draws 30 bits",
@@ -1162,27 +1162,22 @@ mutant(C, "        ++i;\n        std::printf(\"%d\\n\", i);", "        std::prin
        where="main | while (i < 20)")
 mutant(C, "std::printf(\"%d\\n\", i);", "std::printf(\"%d \", i);", "numbers not on lines of their own",
        where="main | while (i < 20)")
+# At a terminal, or with stdout line-buffered, each line is its own write,
+# so a write can fail long before the flush at the end, which then has nothing
+# left to write and succeeds: a terminal that hangs up while countup writes
+# shows the first, second and fourth mutant below (stdbuf -oL countup
+# >/dev/full does too).
 mutant(C, "    errno = 0;\n", "", "write error: errno not cleared before the flush",
-       where="main",
-       awaiting="a terminal that hangs up before the output, or stdout failing line by line "
-       "(stdbuf -oL to /dev/full): each line is its own write, the flush at the end has "
-       "nothing left, and the message gives the failed line's reason (Input/output error, No "
-       "space left on device), not \"output failed\"")
+       where="main")
 mutant(C, "if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {",
        "if (std::fflush(stdout) != 0) {", "write error: an earlier failed write not noticed",
-       where="main | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)",
-       awaiting="a terminal that hangs up before the output, or stdout failing line by line "
-       "(stdbuf -oL to /dev/full): each line is its own write, and the flush at the end has "
-       "nothing left and succeeds; it exits 0 with nothing on stderr")
+       where="main | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)")
 mutant(C, "if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {",
        "if (std::ferror(stdout) != 0) {", "write error: not flushed before the check",
        where="main | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)")
 mutant(C, "errno != 0 ? std::strerror(errno) : \"output failed\");",
        "std::strerror(errno));", "write error: \"Success\" for a lost reason",
-       where="main | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)",
-       awaiting="a terminal that hangs up before the output, or stdout failing line by line "
-       "(stdbuf -oL to /dev/full): the failed writes were before the flush, errno is 0, and "
-       "the message says \"Success\"")
+       where="main | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)")
 mutant(C, "\"countup: write error: %s\\n\"", "\"countup: write error: %s\"",
        "write error: the message has no line end",
        where="main | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)")
