@@ -37,13 +37,16 @@ Exits with status 1 when a mutant not marked equivalent survives, when a
 mutant marked equivalent is killed, when a mutant is not one (its text does
 not occur exactly once, or it does not compile), when it lands elsewhere
 than its `where` says, or when the unchanged program, built the same way,
-fails the suite.
+fails the suite or, built with the release build's commands, is not byte
+for byte the release build's program (a build that is not up to date, or
+commands the pass did not follow).
 """
 
 import argparse
 import concurrent.futures
-import os
+import filecmp
 import json
+import os
 import re
 import shlex
 import shutil
@@ -1442,6 +1445,13 @@ def try_build(args, number, m, sources, sanitize):
         ok, errors = compile_program(text, workdir, program, commands)
         if not ok:
             return {"outcome": "does not compile", "detail": errors.strip().splitlines()[:3]}
+        release = os.path.join(args.bin, program)
+        if m["find"] is None and not sanitize and not filecmp.cmp(
+                os.path.join(programs_dir, program), release, shallow=False):
+            # The pass builds as the release build does only if the unchanged
+            # program comes out byte for byte the same.
+            return {"outcome": "built otherwise",
+                    "detail": [f"not the same bytes as {release}; is the build up to date?"]}
         killers = []
         for _ in range(args.repeat):
             passed, failed = run_suite(args, programs_dir)
