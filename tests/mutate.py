@@ -1451,7 +1451,9 @@ def try_build(args, number, m, sources, sanitize):
             # The pass builds as the release build does only if the unchanged
             # program comes out byte for byte the same.
             return {"outcome": "built otherwise",
-                    "detail": [f"not the same bytes as {release}; is the build up to date?"]}
+                    "detail": [f"not the same bytes as {release}: is the build older than its "
+                               "sources or than the system's libraries (a static link takes "
+                               "libc.a in)? Rebuild it"]}
         killers = []
         for _ in range(args.repeat):
             passed, failed = run_suite(args, programs_dir)
