@@ -196,7 +196,7 @@ const char *openTerminal(int ends[2]) {
     }
     const char *slave = nullptr;
     if (::grantpt(ends[1]) != 0 || ::unlockpt(ends[1]) != 0 ||
-        (slave = ::ptsname(ends[1])) == nullptr) { // NOLINT(concurrency-mt-unsafe): one thread
+        (slave = ::ptsname(ends[1])) == nullptr) {
         closeFd(ends[1]);
         return "grantpt, unlockpt or ptsname";
     }
@@ -250,18 +250,32 @@ std::string withoutTerminal() {
     return "";
 }
 
-// What the child is blocked in, as Linux shows it in /proc/PID/syscall: the
-// number of the call and its first argument; false while it runs, and where
-// there is no such file.
+// Reads a line of /proc/PID/syscall, as Linux shows what a thread is
+// blocked in: the number of the call and its first argument (then the
+// others); false for "running", and for anything else.
+bool syscallOf(const char *line, long &number, unsigned long &firstArgument) {
+    char *end = nullptr;
+    number = std::strtol(line, &end, 10);
+    if (end == line || *end != ' ') {
+        return false;
+    }
+    const char *argument = end + 1;
+    firstArgument = std::strtoul(argument, &end, 16);
+    return end != argument;
+}
+
+// What the child is blocked in; false while it runs, and where there is no
+// /proc/PID/syscall.
 bool blockedIn(pid_t pid, long &number, unsigned long &firstArgument) {
     const std::string path = "/proc/" + std::to_string(pid) + "/syscall";
     std::FILE *file = std::fopen(path.c_str(), "r");
     if (file == nullptr) {
         return false;
     }
-    const bool read = std::fscanf(file, "%ld %lx", &number, &firstArgument) == 2;
+    char line[256] = {};
+    const bool read = std::fgets(line, sizeof line, file) != nullptr;
     std::fclose(file);
-    return read;
+    return read && syscallOf(line, number, firstArgument);
 }
 
 // Whether the child waits where a terminal of that kind hangs up: in a read
@@ -287,14 +301,23 @@ bool waitsForHangUp(pid_t pid, Terminal terminal) {
 }
 
 std::string withoutHangUp() {
-    const std::string terminal = withoutTerminal();
+    std::string terminal = withoutTerminal();
     if (!terminal.empty()) {
         return terminal;
     }
 #ifdef __linux__
-    std::FILE *file = std::fopen("/proc/self/syscall", "r");
-    if (file != nullptr) {
-        std::fclose(file);
+    // Read by this thread, the file shows the very read that reads it.
+    const int fd = ::open("/proc/self/syscall", O_RDONLY | O_CLOEXEC);
+    char line[256] = {};
+    const bool read = fd >= 0 && ::read(fd, line, sizeof line - 1) > 0;
+    long number = -1;
+    unsigned long argument = 0;
+    const bool seen = read && syscallOf(line, number, argument) && number == SYS_read &&
+                      argument == static_cast<unsigned long>(fd);
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    if (seen) {
         return "";
     }
 #endif
@@ -537,10 +560,13 @@ struct Output {
 
 } // namespace
 
-// wine gives a Windows program a console of its own making: a Unix terminal
-// as its stdin and stdout is not handed to it as a console.
+// wine puts a console of its own making between a Windows program and a Unix
+// terminal: what reaches the terminal is that console's screen, redrawn with
+// escape sequences (cursor moves for blanks, line erasures), not the
+// program's bytes.
 constexpr char TERMINAL_NOT_ON_WINDOWS[] =
-    "wine cannot give a Windows program a Unix pseudo-terminal as its console";
+    "wine cannot give a Windows program a Unix pseudo-terminal as its console: it draws a "
+    "console of its own on it";
 
 const std::vector<StreamKind> &streamKinds() {
     static const std::vector<StreamKind> kinds = {
@@ -624,7 +650,13 @@ ChildResult runChild(const ChildRequest &request) {
     if (pid == 0) {
         startProgram(request, inPipe[0], outPipe[1], errPipe[1], asanOptions, ubsanOptions);
     }
-    ::close(inPipe[0]);
+    // A terminal that hangs up: the runner keeps a descriptor of its slave
+    // side, to stop its output just before the hang-up (see below).
+    const bool hangsUp = terminal && kind.terminal != Terminal::OPEN;
+    int stopper = hangsUp ? inPipe[0] : -1;
+    if (!hangsUp) {
+        ::close(inPipe[0]);
+    }
     if (!terminal) {
         ::close(outPipe[1]);
     }
@@ -660,16 +692,24 @@ ChildResult runChild(const ChildRequest &request) {
         }
         // A terminal that hangs up: once everything is typed and the program
         // waits where the kind says, what it wrote so far is read, and the
-        // runner closes the master, which hangs up the terminal.
-        if (kind.terminal != Terminal::OPEN && terminal && !hungUp && !exited &&
-            typist.allTyped() && waitsForHangUp(pid, kind.terminal)) {
+        // runner closes the master, which hangs up the terminal. Its output
+        // is stopped first (as by Ctrl+S): a read that the hang-up ends
+        // (EIO) returns while the kernel is still hanging up the terminal,
+        // and a write in that moment would still go through; stopped, it
+        // waits, and the hang-up fails it (EIO) as it fails every later one.
+        if (hangsUp && !hungUp && !exited && typist.allTyped() &&
+            waitsForHangUp(pid, kind.terminal)) {
             std::size_t before = 0;
             do {
                 before = result.out.size();
                 drain(output.outFd, result.out);
             } while (output.outFd >= 0 && result.out.size() != before);
+            if (::tcflow(stopper, TCOOFF) != 0) {
+                fatal("stopping the terminal's output");
+            }
             typist.close();
             closeFd(output.outFd);
+            closeFd(stopper);
             hungUp = true;
         }
         if (output.ended()) {
@@ -732,6 +772,7 @@ ChildResult runChild(const ChildRequest &request) {
     }
     typist.end();
     typist.close();
+    closeFd(stopper);
     output.closeAll();
     int waitStatus = 0;
     ::waitpid(pid, &waitStatus, 0);

@@ -205,12 +205,12 @@ constexpr std::size_t ENOUGH_DRAWS = 30;
 // the same bits, and runs in different seconds different ones (two seeds give
 // the same 31 bits once in 2^31). One run is started just after the turn of
 // each second, and one more in the same second once, when the first left
-// room for it. Three seconds in a row are seen, so that a seed that changes
-// only every other second, or alternates, is caught too; and the draws go on,
-// a second at a time, until every two neighbouring bits have differed in one
-// of them, so that each is judged as typed in also where the order of the
-// bits matters (about half a dozen seconds). A run that crosses the turn of
-// a second all the same (a loaded machine) is not counted; when too few are
+// room for the fastest run so far (one that crosses the turn all the same is
+// not counted, and the next second tries again). Three seconds in a row are seen, so that a seed
+// that changes only every other second, or alternates, is caught too; and the draws go on, a second
+// at a time, until every two neighbouring bits have differed in one of them, so that each is judged
+// as typed in also where the order of the bits matters (about half a dozen seconds). A run that
+// crosses the turn of a second all the same (a loaded machine) is not counted; when too few are
 // counted, the test says why it cannot judge instead of failing.
 TEST(RandtestRandom, DrawsAgreeWithTheirOwnBitsAndChangeEverySecond) {
     std::map<std::int64_t, std::string> drawnIn; // second: the bits drawn in it
@@ -260,18 +260,18 @@ TEST(RandtestRandom, DrawsAgreeWithTheirOwnBitsAndChangeEverySecond) {
         }
         const Clock::time_point now = Clock::now();
         if (in >= 0 && !twiceInASecond &&
-            now + slowest + CLOCK_SKEW < std::chrono::floor<seconds>(now) + seconds(1)) {
+            now + fastest + CLOCK_SKEW < std::chrono::floor<seconds>(now) + seconds(1)) {
             drawOnce();
             if (HasFailure()) {
                 return;
             }
         }
         // A run longer than a second, less the skew at both ends, never
-        // falls within one.
-        if (fastest + 2 * CLOCK_SKEW >= seconds(1)) {
+        // falls within one: after three such runs, none is expected to.
+        if (tried >= 2 && fastest + 2 * CLOCK_SKEW >= seconds(1)) {
             GTEST_SKIP() << "a run takes " << std::chrono::duration<double>(fastest).count()
-                         << " s here: no run can fall within a second, so the clock in seconds "
-                            "cannot be judged";
+                         << " s or more here: no run can fall within a second, so the clock in "
+                            "seconds cannot be judged";
         }
     }
     const std::set<int> equal = neighboursAlwaysEqual(drawnIn);

@@ -3,8 +3,9 @@
 //   classicrypt_tests [--programs=DIR] [--table=FILE] [--launcher="CMD ARGS"]
 //                     [--windows] [--timeout=SECONDS] [--record=FILE] [gtest options]
 // Without --programs and --table it tests its own build's programs against the
-// table of its source tree. --record runs the cases of FILE and prints what
-// each program did, as table entries to check and paste in.
+// table of its source tree. --record runs the cases of FILE (a draft, which
+// may use the names of the --table) and prints what each program did, as
+// table entries to check and paste in, the system's words by their names.
 
 #include "runner.h"
 #include "table.h"
@@ -15,6 +16,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <sstream>
 #include <stdexcept>
@@ -228,6 +230,11 @@ int main(int argc, char **argv) {
                         "The table's streams kinds:\n";
     for (const classicrypt_test::StreamKind &kind : classicrypt_test::streamKinds()) {
         usage += std::string("  ") + kind.name + ": " + kind.doc + "\n";
+    }
+    usage += "The table's names of the system's words (under --windows, whatever words the "
+             "runtime gives):\n";
+    for (const classicrypt_test::SystemWords &words : classicrypt_test::systemWords()) {
+        usage += std::string("  ") + words.name + ": \"" + std::strerror(words.error) + "\"\n";
     }
     const auto bad = [&](const std::string &what) {
         std::cerr << what << "\n" << usage;

@@ -7,6 +7,7 @@
 // output must be the same twenty lines.
 
 #include "runner.h"
+#include "table.h"
 
 #include <gtest/gtest.h>
 
@@ -150,8 +151,10 @@ TEST_P(Stress, HostileInputEndsCleanly) {
     }
 }
 
-// A read that fails is reported with the reason the system gave for it, not
-// with the words kept for a failure that came without one.
+// A read that fails is reported with the reason the system gave for it
+// (natively, the words for ECONNRESET; under wine, whatever the runtime says,
+// table.h says why), not with the words kept for a failure that came without
+// one.
 // Once before anything is typed, and once in the middle of an entry.
 TEST_P(Stress, AFailedReadGivesItsReason) {
     const Target *found = targetFor(GetParam());
@@ -161,11 +164,13 @@ TEST_P(Stress, AFailedReadGivesItsReason) {
         GTEST_SKIP() << target.program << " reads nothing";
     }
     const std::string prefix = std::string(target.program) + ": read error: ";
+    const std::string reason = systemWordNames(build().windows).at("ECONNRESET_TEXT");
     for (const std::string &input : {std::string(), std::string(target.partialInput)}) {
         SCOPED_TRACE("typed before the reset: \"" + escapeBytes(input) + "\"");
         const ChildResult result = runProgram(target.program, input, "stdin-reset");
         EXPECT_EQ(result.exitStatus, 1);
-        EXPECT_EQ(result.err.rfind(prefix, 0), 0U) << excerpt(result.err);
+        EXPECT_TRUE(matchesWithWords(prefix + reason + "\n", result.err))
+            << "expected " << excerpt(prefix + reason + "\n") << ", got " << excerpt(result.err);
         EXPECT_NE(result.err, prefix + "input failed\n") << "the reason was lost";
     }
 }

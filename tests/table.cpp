@@ -44,7 +44,7 @@ const std::vector<SystemWords> &systemWords() {
 Names systemWordNames(bool windows) {
     Names names;
     for (const SystemWords &words : systemWords()) {
-        names[words.name] = windows ? ANY_WORDS : std::strerror(words.error); // NOLINT: one thread
+        names[words.name] = windows ? ANY_WORDS : std::strerror(words.error);
     }
     return names;
 }

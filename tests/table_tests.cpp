@@ -2,6 +2,7 @@
 // each fixture below is a small table with one fault, and the error must name
 // the file, the line and the fault.
 
+#include "runner.h"
 #include "table.h"
 
 #include <gtest/gtest.h>
@@ -202,6 +203,40 @@ INSTANTIATE_TEST_SUITE_P(LineEnds, Table, testing::Values("\n", "\r\n"),
                          [](const testing::TestParamInfo<const char *> &param) {
                              return std::string(param.param[0] == '\r' ? "CRLF" : "LF");
                          });
+
+// --record prints a draft's case as the table pins it, ready to paste: the
+// system's words by their names; and the draft may use the names of the
+// table the suite runs.
+TEST(Record, PrintsStderrWithTheNamesOfTheSystemsWords) {
+    if (build().windows) {
+        GTEST_SKIP() << "under wine the words are the runtime's, which no name stands for";
+    }
+    if (::access("/proc/self/exe", X_OK) != 0) {
+        GTEST_SKIP() << "the runner cannot start itself here (no /proc/self/exe)";
+    }
+    const std::string table = writeTable("record_table", "define GREETING \"Hello\"\n");
+    const std::string draft = writeTable(
+        "record_draft", "case d\nprogram dotdash\nstreams stdin-directory\nstdout GREETING\n");
+    ChildRequest request;
+    request.argv = {"/proc/self/exe", "--record=" + draft, "--table=" + table,
+                    "--programs=" + build().programsDir,
+                    "--timeout=" + std::to_string(build().timeoutSeconds)};
+    std::string launcher;
+    for (const std::string &word : build().launcher) {
+        launcher += (launcher.empty() ? "" : " ") + word;
+    }
+    if (!launcher.empty()) {
+        request.argv.push_back("--launcher=" + launcher);
+    }
+    request.timeoutSeconds = 2 * build().timeoutSeconds;
+    const ChildResult result = runChild(request);
+    std::remove(table.c_str());
+    std::remove(draft.c_str());
+    EXPECT_EQ(result.exitStatus, 0) << excerpt(result.err);
+    EXPECT_NE(result.out.find("\nstderr \"dotdash: read error: \" EISDIR_TEXT \"\\n\"\n"),
+              std::string::npos)
+        << excerpt(result.out);
+}
 
 // Under wine the system's words are whatever the runtime says: each name
 // stands for one or more bytes of a line, and the rest is matched exactly.
