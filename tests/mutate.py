@@ -800,7 +800,7 @@ mutant(K, "        if (kept < SIZE) {", "        if (kept < SIZE - 1) {", "entry
        where="readEntry | if (kept < SIZE)")
 mutant(K, "        if (kept < SIZE) {", "        if (kept <= SIZE) {",
        "entry: keeps one character more, past the storage",
-       where="readEntry | if (kept < SIZE)")
+       where="readEntry | if (kept < SIZE)", bounds=True)
 mutant(K, "        std::ungetc(c, stdin);\n", "        // the separator is dropped\n",
        "entry: the separator after a token is consumed, not put back",
        where="readEntry | if (c != EOF)",
