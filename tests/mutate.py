@@ -2,31 +2,54 @@
 """Mutation pass over the four programs.
 
 Each mutant below is one realistic single-point bug: a piece of a program's
-source (which must occur exactly once in it) and what it is replaced with.
-For every mutant the program is copied to a scratch folder, changed, compiled
-the way the release build compiles it, put beside the other three unchanged
-release programs, and the whole test suite is run against that folder. A
-mutant the suite fails on is killed; one it passes survived.
+source (which must occur exactly once in it), what it is replaced with, and
+where in the program the change must land. For every mutant the program is
+copied to a scratch folder, changed, and built with the release build's own
+commands: the compile command its compile_commands.json gives for that
+main.cpp (-Werror left out) and the link command its ninja file gives for
+that program, only the paths swapped. The program is put beside the other
+three unchanged release programs, and the whole test suite is run against
+that folder. A mutant the suite fails on is killed; one it passes survived.
+A mutant marked `bounds` that survives is built once more with the commands
+of the asan build (build/asan; `cmake --preset asan` is enough, nothing of it
+needs to be built) and run again.
 
-A mutant marked `equivalent` carries the reason why no test can tell it from
-the real program; it is still run, and a run that kills it means the reason
-is wrong.
+Before anything is built, each mutant's change is located in the source: the
+function it is in and the blocks around it inside that function (a scan of
+braces outside comments and literals), and the pass stops when that is not
+where the mutant's `where` says. `--list` prints, for every mutant, where it
+lands and the lines it changes, and builds nothing.
 
-    python3 tests/mutate.py [--build=build/release] [--jobs=6] [--only=REGEX]
-                            [--repeat=N] [--gtest-filter=FILTER] [--list] [--keep]
+A mutant marked `equivalent` carries the reason why no run can tell it from
+the real program, naming the stream condition that would show a difference
+and what was tried; it is still run, and a run that kills it means the
+reason is wrong.
+
+    python3 tests/mutate.py [--build=build/release] [--asan-build=build/asan]
+                            [--jobs=6] [--only=REGEX] [--repeat=N]
+                            [--gtest-filter=FILTER] [--list] [--keep]
+
+--jobs is how many mutants are built and tested at a time; each runs the
+whole suite, which itself starts many programs, so more jobs than free CPUs
+only queues them.
 
 Exits with status 1 when a mutant not marked equivalent survives, when a
 mutant marked equivalent is killed, when a mutant is not one (its text does
-not occur exactly once, or it does not compile), or when the unchanged
-program, built the same way, fails the suite.
+not occur exactly once, or it does not compile), when it lands elsewhere
+than its `where` says, or when the unchanged program, built the same way,
+fails the suite or, built with the release build's commands, is not byte
+for byte the release build's program (a build that is not up to date, or
+commands the pass did not follow).
 """
 
 import argparse
 import concurrent.futures
+import filecmp
+import json
 import os
 import re
+import shlex
 import shutil
-import struct
 import subprocess
 import sys
 import tempfile
@@ -37,17 +60,51 @@ PROGRAMS = []
 MUTANTS = []
 
 
-def mutant(program, find, replace, what, equivalent=None, bounds=False, awaiting=None):
-    """bounds: the bug reads or writes past an array. What that does depends on
-    the stack layout, so the mutant is also built with the sanitizers, as the
-    asan preset builds the programs, and killed when either build fails.
+def mutant(program, find, replace, what, where, equivalent=None, bounds=False, awaiting=None):
+    """where: where the change must lie, as the pass finds it in the source (see
+    landing()): the function, then, separated by " | ", pieces of the headers
+    of blocks around the change inside it, outer ones first, e.g.
+    "readCipher | if (first == 'y')". A mutant that lands elsewhere is
+    rejected before anything is built.
+    equivalent: why no run can tell the mutant from the program, naming the
+    stream condition that would show a difference if there were one, and
+    what was tried.
+    bounds: the bug reads or writes past an array. What that does depends on
+    the stack layout, so the mutant is also built as the asan build builds,
+    and killed when either build fails.
     awaiting: a real bug that no table case can show, and the check of the
     harness that would; until that check is there, the mutant survives (or
     survives now and then) and fails the pass."""
     MUTANTS.append(
-        {"program": program, "find": find, "replace": replace, "what": what,
+        {"program": program, "find": find, "replace": replace, "what": what, "where": where,
          "equivalent": equivalent, "bounds": bounds, "awaiting": awaiting})
 
+
+# What was tried for the claims below, once for each claim, comparing the
+# mutant's stdout, stderr and exit status with the program's. Every claim was
+# tried under the same stream conditions; those about what is computed were
+# also tried on many entries through a pipe.
+STREAMS = (" Streams tried: at a terminal (a line at a time, Ctrl+D at each prompt, a "
+           "hang-up before the output and after the last entry), stdin left open after the "
+           "last entry, and stdout failing line by line (stdbuf -oL to /dev/full); the same "
+           "as the program.")
+SAME_IO = (" It reads and writes as the program does, so only its input could show it.")
+SEQS = (SAME_IO + " Tried through a pipe on 4,945 entries: every count of zeros, 1,500 random "
+        "sequences, 4,000 with 16 runs, and 25 kinds of token; none differs." + STREAMS)
+TOKENS = (" Tried through a pipe on 4,945 entries, among them the tokens 9, 09, -9, 19, :, 1:, "
+          "0:, 10, 00001, +1, -0, -1, /, 1x, 0.5 and a 20-digit number; none differs." + STREAMS)
+KEY_ENTRIES = (" Tried through a pipe on 952 entries: every byte as the plain text's last "
+               "character and as the key's first, 400 random words of 1 to 14 letters with keys "
+               "of 1 to 7, and every letter repeated; none differs." + STREAMS)
+KEYS = SAME_IO + KEY_ENTRIES
+LINE_ENTRIES = (" Tried through a pipe on 776 lines: every byte, 400 random byte strings of up "
+                "to 70 bytes, and lines of 0 to 59 characters with and without a newline; none "
+                "differs." + STREAMS)
+LINES = SAME_IO + LINE_ENTRIES
+READ_ERRORS = (" Would show: a failed read that leaves errno 0. Tried: stdin a directory, "
+               "closed, a socket reset by its peer, and a terminal that hangs up during a read "
+               "before and after the first entry; each gives its reason, the same as the "
+               "program.")
 
 # ---------------------------------------------------------------- randtest
 
@@ -55,456 +112,628 @@ R = "randtest"
 
 # The mode question: prompt, flush, reading the answer's line.
 mutant(R, "manually?('yes' or 'no')\\n> \"", "manually?('yes' or 'no')\\n>\"",
-       "mode prompt loses its final blank")
+       "mode prompt loses its final blank",
+       where="readCipher")
 mutant(R, "    std::fflush(stdout);\n    // One whole line", "    // One whole line",
-       "mode prompt not flushed before the answer is read")
+       "mode prompt not flushed before the answer is read",
+       where="readCipher")
 mutant(R, "    const int first = std::getchar();",
        "    int first = std::getchar();\n"
        "    while (first == ' ' || first == '\\t') {\n        first = std::getchar();\n    }",
-       "mode answer: leading blanks skipped before its first character")
+       "mode answer: leading blanks skipped before its first character",
+       where="readCipher")
 mutant(R, "    const int first = std::getchar();",
        "    int first = std::getchar();\n"
        "    while (first != EOF && std::isspace(first) != 0) {\n        first = std::getchar();\n"
        "    }",
-       "mode answer: leading white space, newlines included, skipped (scanf \" %c\")")
+       "mode answer: leading white space, newlines included, skipped (scanf \" %c\")",
+       where="readCipher")
 mutant(R, "for (int c = first; c != EOF && c != '\\n';)",
        "for (int c = first; c != EOF && std::isspace(static_cast<unsigned char>(c)) == 0;)",
-       "mode answer read as a word: stops at the first blank, not at the line end")
+       "mode answer read as a word: stops at the first blank, not at the line end",
+       where="readCipher | for (int c = first; c != EOF && c != '\\n';)")
 mutant(R, "for (int c = first; c != EOF && c != '\\n';)",
        "for (int c = first; c != EOF && c != '\\n' && c != ' ';)",
-       "mode answer stops at a space")
+       "mode answer stops at a space",
+       where="readCipher | for (int c = first; c != EOF && c != '\\n';)")
 mutant(R, "for (int c = first; c != EOF && c != '\\n';)",
        "for (int c = first; c != EOF;)",
-       "mode answer: read to the end of input, not of the line")
+       "mode answer: read to the end of input, not of the line",
+       where="readCipher | for (int c = first; c != EOF && c != '\\n';)")
 mutant(R, "for (int c = first; c != EOF && c != '\\n';)",
        "for (int c = std::getchar(); c != EOF && c != '\\n';)",
-       "mode answer: the line's rest read from the byte after the first, even after a newline")
+       "mode answer: the line's rest read from the byte after the first, even after a newline",
+       where="readCipher | for (int c = first; c != EOF && c != '\\n';)")
 mutant(R, "    for (int c = first; c != EOF && c != '\\n';) {\n        c = std::getchar();\n    }\n",
        "",
-       "mode answer: only its first byte read, the rest of the line left")
+       "mode answer: only its first byte read, the rest of the line left",
+       where="readCipher")
 mutant(R, "    for (int c = first; c != EOF && c != '\\n';) {\n        c = std::getchar();\n    }\n",
        "    for (int c = first; c != EOF && c != '\\n';) {\n        c = std::getchar();\n    }\n"
        "    std::getchar();\n",
-       "mode answer: one byte read past the end of its line")
+       "mode answer: one byte read past the end of its line",
+       where="readCipher")
 mutant(R, "    for (int c = first; c != EOF && c != '\\n';) {\n        c = std::getchar();\n    }\n",
        "    for (int c = first, n = 1; c != EOF && c != '\\n' && n < 4; ++n) {\n"
        "        c = std::getchar();\n    }\n",
-       "mode answer read into a short fixed buffer: at most 4 bytes of its line")
+       "mode answer read into a short fixed buffer: at most 4 bytes of its line",
+       where="readCipher | for (int c = first; c != EOF && c != '\\n';)")
 mutant(R, "    for (int c = first; c != EOF && c != '\\n';) {\n        c = std::getchar();\n    }\n",
        "    for (int c = first; c != EOF && c != '\\n' && c != '\\r';) {\n"
        "        c = std::getchar();\n    }\n",
-       "mode answer ends at a CR, the LF after it left for the values")
+       "mode answer ends at a CR, the LF after it left for the values",
+       where="readCipher | for (int c = first; c != EOF && c != '\\n';)")
 mutant(R, "    const int first = std::getchar();\n"
        "    for (int c = first; c != EOF && c != '\\n';) {\n        c = std::getchar();\n    }",
        "    int first = std::getchar();\n"
        "    for (int c = first; c != EOF && c != '\\n';) {\n        c = std::getchar();\n"
        "        if (c != EOF && c != '\\n') {\n            first = c;\n        }\n    }",
-       "mode answer: its last character counts, not its first")
-mutant(R, "if (first == 'y') {", "if (first == 'Y') {", "mode: only an upper-case Y types")
+       "mode answer: its last character counts, not its first",
+       where="readCipher")
+mutant(R, "if (first == 'y') {", "if (first == 'Y') {", "mode: only an upper-case Y types",
+       where="readCipher | if (first == 'y')")
 mutant(R, "if (first == 'y') {", "if (first == 'y' || first == 'Y') {",
-       "mode: an upper-case Y types too")
+       "mode: an upper-case Y types too",
+       where="readCipher | if (first == 'y')")
 mutant(R, "if (first == 'y') {", "if (std::tolower(first) == 'y') {",
-       "mode: the answer's case is ignored")
-mutant(R, "if (first == 'y') {", "if (first != 'n') {", "mode: everything but n types")
+       "mode: the answer's case is ignored",
+       where="readCipher | if (first == 'y')")
+mutant(R, "if (first == 'y') {", "if (first != 'n') {", "mode: everything but n types",
+       where="readCipher | if (first == 'y')")
 mutant(R, "if (first == 'y') {", "if (first != EOF && first != '\\n' && first != 'n') {",
-       "mode: every non-empty answer but n types")
+       "mode: every non-empty answer but n types",
+       where="readCipher | if (first == 'y')")
 mutant(R, "    if (std::ferror(stdin) != 0) {\n        reportReadError(errno);",
        "    if (false) {\n        reportReadError(errno);",
-       "mode answer: a failed read is not noticed")
+       "mode answer: a failed read is not noticed",
+       where="readCipher | if (std::ferror(stdin) != 0)")
 mutant(R, "    if (std::ferror(stdin) != 0) {\n        reportReadError(errno);",
        "    if (std::ferror(stdin) != 0) {\n        reportReadError(0);",
-       "mode answer: the failed read's errno is not kept")
+       "mode answer: the failed read's errno is not kept",
+       where="readCipher | if (std::ferror(stdin) != 0)")
 mutant(R, "    if (std::ferror(stdin) != 0) {\n        reportReadError(errno);",
        "    if (std::feof(stdin) == 0) {\n        reportReadError(errno);",
-       "mode answer: every answer that does not end the input is taken for a failed read")
+       "mode answer: every answer that does not end the input is taken for a failed read",
+       where="readCipher | if (std::ferror(stdin) != 0)")
 mutant(R, "    std::putchar('\\n');\n\n    if (first == 'y')", "\n    if (first == 'y')",
-       "no newline after the mode answer")
+       "no newline after the mode answer",
+       where="readCipher")
 
 # Typed entry of the 31 values.
 mutant(R, "for (int i = 0; i < count;) {\n            std::printf",
-       "for (int i = 0; i <= count;) {\n            std::printf", "typed entry asks for 32 values")
+       "for (int i = 0; i <= count;) {\n            std::printf", "typed entry asks for 32 values",
+       where="readCipher | if (first == 'y') | for (int i = 0; i < count;)")
 mutant(R, "for (int i = 0; i < count;) {\n            std::printf",
        "for (int i = 0; i < count - 1;) {\n            std::printf",
-       "typed entry asks for 30 values")
+       "typed entry asks for 30 values",
+       where="readCipher | if (first == 'y') | for (int i = 0; i < count;)")
 mutant(R, "for (int i = 0; i < count;) {\n            std::printf",
-       "for (int i = 1; i < count;) {\n            std::printf", "typed entry starts at element 1")
+       "for (int i = 1; i < count;) {\n            std::printf", "typed entry starts at element 1",
+       where="readCipher | if (first == 'y') | for (int i = 0; i < count;)")
 mutant(R, "readBit(&cipherBits[i]);", "readBit(&cipherBits[i + 1]);",
-       "typed value stored one element on, the last past the array", bounds=True)
-mutant(R, "    return true;\n}\n\n// Balance test", "    std::getchar();\n    return true;\n}\n\n// Balance test",
+       "typed value stored one element on, the last past the array",
+       where="readCipher | if (first == 'y') | for (int i = 0; i < count;)", bounds=True)
+mutant(R, "        }\n        return true;\n    }\n\n    // Seeded",
+       "        }\n        std::getchar();\n        return true;\n    }\n\n    // Seeded",
        "one byte read after the 31st value",
-       equivalent="the 31st token ends at a white-space byte, which is put back, or at the end "
-       "of input; the extra read takes that byte back, or meets the end again, so it never "
-       "waits, never fails and changes nothing that is shown")
+       where="readCipher | if (first == 'y')",
+       equivalent="the 31st value ends at a white-space byte, which is put back, or at the end of input; "
+       "the extra read takes that byte back, or meets the end again, which the C library "
+       "keeps, so it never reads and never waits. Would show: stdin left open after the 31st "
+       "value, or a terminal where Ctrl+D ends it; tried: a pipe left open after the values "
+       "with and without a newline, and at a terminal a value a line, all on one line, and "
+       "the last value ended by Ctrl+D twice: the same as the program each time")
 mutant(R, "std::printf(\"cipher[%d] = \", i);", "std::printf(\"cipher[%d] = \", i + 1);",
-       "value prompts counted from 1")
+       "value prompts counted from 1",
+       where="readCipher | if (first == 'y') | for (int i = 0; i < count;)")
 mutant(R, "std::printf(\"cipher[%d] = \", i);", "std::printf(\"cipher[%d]= \", i);",
-       "value prompt loses a blank")
+       "value prompt loses a blank",
+       where="readCipher | if (first == 'y') | for (int i = 0; i < count;)")
 mutant(R, "            std::fflush(stdout);\n            const ReadResult",
-       "            const ReadResult", "value prompt not flushed before the read")
+       "            const ReadResult", "value prompt not flushed before the read",
+       where="readCipher | if (first == 'y') | for (int i = 0; i < count;)")
 mutant(R, "            if (result == READ_FAILED) {\n                reportReadError(errno);",
        "            if (result == READ_FAILED) {\n                reportReadError(0);",
-       "typed value: the failed read's errno is not kept")
+       "typed value: the failed read's errno is not kept",
+       where="readCipher | if (first == 'y') | if (result == READ_FAILED)")
 mutant(R, "            if (result == READ_FAILED) {", "            if (false) {",
-       "typed value: a failed read is taken for a value")
+       "typed value: a failed read is taken for a value",
+       where="readCipher | if (first == 'y') | if (result == READ_FAILED)")
 mutant(R, "            if (result == READ_FAILED) {\n                reportReadError(errno);\n"
        "                return false;\n            }\n",
-       "", "typed value: a failed read is taken for the end of input")
+       "", "typed value: a failed read is taken for the end of input",
+       where="readCipher | if (first == 'y') | for (int i = 0; i < count;)")
 mutant(R, "                std::putchar('\\n');\n                std::fprintf(stderr, \"randtest: end",
        "                std::fprintf(stderr, \"randtest: end",
-       "end of input: the dialogue line is not ended")
+       "end of input: the dialogue line is not ended",
+       where="readCipher | if (first == 'y') | if (result == READ_END)")
 mutant(R, "values\\n\", i, count);", "values\\n\", i + 1, count);",
-       "end of input: counts the element asked for as entered")
+       "end of input: counts the element asked for as entered",
+       where="readCipher | if (first == 'y') | if (result == READ_END)")
 mutant(R, "values\\n\", i, count);", "values\\n\", count, i);",
-       "end of input: the two numbers swapped")
+       "end of input: the two numbers swapped",
+       where="readCipher | if (first == 'y') | if (result == READ_END)")
 mutant(R, "values\\n\", i, count);", "values\", i, count);",
-       "end of input: the message has no line end")
+       "end of input: the message has no line end",
+       where="readCipher | if (first == 'y') | if (result == READ_END)")
 mutant(R, "\"randtest: end of input after %d of %d values\\n\"",
        "\"randtest: read error: %d of %d values\\n\"",
-       "end of input reported as a read error")
+       "end of input reported as a read error",
+       where="readCipher | if (first == 'y') | if (result == READ_END)")
 mutant(R, "std::fputs(\">Warning : please enter only 0 or 1.\\n\", stdout);",
        "std::fputs(\">Warning : please enter only 0 or 1.\", stdout);",
-       "warning without its line end")
+       "warning without its line end",
+       where="readCipher | if (first == 'y') | if (result == READ_REJECTED)")
 mutant(R, "            } else {\n                ++i;\n            }",
        "            }\n            ++i;",
-       "a rejected value still moves on to the next element")
+       "a rejected value still moves on to the next element",
+       where="readCipher | if (first == 'y') | for (int i = 0; i < count;)")
 
 # readBit: skipping white space, the token, the separator after it.
 mutant(R, "    int c = std::getchar();\n"
        "    while (c != EOF && std::isspace(static_cast<unsigned char>(c)) != 0) {\n"
        "        c = std::getchar();\n    }\n",
        "    int c = std::getchar();\n",
-       "value: leading white space not skipped")
+       "value: leading white space not skipped",
+       where="readBit")
 mutant(R, "    while (c != EOF && std::isspace(static_cast<unsigned char>(c)) != 0) {\n"
        "        c = std::getchar();\n    }\n    if (c == EOF) {",
        "    while (c == ' ' || c == '\\n') {\n"
        "        c = std::getchar();\n    }\n    if (c == EOF) {",
-       "value: only blanks and newlines skipped before it")
+       "value: only blanks and newlines skipped before it",
+       where="readBit | while (c != EOF && std::isspace(static_cast<unsigned char>(c)) != 0)")
 mutant(R, "    while (c != EOF && std::isspace(static_cast<unsigned char>(c)) != 0) {\n"
        "        c = std::getchar();\n    }\n    if (c == EOF) {",
        "    if (c != EOF && std::isspace(static_cast<unsigned char>(c)) != 0) {\n"
        "        c = std::getchar();\n    }\n    if (c == EOF) {",
-       "value: at most one white-space byte skipped before it")
+       "value: at most one white-space byte skipped before it",
+       where="readBit | while (c != EOF && std::isspace(static_cast<unsigned char>(c)) != 0)")
 mutant(R, "        return std::ferror(stdin) != 0 ? READ_FAILED : READ_END;",
-       "        return READ_FAILED;", "value: end of input taken for a failed read")
+       "        return READ_FAILED;", "value: end of input taken for a failed read",
+       where="readBit | if (c == EOF)")
 mutant(R, "        return std::ferror(stdin) != 0 ? READ_FAILED : READ_END;",
-       "        return READ_END;", "value: a failed read before a token taken for the end")
-mutant(R, "    if (c == '+' || c == '-') {", "    if (c == '-') {", "value: a plus sign not taken")
-mutant(R, "        negative = c == '-';", "        negative = true;", "value: every sign negative")
+       "        return READ_END;", "value: a failed read before a token taken for the end",
+       where="readBit | if (c == EOF)")
+mutant(R, "    if (c == '+' || c == '-') {", "    if (c == '-') {", "value: a plus sign not taken",
+       where="readBit | if (c == '+' || c == '-')")
+mutant(R, "        negative = c == '-';", "        negative = true;", "value: every sign negative",
+       where="readBit | if (c == '+' || c == '-')")
 mutant(R, "        negative = c == '-';\n        c = std::getchar();",
-       "        negative = c == '-';", "value: the sign is kept as part of the digits")
+       "        negative = c == '-';", "value: the sign is kept as part of the digits",
+       where="readBit | if (c == '+' || c == '-')")
 mutant(R, "        if (c >= '0' && c <= '9') {", "        if (c > '0' && c <= '9') {",
-       "value: 0 is no digit")
+       "value: 0 is no digit",
+       where="readBit | if (c >= '0' && c <= '9')")
 mutant(R, "        if (c >= '0' && c <= '9') {", "        if (c >= '/' && c <= '9') {",
-       "value: '/' counts as the digit -1")
+       "value: '/' counts as the digit -1",
+       where="readBit | if (c >= '0' && c <= '9')")
 mutant(R, "        if (c >= '0' && c <= '9') {", "        if (c >= '0' && c < '9') {",
        "value: 9 is no digit",
-       equivalent="a token with the digit 9 in it has a value of 9 or more (or is no decimal "
-       "number), and both ways it is rejected with the same warning")
+       where="readBit | if (c >= '0' && c <= '9')",
+       equivalent="a token with a 9 in it has a value of 9 or more, or is no decimal number, and is "
+       "rejected with the same warning either way." + SAME_IO + TOKENS)
 mutant(R, "        if (c >= '0' && c <= '9') {", "        if (c >= '0' && c <= ':') {",
        "value: ':' counts as the digit 10",
-       equivalent="a ':' makes the value 10 or more, which is rejected, as a token that is no "
-       "number is, with the same warning")
-mutant(R, "            anyDigit = true;\n", "", "value: digits not noted")
+       where="readBit | if (c >= '0' && c <= '9')",
+       equivalent="a ':' makes the value 10 or more, which is rejected with the same warning as a token "
+       "that is no number." + SAME_IO + TOKENS)
+mutant(R, "            anyDigit = true;\n", "", "value: digits not noted",
+       where="readBit | if (c >= '0' && c <= '9')")
 mutant(R, "            if (value > 1) {\n                value = 2;",
        "            if (value > 2) {\n                value = 2;",
        "value: saturates above 2 instead of above 1",
-       equivalent="the value still saturates (it stays at most 2 * 10 + 9 before the cap), and "
-       "2 is rejected like any value above 1")
+       where="readBit | if (value > 1)",
+       equivalent="the value still saturates (at most 2 * 10 + 9 before the cap), and 2 is rejected like "
+       "any value above 1." + SAME_IO + TOKENS)
 mutant(R, "            if (value > 1) {\n                value = 2;",
        "            if (value >= 1) {\n                value = 2;",
-       "value: saturates at 1, so 1 is rejected")
+       "value: saturates at 1, so 1 is rejected",
+       where="readBit | if (value > 1)")
 mutant(R, "            if (value > 1) {\n                value = 2;",
        "            if (value > 1) {\n                value = 1;",
-       "value: saturates at 1, so 2 and above pass as 1")
+       "value: saturates at 1, so 2 and above pass as 1",
+       where="readBit | if (value > 1)")
 mutant(R, "            if (value > 1) {\n                value = 2;\n            }\n", "",
-       "value: no saturation, a long number overflows")
-mutant(R, "            wellFormed = false;\n", "", "value: non-digits in a token ignored")
+       "value: no saturation, a long number overflows",
+       where="readBit | if (c >= '0' && c <= '9')")
+mutant(R, "            wellFormed = false;\n", "", "value: non-digits in a token ignored",
+       where="readBit | else")
 mutant(R, "    while (c != EOF && std::isspace(static_cast<unsigned char>(c)) == 0) {\n"
        "        if (c >= '0'",
        "    while (c != EOF && c != ' ' && c != '\\n') {\n        if (c >= '0'",
-       "value: a token ends only at a blank or a newline")
+       "value: a token ends only at a blank or a newline",
+       where="readBit | while (c != EOF && std::isspace(static_cast<unsigned char>(c)) == 0)")
 mutant(R, "        std::ungetc(c, stdin); // the separator", "        // the separator",
        "value: the separator after a token is consumed, not put back",
-       equivalent="the byte put back is always white space, and the next read starts by "
-       "skipping white space; after the 31st value nothing more is read")
+       where="readBit | if (c != EOF)",
+       equivalent="the byte put back is always white space, which the next read skips; after the 31st "
+       "value nothing more is read, and the byte was read either way. Would show: stdin left "
+       "open, or a terminal giving a line a read; tried: both, values a line each and all on "
+       "one line, and Ctrl+D after the last." + TOKENS)
 mutant(R, "        std::ungetc(c, stdin); // the separator",
        "        std::getchar(); // the separator",
-       "value: one byte after the separator read and dropped")
+       "value: one byte after the separator read and dropped",
+       where="readBit | if (c != EOF)")
 mutant(R, "    } else if (std::ferror(stdin) != 0) {\n        return READ_FAILED;\n    }\n"
        "    if (!wellFormed",
        "    }\n    if (!wellFormed",
-       "value: a read that fails in the middle of a token is not noticed")
+       "value: a read that fails in the middle of a token is not noticed",
+       where="readBit")
 mutant(R, "if (!wellFormed || !anyDigit || value > 1 || (negative && value != 0)) {",
        "if (!anyDigit || value > 1 || (negative && value != 0)) {",
-       "value: tokens with non-digits accepted")
+       "value: tokens with non-digits accepted",
+       where="readBit | if (!wellFormed || !anyDigit || value > 1 || (negative && value != 0))")
 mutant(R, "if (!wellFormed || !anyDigit || value > 1 || (negative && value != 0)) {",
        "if (!wellFormed || value > 1 || (negative && value != 0)) {",
-       "value: a token without digits accepted as 0")
+       "value: a token without digits accepted as 0",
+       where="readBit | if (!wellFormed || !anyDigit || value > 1 || (negative && value != 0))")
 mutant(R, "if (!wellFormed || !anyDigit || value > 1 || (negative && value != 0)) {",
        "if (!wellFormed || !anyDigit || value > 2 || (negative && value != 0)) {",
-       "value: 2 accepted")
+       "value: 2 accepted",
+       where="readBit | if (!wellFormed || !anyDigit || value > 1 || (negative && value != 0))")
 mutant(R, "if (!wellFormed || !anyDigit || value > 1 || (negative && value != 0)) {",
        "if (!wellFormed || !anyDigit || value > 1) {",
-       "value: -1 accepted")
+       "value: -1 accepted",
+       where="readBit | if (!wellFormed || !anyDigit || value > 1 || (negative && value != 0))")
 mutant(R, "if (!wellFormed || !anyDigit || value > 1 || (negative && value != 0)) {",
        "if (!wellFormed || !anyDigit || value > 1 || negative) {",
-       "value: -0 rejected")
+       "value: -0 rejected",
+       where="readBit | if (!wellFormed || !anyDigit || value > 1 || (negative && value != 0))")
 
 # Random entry: seed, reduction, which bits are printed and which judged.
 mutant(R, "static_cast<std::uint32_t>(std::time(nullptr)));",
        "static_cast<std::uint32_t>(std::time(nullptr) + 1));",
        "random: seeded with the time plus one second",
-       equivalent="which bits a second draws is the generator's business and is not fixed; "
-       "an offset seed still draws the same bits within a second and different ones in "
-       "different seconds")
+       where="readCipher",
+       equivalent="which bits a second draws is the generator's business and is not fixed; an offset "
+       "seed still draws the same bits within a second and other ones in another second. The "
+       "printed bits do differ from the program's in the same second (seen at a terminal and "
+       "through pipes); no test may pin them")
 mutant(R, "static_cast<std::uint32_t>(std::time(nullptr)));",
        "static_cast<std::uint32_t>(std::time(nullptr) / 2));",
-       "random: the same draw for two seconds")
+       "random: the same draw for two seconds",
+       where="readCipher")
 mutant(R, "    std::mt19937 generator( // NOLINT(cert-msc32-c,cert-msc51-cpp)\n"
        "        static_cast<std::uint32_t>(std::time(nullptr)));",
        "    std::mt19937 generator; // NOLINT(cert-msc32-c,cert-msc51-cpp)",
-       "random: never seeded, the same draw every run")
+       "random: never seeded, the same draw every run",
+       where="readCipher")
 mutant(R, "    std::mt19937 generator( // NOLINT(cert-msc32-c,cert-msc51-cpp)\n"
        "        static_cast<std::uint32_t>(std::time(nullptr)));\n"
        "    for (int i = 0; i < count; ++i) {\n",
        "    for (int i = 0; i < count; ++i) {\n"
        "        std::mt19937 generator( // NOLINT(cert-msc32-c,cert-msc51-cpp)\n"
        "            static_cast<std::uint32_t>(std::time(nullptr)));\n",
-       "random: seeded anew for every bit, so all 31 are equal")
+       "random: seeded anew for every bit, so all 31 are equal",
+       where="readCipher")
 mutant(R, "cipherBits[i] = static_cast<int>(generator() % 2U);",
-       "cipherBits[i] = static_cast<int>(generator() % 3U);", "random: values 0 to 2")
+       "cipherBits[i] = static_cast<int>(generator() % 3U);", "random: values 0 to 2",
+       where="readCipher | for (int i = 0; i < count; ++i)")
 mutant(R, "cipherBits[i] = static_cast<int>(generator() % 2U);",
        "cipherBits[i] = static_cast<int>((generator() >> 1) % 2U);",
        "random: the second-lowest bit of each draw",
-       equivalent="another bit of the same generator is another generator; which one is used "
-       "is open, and its bits are still a fixed function of the second")
+       where="readCipher | for (int i = 0; i < count; ++i)",
+       equivalent="another bit of the same generator is another generator; which one is used is open, "
+       "and its bits are still a fixed function of the second. The printed bits differ from "
+       "the program's (seen at a terminal and through pipes); no test may pin them")
 mutant(R, "cipherBits[i] = static_cast<int>(generator() % 2U);",
        "cipherBits[i] = static_cast<int>(generator() % 2U == 0U);",
        "random: each drawn bit inverted",
-       equivalent="as above: the inverted bits are the bits of another generator, drawn and "
-       "judged alike")
+       where="readCipher | for (int i = 0; i < count; ++i)",
+       equivalent="as above: the inverted bits are the bits of another generator, drawn, printed and "
+       "judged alike; they differ from the program's, which no test may pin")
 mutant(R, "std::printf(\"cipher[%d] = %d\\n\", i, cipherBits[i]);",
        "std::printf(\"cipher[%d] = %d\\n\", i, 1 - cipherBits[i]);",
-       "random: prints the inverse of the judged bits")
+       "random: prints the inverse of the judged bits",
+       where="readCipher | for (int i = 0; i < count; ++i)")
 mutant(R, "std::printf(\"cipher[%d] = %d\\n\", i, cipherBits[i]);",
        "std::printf(\"cipher[%d] = %d\\n\", i + 1, cipherBits[i]);",
-       "random: lines counted from 1")
+       "random: lines counted from 1",
+       where="readCipher | for (int i = 0; i < count; ++i)")
 mutant(R, "        std::printf(\"cipher[%d] = %d\\n\", i, cipherBits[i]);\n    }\n    return true;",
        "        std::printf(\"cipher[%d] = %d\\n\", i, cipherBits[i]);\n    }\n"
        "    const int first0 = cipherBits[0];\n    cipherBits[0] = cipherBits[1];\n"
        "    cipherBits[1] = first0;\n    return true;",
-       "random: judges the printed bits with the first two swapped")
+       "random: judges the printed bits with the first two swapped",
+       where="readCipher")
 mutant(R, "        std::printf(\"cipher[%d] = %d\\n\", i, cipherBits[i]);\n    }\n    return true;",
        "        std::printf(\"cipher[%d] = %d\\n\", i, cipherBits[i]);\n    }\n"
        "    cipherBits[count - 1] = cipherBits[count - 2];\n    return true;",
-       "random: judges the printed bits with the last one a copy of the one before")
+       "random: judges the printed bits with the last one a copy of the one before",
+       where="readCipher")
 mutant(R, "        std::printf(\"cipher[%d] = %d\\n\", i, cipherBits[i]);\n    }\n    return true;",
        "        std::printf(\"cipher[%d] = %d\\n\", i, cipherBits[i]);\n    }\n"
        "    for (int i = 0; i < count / 2; ++i) {\n        const int kept = cipherBits[i];\n"
        "        cipherBits[i] = cipherBits[count - 1 - i];\n"
        "        cipherBits[count - 1 - i] = kept;\n    }\n    return true;",
        "random: judges the printed bits in reverse order",
-       equivalent="both tests see only the numbers of zeros and ones, the number of runs and "
-       "how many runs there are of each length, and reversing a sequence changes none of them")
+       where="readCipher",
+       equivalent="both tests see only the numbers of zeros and ones, the number of runs and how many "
+       "runs there are of each length, and reversing a sequence changes none of them." + SEQS)
 mutant(R, "        std::printf(\"cipher[%d] = %d\\n\", i, cipherBits[i]);\n    }\n    return true;",
        "        std::printf(\"cipher[%d] = %d\\n\", i, cipherBits[i]);\n    }\n"
        "    cipherBits[0] = cipherBits[0] == 0 ? 1 : 0;\n    return true;",
-       "random: judges the printed bits with the first one inverted")
+       "random: judges the printed bits with the first one inverted",
+       where="readCipher")
+# At a terminal, or with stdin left open, this read waits for a key.
+mutant(R, "    return true;\n}\n\n// Balance test", "    std::getchar();\n    return true;\n}\n\n// Balance test",
+       "random: one byte read after the draw, which waits for a key at a terminal",
+       where="readCipher")
 mutant(R, "    for (int i = 0; i < count; ++i) {\n        cipherBits[i] = static_cast<int>",
        "    for (int i = 0; i < count - 1; ++i) {\n        cipherBits[i] = static_cast<int>",
-       "random: draws 30 bits")
+       "random: draws 30 bits",
+       where="readCipher | for (int i = 0; i < count; ++i)")
 mutant(R, "    for (int i = 0; i < count; ++i) {\n        cipherBits[i] = static_cast<int>",
        "    for (int i = 1; i < count; ++i) {\n        cipherBits[i] = static_cast<int>",
-       "random: element 0 not drawn")
+       "random: element 0 not drawn",
+       where="readCipher | for (int i = 0; i < count; ++i)")
 
 # Run Test 1.
 mutant(R, "        if (cipherBits[i] == 0) {\n            ++zeros;",
        "        if (cipherBits[i] != 1) {\n            ++zeros;",
        "balance: counts what is not 1 as a zero",
-       equivalent="only 0 and 1 are ever stored")
+       where="runTest1 | if (cipherBits[i] == 0)",
+       equivalent="only 0 and 1 are ever stored." + SEQS)
 mutant(R, "    for (int i = 0; i < count; ++i) {\n        if (cipherBits[i] == 0) {",
        "    for (int i = 0; i < count - 1; ++i) {\n        if (cipherBits[i] == 0) {",
-       "balance: the last element not counted")
+       "balance: the last element not counted",
+       where="runTest1 | for (int i = 0; i < count; ++i)")
 mutant(R, "    for (int i = 0; i < count; ++i) {\n        if (cipherBits[i] == 0) {",
        "    for (int i = 1; i < count; ++i) {\n        if (cipherBits[i] == 0) {",
-       "balance: the first element not counted")
+       "balance: the first element not counted",
+       where="runTest1 | for (int i = 0; i < count; ++i)")
 mutant(R, "            ++zeros;\n        } else {\n            ++ones;",
-       "            ++ones;\n        } else {\n            ++zeros;", "balance: counts swapped")
+       "            ++ones;\n        } else {\n            ++zeros;", "balance: counts swapped",
+       where="runTest1 | for (int i = 0; i < count; ++i)")
 mutant(R, "std::printf(\"\\nNumber of 0s : %d\", zeros);",
-       "std::printf(\"\\nNumber of 0s : %d\", ones);", "balance: prints the ones as zeros")
+       "std::printf(\"\\nNumber of 0s : %d\", ones);", "balance: prints the ones as zeros",
+       where="runTest1")
 mutant(R, "zeros - ones >= -1 &&", "zeros - ones >= -2 &&", "balance: lower bound -2",
-       equivalent="with 31 elements zeros - ones is odd, so it is never -2")
-mutant(R, "zeros - ones >= -1 &&", "zeros - ones >= 0 &&", "balance: lower bound 0")
-mutant(R, "zeros - ones >= -1 &&", "zeros - ones > -1 &&", "balance: lower bound > -1")
-mutant(R, "zeros - ones >= -1 &&", "zeros - ones >= -3 &&", "balance: lower bound -3")
+       where="runTest1 | if (zeros - ones >= -1 && zeros - ones <= 1)",
+       equivalent="with 31 elements zeros - ones is odd, so it is never -2." + SEQS)
+mutant(R, "zeros - ones >= -1 &&", "zeros - ones >= 0 &&", "balance: lower bound 0",
+       where="runTest1 | if (zeros - ones >= -1 && zeros - ones <= 1)")
+mutant(R, "zeros - ones >= -1 &&", "zeros - ones > -1 &&", "balance: lower bound > -1",
+       where="runTest1 | if (zeros - ones >= -1 && zeros - ones <= 1)")
+mutant(R, "zeros - ones >= -1 &&", "zeros - ones >= -3 &&", "balance: lower bound -3",
+       where="runTest1 | if (zeros - ones >= -1 && zeros - ones <= 1)")
 mutant(R, "zeros - ones >= -1 &&", "zeros - ones > -3 &&", "balance: lower bound > -3",
-       equivalent="zeros - ones is odd, so > -3 is >= -1")
+       where="runTest1 | if (zeros - ones >= -1 && zeros - ones <= 1)",
+       equivalent="zeros - ones is odd, so > -3 is >= -1." + SEQS)
 mutant(R, "&& zeros - ones <= 1)", "&& zeros - ones <= 2)", "balance: upper bound 2",
-       equivalent="with 31 elements zeros - ones is odd, so it is never 2")
-mutant(R, "&& zeros - ones <= 1)", "&& zeros - ones <= 0)", "balance: upper bound 0")
-mutant(R, "&& zeros - ones <= 1)", "&& zeros - ones < 1)", "balance: upper bound < 1")
-mutant(R, "&& zeros - ones <= 1)", "&& zeros - ones <= 3)", "balance: upper bound 3")
+       where="runTest1 | if (zeros - ones >= -1 && zeros - ones <= 1)",
+       equivalent="with 31 elements zeros - ones is odd, so it is never 2." + SEQS)
+mutant(R, "&& zeros - ones <= 1)", "&& zeros - ones <= 0)", "balance: upper bound 0",
+       where="runTest1 | if (zeros - ones >= -1 && zeros - ones <= 1)")
+mutant(R, "&& zeros - ones <= 1)", "&& zeros - ones < 1)", "balance: upper bound < 1",
+       where="runTest1 | if (zeros - ones >= -1 && zeros - ones <= 1)")
+mutant(R, "&& zeros - ones <= 1)", "&& zeros - ones <= 3)", "balance: upper bound 3",
+       where="runTest1 | if (zeros - ones >= -1 && zeros - ones <= 1)")
 mutant(R, "&& zeros - ones <= 1)", "&& zeros - ones < 3)", "balance: upper bound < 3",
-       equivalent="zeros - ones is odd, so < 3 is <= 1")
+       where="runTest1 | if (zeros - ones >= -1 && zeros - ones <= 1)",
+       equivalent="zeros - ones is odd, so < 3 is <= 1." + SEQS)
 mutant(R, "if (zeros - ones >= -1 && zeros - ones <= 1) {",
-       "if (zeros - ones >= -1 || zeros - ones <= 1) {", "balance: either bound is enough")
+       "if (zeros - ones >= -1 || zeros - ones <= 1) {", "balance: either bound is enough",
+       where="runTest1 | if (zeros - ones >= -1 && zeros - ones <= 1)")
 mutant(R, "if (zeros - ones >= -1 && zeros - ones <= 1) {",
        "if (ones - zeros >= -1 && zeros - ones <= 3) {",
-       "balance: one bound on the wrong difference, the other widened")
+       "balance: one bound on the wrong difference, the other widened",
+       where="runTest1 | if (zeros - ones >= -1 && zeros - ones <= 1)")
 mutant(R, "if (zeros - ones >= -1 && zeros - ones <= 1) {",
-       "if (zeros - ones <= 1) {", "balance: only the upper bound")
+       "if (zeros - ones <= 1) {", "balance: only the upper bound",
+       where="runTest1 | if (zeros - ones >= -1 && zeros - ones <= 1)")
 mutant(R, "if (zeros - ones >= -1 && zeros - ones <= 1) {",
-       "if (zeros - ones >= -1) {", "balance: only the lower bound")
+       "if (zeros - ones >= -1) {", "balance: only the lower bound",
+       where="runTest1 | if (zeros - ones >= -1 && zeros - ones <= 1)")
 mutant(R, "if (zeros - ones >= -1 && zeros - ones <= 1) {",
        "if (zeros - ones >= -1 && zeros - ones <= 1 && zeros != 15) {",
-       "balance: 15 zeros and 16 ones fail")
+       "balance: 15 zeros and 16 ones fail",
+       where="runTest1 | if (zeros - ones >= -1 && zeros - ones <= 1)")
 mutant(R, "if (zeros - ones >= -1 && zeros - ones <= 1) {",
        "if (zeros - ones >= -1 && zeros - ones <= 1 && zeros != 16) {",
-       "balance: 16 zeros and 15 ones fail")
+       "balance: 16 zeros and 15 ones fail",
+       where="runTest1 | if (zeros - ones >= -1 && zeros - ones <= 1)")
 mutant(R, "        std::fputs(\"\\n>Run Test 1 is successful.\", stdout);\n        return 1;",
        "        std::fputs(\"\\n>Run Test 1 is successful.\", stdout);\n        return 0;",
        "balance: returns 0 on a pass",
-       equivalent="main does not use Run Test 1's result; the verdict follows Run Test 2")
+       where="runTest1 | if (zeros - ones >= -1 && zeros - ones <= 1)",
+       equivalent="main does not use Run Test 1's result; the verdict follows Run Test 2." + SEQS)
 
 # runEnd and Run Test 2.
 mutant(R, "    const int other = cipherBits[start] == 0 ? 1 : 0;",
-       "    const int other = cipherBits[start] != 0 ? 1 : 0;", "runs: a run ends at its own value")
+       "    const int other = cipherBits[start] != 0 ? 1 : 0;", "runs: a run ends at its own value",
+       where="runEnd")
 mutant(R, "    const int other = cipherBits[start] == 0 ? 1 : 0;",
        "    const int other = cipherBits[start] == 1 ? 0 : 1;",
        "runs: tests for 1 rather than 0",
-       equivalent="only 0 and 1 are ever stored")
+       where="runEnd",
+       equivalent="only 0 and 1 are ever stored." + SEQS)
 mutant(R, "    int end = start + 1;", "    int end = start;", "runs: the walk starts at the run's start",
-       equivalent="element start is never `other`, so the first test advances to start + 1")
-mutant(R, "    int end = start + 1;", "    int end = start + 2;", "runs: the walk skips a byte")
+       where="runEnd",
+       equivalent="element start is never `other`, so the first test advances to start + 1." + SEQS)
+mutant(R, "    int end = start + 1;", "    int end = start + 2;", "runs: the walk skips a byte",
+       where="runEnd")
 mutant(R, "    while (end < count && cipherBits[end] != other) {",
        "    while (end < count - 1 && cipherBits[end] != other) {",
-       "runs: the last element never extends a run")
+       "runs: the last element never extends a run",
+       where="runEnd | while (end < count && cipherBits[end] != other)")
 mutant(R, "    while (end < count && cipherBits[end] != other) {",
        "    while (end <= count && cipherBits[end] != other) {",
-       "runs: the walk may look one past the end")
+       "runs: the walk may look one past the end",
+       where="runEnd | while (end < count && cipherBits[end] != other)")
 mutant(R, "    const int expectedRuns = (count + 1) / 2;", "    const int expectedRuns = count / 2;",
-       "expected runs: 15")
+       "expected runs: 15",
+       where="runTest2")
 mutant(R, "    const int expectedRuns = (count + 1) / 2;",
        "    const int expectedRuns = (count + 2) / 2;", "expected runs: (N + 2) / 2",
-       equivalent="N is always 31, and 32 / 2 and 33 / 2 are both 16 in integer division")
+       where="runTest2",
+       equivalent="N is always 31, and 32 / 2 and 33 / 2 are both 16 in integer division." + SEQS)
 mutant(R, "    const int expectedRuns = (count + 1) / 2;",
-       "    const int expectedRuns = (count + 3) / 2;", "expected runs: (N + 3) / 2")
+       "    const int expectedRuns = (count + 3) / 2;", "expected runs: (N + 3) / 2",
+       where="runTest2")
 mutant(R, "    for (int i = 0; i < count; i = runEnd(cipherBits, count, i)) {",
        "    for (int i = 0; i <= count; i = runEnd(cipherBits, count, i)) {",
-       "runs: counted once past the end")
+       "runs: counted once past the end",
+       where="runTest2 | for (int i = 0; i < count; i = runEnd(cipherBits, count, i))")
 mutant(R, "    for (int i = 0; i < count; i = runEnd(cipherBits, count, i)) {",
        "    for (int i = 0; i < count - 1; i = runEnd(cipherBits, count, i)) {",
-       "runs: a run that starts at the last element not counted")
+       "runs: a run that starts at the last element not counted",
+       where="runTest2 | for (int i = 0; i < count; i = runEnd(cipherBits, count, i))")
 mutant(R, "    for (int i = 0; i < count; i = runEnd(cipherBits, count, i)) {",
        "    for (int i = 1; i < count; i = runEnd(cipherBits, count, i)) {",
-       "runs: the walk starts at element 1")
+       "runs: the walk starts at element 1",
+       where="runTest2 | for (int i = 0; i < count; i = runEnd(cipherBits, count, i))")
 mutant(R, "    if (numberOfRuns != expectedRuns) {", "    if (numberOfRuns < expectedRuns) {",
-       "stage 1: too many runs pass")
+       "stage 1: too many runs pass",
+       where="runTest2 | if (numberOfRuns != expectedRuns)")
 mutant(R, "    if (numberOfRuns != expectedRuns) {", "    if (numberOfRuns > expectedRuns) {",
-       "stage 1: too few runs pass")
+       "stage 1: too few runs pass",
+       where="runTest2 | if (numberOfRuns != expectedRuns)")
 mutant(R, "    if (numberOfRuns != expectedRuns) {", "    if (numberOfRuns != expectedRuns + 1) {",
-       "stage 1: 17 runs expected")
+       "stage 1: 17 runs expected",
+       where="runTest2 | if (numberOfRuns != expectedRuns)")
 mutant(R, "    if (numberOfRuns != expectedRuns) {", "    if (numberOfRuns != expectedRuns - 1) {",
-       "stage 1: 15 runs expected")
+       "stage 1: 15 runs expected",
+       where="runTest2 | if (numberOfRuns != expectedRuns)")
 mutant(R, "    for (int i = 0; i < count;) {\n        const int end",
        "    for (int i = 0; i < count - 1;) {\n        const int end",
-       "run lengths: a run that starts at the last element not counted")
+       "run lengths: a run that starts at the last element not counted",
+       where="runTest2 | for (int i = 0; i < count;)")
 mutant(R, "        ++runLengthCount[end - i];", "        ++runLengthCount[end - i - 1];",
-       "run lengths: counted one too short")
+       "run lengths: counted one too short",
+       where="runTest2 | for (int i = 0; i < count;)")
 mutant(R, "        ++runLengthCount[end - i];", "        ++runLengthCount[end - i + 1];",
-       "run lengths: counted one too long")
+       "run lengths: counted one too long",
+       where="runTest2 | for (int i = 0; i < count;)")
 mutant(R, "    for (int k = 1; k <= CIPHER_LENGTH; ++k) {", "    for (int k = 0; k <= CIPHER_LENGTH; ++k) {",
-       "distribution: starts at length 0")
+       "distribution: starts at length 0",
+       where="runTest2 | for (int k = 1; k <= CIPHER_LENGTH; ++k)")
 mutant(R, "    for (int k = 1; k <= CIPHER_LENGTH; ++k) {", "    for (int k = 2; k <= CIPHER_LENGTH; ++k) {",
-       "distribution: starts at length 2")
+       "distribution: starts at length 2",
+       where="runTest2 | for (int k = 1; k <= CIPHER_LENGTH; ++k)")
 mutant(R, "    for (int k = 1; k <= CIPHER_LENGTH; ++k) {", "    for (int k = 1; k < CIPHER_LENGTH; ++k) {",
        "distribution: stops before length 31",
-       equivalent="the loop never gets past k = 5: it returns at the first mismatch, and when "
-       "k = 1 to 5 match the sum reaches 16 runs at k = 5")
+       where="runTest2 | for (int k = 1; k <= CIPHER_LENGTH; ++k)",
+       equivalent="the loop never gets past k = 5: it returns at the first mismatch, and when k = 1 to 5 "
+       "match the sum reaches 16 runs at k = 5." + SEQS)
 mutant(R, "    for (int k = 1; k <= CIPHER_LENGTH; ++k) {", "    for (int k = 1; k <= 5; ++k) {",
        "distribution: stops after length 5",
-       equivalent="the loop never gets past k = 5 (see above)")
+       where="runTest2 | for (int k = 1; k <= CIPHER_LENGTH; ++k)",
+       equivalent="the loop never gets past k = 5 (see above)." + SEQS)
 mutant(R, "    for (int k = 1; k <= CIPHER_LENGTH; ++k) {", "    for (int k = 1; k <= 4; ++k) {",
-       "distribution: stops after length 4")
+       "distribution: stops after length 4",
+       where="runTest2 | for (int k = 1; k <= CIPHER_LENGTH; ++k)")
 mutant(R, "std::ceil((count + 1) / std::pow(2.0, k + 1))", "std::ceil(count / std::pow(2.0, k + 1))",
        "expected count: N / 2^(k+1)",
-       equivalent="for k = 1 to 5, the only k the loop reaches, ceil(31 / 2^(k+1)) and "
-       "ceil(32 / 2^(k+1)) are both 8, 4, 2, 1, 1")
+       where="runTest2 | for (int k = 1; k <= CIPHER_LENGTH; ++k)",
+       equivalent="for k = 1 to 5, the only k the loop reaches, ceil(31 / 2^(k+1)) and ceil(32 / "
+       "2^(k+1)) are both 8, 4, 2, 1, 1." + SEQS)
 mutant(R, "std::ceil((count + 1) / std::pow(2.0, k + 1))",
-       "std::ceil((count + 2) / std::pow(2.0, k + 1))", "expected count: (N + 2) / 2^(k+1)")
+       "std::ceil((count + 2) / std::pow(2.0, k + 1))", "expected count: (N + 2) / 2^(k+1)",
+       where="runTest2 | for (int k = 1; k <= CIPHER_LENGTH; ++k)")
 mutant(R, "std::ceil((count + 1) / std::pow(2.0, k + 1))", "std::ceil((count + 1) / std::pow(2.0, k))",
-       "expected count: (N + 1) / 2^k")
+       "expected count: (N + 1) / 2^k",
+       where="runTest2 | for (int k = 1; k <= CIPHER_LENGTH; ++k)")
 mutant(R, "std::ceil((count + 1) / std::pow(2.0, k + 1))",
-       "std::ceil((count + 1) / std::pow(2.0, k + 2))", "expected count: (N + 1) / 2^(k+2)")
+       "std::ceil((count + 1) / std::pow(2.0, k + 2))", "expected count: (N + 1) / 2^(k+2)",
+       where="runTest2 | for (int k = 1; k <= CIPHER_LENGTH; ++k)")
 mutant(R, "std::ceil((count + 1) / std::pow(2.0, k + 1))", "std::floor((count + 1) / std::pow(2.0, k + 1))",
-       "expected count: rounded down")
+       "expected count: rounded down",
+       where="runTest2 | for (int k = 1; k <= CIPHER_LENGTH; ++k)")
 mutant(R, "std::ceil((count + 1) / std::pow(2.0, k + 1))", "std::round((count + 1) / std::pow(2.0, k + 1))",
        "expected count: rounded to nearest",
-       equivalent="for k = 1 to 5 the quotients are 8, 4, 2, 1 and 0.5, and round takes 0.5 "
-       "away from zero to 1, as ceil does")
+       where="runTest2 | for (int k = 1; k <= CIPHER_LENGTH; ++k)",
+       equivalent="for k = 1 to 5 the quotients are 8, 4, 2, 1 and 0.5, and round takes 0.5 away from "
+       "zero to 1, as ceil does." + SEQS)
 mutant(R, "const int pairs = expected == runLengthCount[k] ? 1 : 2;",
        "const int pairs = expected == runLengthCount[k] ? 1 : 1;",
-       "distribution: a mismatch is printed once and still fails", )
+       "distribution: a mismatch is printed once and still fails",
+       where="runTest2 | for (int k = 1; k <= CIPHER_LENGTH; ++k)", )
 mutant(R, "const int pairs = expected == runLengthCount[k] ? 1 : 2;",
        "const int pairs = expected == runLengthCount[k] ? 1 : 3;",
-       "distribution: a mismatch is printed three times")
+       "distribution: a mismatch is printed three times",
+       where="runTest2 | for (int k = 1; k <= CIPHER_LENGTH; ++k)")
 mutant(R, "const int pairs = expected == runLengthCount[k] ? 1 : 2;",
        "const int pairs = expected <= runLengthCount[k] ? 1 : 2;",
-       "distribution: more runs than expected pass")
+       "distribution: more runs than expected pass",
+       where="runTest2 | for (int k = 1; k <= CIPHER_LENGTH; ++k)")
 mutant(R, "const int pairs = expected == runLengthCount[k] ? 1 : 2;",
        "const int pairs = expected >= runLengthCount[k] ? 1 : 2;",
-       "distribution: fewer runs than expected pass")
+       "distribution: fewer runs than expected pass",
+       where="runTest2 | for (int k = 1; k <= CIPHER_LENGTH; ++k)")
 mutant(R, "        for (int p = 0; p < pairs; ++p) {", "        for (int p = 0; p <= pairs; ++p) {",
-       "distribution: every pair printed once more")
+       "distribution: every pair printed once more",
+       where="runTest2 | for (int p = 0; p < pairs; ++p)")
 mutant(R, "        for (int p = 0; p < pairs; ++p) {", "        for (int p = 1; p < pairs; ++p) {",
-       "distribution: every pair printed once less")
-mutant(R, "        if (pairs == 2) {", "        if (pairs > 2) {", "distribution: a mismatch never fails")
+       "distribution: every pair printed once less",
+       where="runTest2 | for (int p = 0; p < pairs; ++p)")
+mutant(R, "        if (pairs == 2) {", "        if (pairs > 2) {", "distribution: a mismatch never fails",
+       where="runTest2 | if (pairs == 2)")
 mutant(R, "        sum += expected;", "        sum += runLengthCount[k];",
        "distribution: sums the counts found",
-       equivalent="the sum is reached only when the count found equals the expected one")
+       where="runTest2 | for (int k = 1; k <= CIPHER_LENGTH; ++k)",
+       equivalent="the sum is reached only when the count found equals the expected one." + SEQS)
 mutant(R, "        if (sum == numberOfRuns) {", "        if (sum >= numberOfRuns) {",
        "distribution: stops once the sum is reached or passed",
-       equivalent="the sums are 8, 12, 14, 15, 16 and the runs 16: the sum meets 16 exactly")
+       where="runTest2 | if (sum == numberOfRuns)",
+       equivalent="the sums are 8, 12, 14, 15, 16 and the runs 16: the sum meets 16 exactly." + SEQS)
 mutant(R, "        if (sum == numberOfRuns) {", "        if (sum > numberOfRuns) {",
-       "distribution: goes on past the sum")
+       "distribution: goes on past the sum",
+       where="runTest2 | if (sum == numberOfRuns)")
 mutant(R, "        if (sum == numberOfRuns) {", "        if (sum == numberOfRuns - 1) {",
-       "distribution: stops one run short")
+       "distribution: stops one run short",
+       where="runTest2 | if (sum == numberOfRuns)")
 mutant(R, "    if (runTest2(cipherBits, CIPHER_LENGTH) == 1) {",
-       "    if (runTest2(cipherBits, CIPHER_LENGTH) == 0) {", "verdict inverted")
+       "    if (runTest2(cipherBits, CIPHER_LENGTH) == 0) {", "verdict inverted",
+       where="main | if (runTest2(cipherBits, CIPHER_LENGTH) == 1)")
 mutant(R, "    if (runTest2(cipherBits, CIPHER_LENGTH) == 1) {",
-       "    if (runTest1(cipherBits, CIPHER_LENGTH) == 1) {", "verdict follows Run Test 1")
+       "    if (runTest1(cipherBits, CIPHER_LENGTH) == 1) {", "verdict follows Run Test 1",
+       where="main | if (runTest2(cipherBits, CIPHER_LENGTH) == 1)")
 mutant(R, "    runTest1(cipherBits, CIPHER_LENGTH);\n", "",
-       "Run Test 1 not run")
+       "Run Test 1 not run",
+       where="main")
 
 # Errors and the end of the run.
 mutant(R, "    std::putchar('\\n');\n    std::fprintf(stderr, \"randtest: read error",
        "    std::fprintf(stderr, \"randtest: read error",
-       "read error: the dialogue line is not ended")
+       "read error: the dialogue line is not ended",
+       where="reportReadError")
 mutant(R, "reason != 0 ? std::strerror(reason) : \"input failed\");",
-       "\"input failed\");", "read error: the reason not given")
+       "\"input failed\");", "read error: the reason not given",
+       where="reportReadError")
 mutant(R, "reason != 0 ? std::strerror(reason) : \"input failed\");",
        "std::strerror(reason));", "read error: no words for a missing reason",
-       equivalent="a read that fails sets errno, and nothing between it and the message "
-       "changes errno, so the reason is never 0")
+       where="reportReadError",
+       equivalent="a read that fails sets errno, and nothing between it and the message changes errno, "
+       "so the reason is never 0." + READ_ERRORS)
 mutant(R, "\"randtest: read error: %s\\n\"", "\"randtest: read error: %s\"",
-       "read error: the message has no line end")
+       "read error: the message has no line end",
+       where="reportReadError")
 mutant(R, "    errno = 0;\n    if (std::fflush(stdout) != 0",
-       "    if (std::fflush(stdout) != 0", "write error: a stale errno may be given as the reason")
+       "    if (std::fflush(stdout) != 0", "write error: a stale errno may be given as the reason",
+       where="finishOutput")
 mutant(R, "if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {",
-       "if (std::fflush(stdout) != 0) {", "write error: an earlier failed write not noticed")
+       "if (std::fflush(stdout) != 0) {", "write error: an earlier failed write not noticed",
+       where="finishOutput | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)")
 mutant(R, "if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {",
-       "if (std::ferror(stdout) != 0) {", "write error: not flushed before the check")
+       "if (std::ferror(stdout) != 0) {", "write error: not flushed before the check",
+       where="finishOutput | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)")
 mutant(R, "errno != 0 ? std::strerror(errno) : \"output failed\");",
-       "std::strerror(errno));", "write error: \"Success\" for a lost reason")
+       "std::strerror(errno));", "write error: \"Success\" for a lost reason",
+       where="finishOutput | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)")
 mutant(R, "\"randtest: write error: %s\\n\"", "\"randtest: write error: %s\"",
-       "write error: the message has no line end")
+       "write error: the message has no line end",
+       where="finishOutput | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)")
 mutant(R, "        return finishOutput(1);", "        return finishOutput(0);",
-       "a run stopped by its input exits with 0")
+       "a run stopped by its input exits with 0",
+       where="main | if (!readCipher(cipherBits, CIPHER_LENGTH))")
 mutant(R, "        return 1;\n    }\n    return status;", "        return status;\n    }\n    return status;",
-       "a failed write keeps the exit status")
+       "a failed write keeps the exit status",
+       where="finishOutput | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)")
 mutant(R, "std::fputs(\"\\n\\nThe cipher is random. No rule.\\n\\n\", stdout);",
        "std::fputs(\"\\n\\nThe cipher is random. No rule.\\n\", stdout);",
-       "verdict ends with one newline")
+       "verdict ends with one newline",
+       where="main | if (runTest2(cipherBits, CIPHER_LENGTH) == 1)")
 
 # ---------------------------------------------------------------- keyshift
 
@@ -512,365 +741,672 @@ K = "keyshift"
 
 mutant(K, "    for (int i = 0; i < SIZE; ++i) {\n        if (std::isdigit",
        "    for (int i = 0; i < SIZE - 1; ++i) {\n        if (std::isdigit",
-       "digit test: the last position not examined")
+       "digit test: the last position not examined",
+       where="ischaracter | for (int i = 0; i < SIZE; ++i)")
 mutant(K, "    for (int i = 0; i < SIZE; ++i) {\n        if (std::isdigit",
        "    for (int i = 1; i < SIZE; ++i) {\n        if (std::isdigit",
-       "digit test: the first position not examined")
+       "digit test: the first position not examined",
+       where="ischaracter | for (int i = 0; i < SIZE; ++i)")
 mutant(K, "    for (int i = 0; i < SIZE; ++i) {\n        if (std::isdigit",
        "    for (int i = 0; i <= SIZE; ++i) {\n        if (std::isdigit",
-       "digit test: one position past the entry examined", bounds=True)
+       "digit test: one position past the entry examined",
+       where="ischaracter | for (int i = 0; i < SIZE; ++i)", bounds=True)
 mutant(K, "if (std::isdigit(static_cast<unsigned char>(string[i])) != 0) {",
        "if (std::isalnum(static_cast<unsigned char>(string[i])) != 0 && "
        "std::isalpha(static_cast<unsigned char>(string[i])) == 0) {",
        "digit test: alnum and not alpha (the same set in the C locale)",
-       equivalent="in the C locale, which the program never leaves, the alphanumerics that are "
-       "not letters are exactly the ten digits")
+       where="ischaracter | if (std::isdigit(static_cast<unsigned char>(string[i])) != 0)",
+       equivalent="in the C locale, which the program never leaves, the alphanumerics that are not "
+       "letters are exactly the ten digits." + KEYS)
 mutant(K, "if (std::isdigit(static_cast<unsigned char>(string[i])) != 0) {",
-       "if (string[i] >= '0' && string[i] < '9') {", "digit test: 9 is no digit")
+       "if (string[i] >= '0' && string[i] < '9') {", "digit test: 9 is no digit",
+       where="ischaracter | if (std::isdigit(static_cast<unsigned char>(string[i])) != 0)")
 mutant(K, "if (std::isdigit(static_cast<unsigned char>(string[i])) != 0) {",
-       "if (string[i] > '0' && string[i] <= '9') {", "digit test: 0 is no digit")
+       "if (string[i] > '0' && string[i] <= '9') {", "digit test: 0 is no digit",
+       where="ischaracter | if (std::isdigit(static_cast<unsigned char>(string[i])) != 0)")
 mutant(K, "    std::memset(entry, 0, static_cast<std::size_t>(SIZE));\n", "",
-       "entry: storage not cleared before a read")
+       "entry: storage not cleared before a read",
+       where="readEntry")
 mutant(K, "    std::memset(entry, 0, static_cast<std::size_t>(SIZE));",
        "    std::memset(entry, 0, static_cast<std::size_t>(SIZE - 1));",
-       "entry: the last position not cleared")
+       "entry: the last position not cleared",
+       where="readEntry")
 mutant(K, "    int c = std::getchar();\n"
        "    while (c != EOF && std::isspace(static_cast<unsigned char>(c)) != 0) {\n"
        "        c = std::getchar();\n    }\n",
-       "    int c = std::getchar();\n", "entry: leading white space not skipped")
+       "    int c = std::getchar();\n", "entry: leading white space not skipped",
+       where="readEntry")
 mutant(K, "    while (c != EOF && std::isspace(static_cast<unsigned char>(c)) != 0) {\n"
        "        c = std::getchar();\n    }\n    if (c == EOF) {",
        "    while (c == ' ' || c == '\\t' || c == '\\n') {\n"
        "        c = std::getchar();\n    }\n    if (c == EOF) {",
-       "entry: only blanks, tabs and newlines skipped before it")
+       "entry: only blanks, tabs and newlines skipped before it",
+       where="readEntry | while (c != EOF && std::isspace(static_cast<unsigned char>(c)) != 0)")
 mutant(K, "        return std::ferror(stdin) != 0 ? READ_FAILED : READ_END;",
-       "        return READ_FAILED;", "entry: end of input taken for a failed read")
+       "        return READ_FAILED;", "entry: end of input taken for a failed read",
+       where="readEntry | if (c == EOF)")
 mutant(K, "        return std::ferror(stdin) != 0 ? READ_FAILED : READ_END;",
-       "        return READ_END;", "entry: a failed read before a token taken for the end")
+       "        return READ_END;", "entry: a failed read before a token taken for the end",
+       where="readEntry | if (c == EOF)")
 mutant(K, "    for (int kept = 0; c != EOF && std::isspace(static_cast<unsigned char>(c)) == 0;",
        "    for (int kept = 0; c != EOF && c != ' ' && c != '\\n';",
-       "entry: a token ends only at a blank or a newline")
+       "entry: a token ends only at a blank or a newline",
+       where="readEntry | for (int kept = 0;")
 mutant(K, "    for (int kept = 0; c != EOF && std::isspace(static_cast<unsigned char>(c)) == 0;",
        "    for (int kept = 0; c != EOF && c != '\\0' && std::isspace(static_cast<unsigned char>(c)) == 0;",
-       "entry: a NUL ends the token")
-mutant(K, "        if (kept < SIZE) {", "        if (kept < SIZE - 1) {", "entry: keeps one character less")
+       "entry: a NUL ends the token",
+       where="readEntry | for (int kept = 0;")
+mutant(K, "        if (kept < SIZE) {", "        if (kept < SIZE - 1) {", "entry: keeps one character less",
+       where="readEntry | if (kept < SIZE)")
 mutant(K, "        if (kept < SIZE) {", "        if (kept <= SIZE) {",
-       "entry: keeps one character more, past the storage")
+       "entry: keeps one character more, past the storage",
+       where="readEntry | if (kept < SIZE)", bounds=True)
 mutant(K, "        std::ungetc(c, stdin);\n", "        // the separator is dropped\n",
        "entry: the separator after a token is consumed, not put back",
-       equivalent="the byte put back is always white space, and the next read starts by "
-       "skipping white space; after the key nothing more is read")
+       where="readEntry | if (c != EOF)",
+       equivalent="the byte put back is always white space, which the next read skips; after the key "
+       "nothing more is read, and the byte was read either way. Would show: stdin left open, "
+       "or a terminal giving a line a read; tried: both, a word a line and both on one line, "
+       "and Ctrl+D after the key." + KEY_ENTRIES)
 mutant(K, "        std::ungetc(c, stdin);\n", "        std::getchar();\n",
-       "entry: one byte after the separator read and dropped")
+       "entry: one byte after the separator read and dropped",
+       where="readEntry | if (c != EOF)")
 mutant(K, "    } else if (std::ferror(stdin) != 0) {\n        return READ_FAILED;\n    }\n    return READ_OK;",
-       "    }\n    return READ_OK;", "entry: a read that fails in the middle of a token is not noticed")
+       "    }\n    return READ_OK;", "entry: a read that fails in the middle of a token is not noticed",
+       where="readEntry")
 mutant(K, "        std::fputs(prompt, stdout);\n        std::fflush(stdout);",
-       "        std::fputs(prompt, stdout);", "prompt not flushed before the read")
+       "        std::fputs(prompt, stdout);", "prompt not flushed before the read",
+       where="askFor | while (done != 1)")
 mutant(K, "            const int reason = errno;", "            const int reason = 0;",
-       "read error: the errno is not kept")
+       "read error: the errno is not kept",
+       where="askFor | if (result == READ_FAILED)")
 mutant(K, "            std::putchar('\\n');\n            std::fprintf(stderr, \"keyshift: read error",
-       "            std::fprintf(stderr, \"keyshift: read error", "read error: the dialogue line is not ended")
+       "            std::fprintf(stderr, \"keyshift: read error", "read error: the dialogue line is not ended",
+       where="askFor | if (result == READ_FAILED)")
 mutant(K, "            std::putchar('\\n');\n            std::fprintf(stderr, \"keyshift: end",
-       "            std::fprintf(stderr, \"keyshift: end", "end of input: the dialogue line is not ended")
+       "            std::fprintf(stderr, \"keyshift: end", "end of input: the dialogue line is not ended",
+       where="askFor | if (result == READ_END)")
 mutant(K, "reason != 0 ? std::strerror(reason) : \"input failed\");",
-       "\"input failed\");", "read error: the reason not given")
+       "\"input failed\");", "read error: the reason not given",
+       where="askFor | if (result == READ_FAILED)")
 mutant(K, "\"keyshift: read error: %s\\n\"", "\"keyshift: read error: %s\"",
-       "read error: the message has no line end")
+       "read error: the message has no line end",
+       where="askFor | if (result == READ_FAILED)")
 mutant(K, "\"keyshift: end of input before the %s was entered\\n\"",
-       "\"keyshift: end of input before the %s was entered\"", "end of input: no line end")
+       "\"keyshift: end of input before the %s was entered\"", "end of input: no line end",
+       where="askFor | if (result == READ_END)")
 mutant(K, "\"keyshift: end of input before the %s was entered\\n\"",
-       "\"keyshift: read error: %s\\n\"", "end of input reported as a read error")
+       "\"keyshift: read error: %s\\n\"", "end of input reported as a read error",
+       where="askFor | if (result == READ_END)")
 mutant(K, "        if (result == READ_END) {", "        if (false) {",
-       "end of input taken for an entry")
+       "end of input taken for an entry",
+       where="askFor | if (result == READ_END)")
 mutant(K, "        done = ischaracter(entry, SIZE);", "        done = ischaracter(entry, SIZE - 1);",
-       "digit test over one position less")
+       "digit test over one position less",
+       where="askFor | while (done != 1)")
 mutant(K, "        if (done == 0) {\n            std::fputs(\"Warning",
-       "        if (done != 0) {\n            std::fputs(\"Warning", "warning for accepted entries")
+       "        if (done != 0) {\n            std::fputs(\"Warning", "warning for accepted entries",
+       where="askFor | if (done == 0)")
 mutant(K, "\"Warning : Please enter only character, not number!\\n\\n\"",
-       "\"Warning : Please enter only character, not number!\\n\"", "warning without its blank line")
+       "\"Warning : Please enter only character, not number!\\n\"", "warning without its blank line",
+       where="askFor | if (done == 0)")
 mutant(K, "            if (text[i] == alphabetUpperCase[j] || text[i] == alphabetLowerCase[j]) {",
-       "            if (text[i] == alphabetUpperCase[j]) {", "numbering: lower case not numbered")
+       "            if (text[i] == alphabetUpperCase[j]) {", "numbering: lower case not numbered",
+       where="toLetterNumbers | if (text[i] == alphabetUpperCase[j]")
 mutant(K, "            if (text[i] == alphabetUpperCase[j] || text[i] == alphabetLowerCase[j]) {",
-       "            if (text[i] == alphabetLowerCase[j]) {", "numbering: upper case not numbered")
+       "            if (text[i] == alphabetLowerCase[j]) {", "numbering: upper case not numbered",
+       where="toLetterNumbers | if (text[i] == alphabetUpperCase[j]")
 mutant(K, "        for (int j = 0; j < ALPHABET_LENGTH; ++j) {\n            if (text[i]",
        "        for (int j = 0; j < ALPHABET_LENGTH - 1; ++j) {\n            if (text[i]",
-       "numbering: z not numbered")
+       "numbering: z not numbered",
+       where="toLetterNumbers | for (int j = 0; j < ALPHABET_LENGTH; ++j)")
 mutant(K, "        for (int j = 0; j < ALPHABET_LENGTH; ++j) {\n            if (text[i]",
        "        for (int j = 0; j <= ALPHABET_LENGTH; ++j) {\n            if (text[i]",
-       "numbering: the alphabets' terminating zero matches a NUL (number 26)")
+       "numbering: the alphabets' terminating zero matches a NUL (number 26)",
+       where="toLetterNumbers | for (int j = 0; j < ALPHABET_LENGTH; ++j)")
 mutant(K, "        for (int j = 0; j < ALPHABET_LENGTH; ++j) {\n            if (text[i]",
        "        for (int j = 1; j < ALPHABET_LENGTH; ++j) {\n            if (text[i]",
-       "numbering: a not numbered", equivalent="a is numbered 0, which every element holds "
-       "before numbering")
+       "numbering: a not numbered",
+       where="toLetterNumbers | for (int j = 0; j < ALPHABET_LENGTH; ++j)",
+       equivalent="a is numbered 0, which every element holds before numbering." + KEYS)
 mutant(K, "    for (int i = 0; i < SIZE; ++i) {\n        for (int j = 0;",
        "    for (int i = 0; i < SIZE - 1; ++i) {\n        for (int j = 0;",
-       "numbering: the last position not numbered")
+       "numbering: the last position not numbered",
+       where="toLetterNumbers | for (int i = 0; i < SIZE; ++i)")
 mutant(K, "    for (int i = 0; i < SIZE; ++i) {\n        for (int j = 0;",
        "    for (int i = 0; i <= SIZE; ++i) {\n        for (int j = 0;",
-       "numbering: one position past the entry numbered", bounds=True)
+       "numbering: one position past the entry numbered",
+       where="toLetterNumbers | for (int i = 0; i < SIZE; ++i)", bounds=True)
 mutant(K, "    for (int i = 0; i < SIZE; ++i) {\n        for (int j = 0;",
        "    for (int i = 0; i < SIZE && text[i] != '\\0'; ++i) {\n        for (int j = 0;",
-       "numbering: stops at the first NUL")
-mutant(K, "                numbers[i] = j;", "                numbers[i] = j + 1;", "numbering: A is 1")
+       "numbering: stops at the first NUL",
+       where="toLetterNumbers | for (int i = 0; i < SIZE; ++i)")
+mutant(K, "                numbers[i] = j;", "                numbers[i] = j + 1;", "numbering: A is 1",
+       where="toLetterNumbers | if (text[i] == alphabetUpperCase[j]")
 mutant(K, "    for (int i = 0; i < PLAIN_LENGTH; ++i) {\n        std::printf(\"%d \", numbers[i % SIZE]);",
        "    for (int i = 0; i < PLAIN_LENGTH - 1; ++i) {\n        std::printf(\"%d \", numbers[i % SIZE]);",
-       "rows: nine numbers")
+       "rows: nine numbers",
+       where="printRow | for (int i = 0; i < PLAIN_LENGTH; ++i)")
 mutant(K, "    for (int i = 0; i < PLAIN_LENGTH; ++i) {\n        std::printf(\"%d \", numbers[i % SIZE]);",
        "    for (int i = 0; i < PLAIN_LENGTH + 1; ++i) {\n        std::printf(\"%d \", numbers[i % SIZE]);",
-       "rows: eleven numbers")
+       "rows: eleven numbers",
+       where="printRow | for (int i = 0; i < PLAIN_LENGTH; ++i)")
 mutant(K, "std::printf(\"%d \", numbers[i % SIZE]);",
-       "std::printf(\"%d \", numbers[(i + 1) % SIZE]);", "rows: each number from the next position")
+       "std::printf(\"%d \", numbers[(i + 1) % SIZE]);", "rows: each number from the next position",
+       where="printRow | for (int i = 0; i < PLAIN_LENGTH; ++i)")
 mutant(K, "reason != 0 ? std::strerror(reason) : \"input failed\");",
        "std::strerror(reason));", "read error: no words for a missing reason",
-       equivalent="a read that fails sets errno, and nothing between it and the copy of errno "
-       "changes errno, so the reason is never 0")
+       where="askFor | if (result == READ_FAILED)",
+       equivalent="a read that fails sets errno, and nothing between it and the copy of errno changes "
+       "errno, so the reason is never 0." + READ_ERRORS)
 mutant(K, "std::printf(\"%d \", numbers[i % SIZE]);", "std::printf(\"%d\", numbers[i % SIZE]);",
-       "rows: numbers without the blank after them")
+       "rows: numbers without the blank after them",
+       where="printRow | for (int i = 0; i < PLAIN_LENGTH; ++i)")
 mutant(K, "std::printf(\"%d \", numbers[i % SIZE]);", "std::printf(\"%d \", numbers[i % KEY_LENGTH]);",
-       "rows: every row repeats its first five numbers")
+       "rows: every row repeats its first five numbers",
+       where="printRow | for (int i = 0; i < PLAIN_LENGTH; ++i)")
 mutant(K, "    for (int period = 1; period * KEY_LENGTH <= PLAIN_LENGTH; ++period) {",
        "    for (int period = 1; period * KEY_LENGTH < PLAIN_LENGTH; ++period) {",
-       "blocks: only the first enciphered")
+       "blocks: only the first enciphered",
+       where="main | for (int period = 1; period * KEY_LENGTH <= PLAIN_LENGTH; ++period)")
 mutant(K, "    for (int period = 1; period * KEY_LENGTH <= PLAIN_LENGTH; ++period) {",
        "    for (int period = 1; period * KEY_LENGTH <= PLAIN_LENGTH + 1; ++period) {",
        "blocks: bound one above the plain text",
-       equivalent="period 3 gives 15, above 11 as above 10: the same two blocks")
+       where="main | for (int period = 1; period * KEY_LENGTH <= PLAIN_LENGTH; ++period)",
+       equivalent="period 3 gives 15, above 11 as above 10: the same two blocks." + KEYS)
 mutant(K, "    for (int period = 1; period * KEY_LENGTH <= PLAIN_LENGTH; ++period) {",
        "    for (int period = 1; period * KEY_LENGTH <= PLAIN_LENGTH + KEY_LENGTH; ++period) {",
-       "blocks: a third block, past the arrays", bounds=True)
+       "blocks: a third block, past the arrays",
+       where="main | for (int period = 1; period * KEY_LENGTH <= PLAIN_LENGTH; ++period)", bounds=True)
 mutant(K, "    for (int period = 1; period * KEY_LENGTH <= PLAIN_LENGTH; ++period) {",
        "    for (int period = 2; period * KEY_LENGTH <= PLAIN_LENGTH; ++period) {",
        "blocks: period starts at 2, so the first block is 0 to 9",
-       equivalent="each position's sum depends only on the position; the one block of "
-       "positions 0 to 9 sets every position the two blocks set")
+       where="main | for (int period = 1; period * KEY_LENGTH <= PLAIN_LENGTH; ++period)",
+       equivalent="each position's sum depends only on the position; the one block of positions 0 to 9 "
+       "sets every position the two blocks set." + KEYS)
 mutant(K, "    for (int period = 1; period * KEY_LENGTH <= PLAIN_LENGTH; ++period) {",
        "    for (int period = 0; period * KEY_LENGTH <= PLAIN_LENGTH; ++period) {",
-       "blocks: period starts at 0")
-mutant(K, "    int startPoint = 0;", "    int startPoint = 1;", "blocks: position 0 not enciphered")
+       "blocks: period starts at 0",
+       where="main | for (int period = 1; period * KEY_LENGTH <= PLAIN_LENGTH; ++period)")
+mutant(K, "    int startPoint = 0;", "    int startPoint = 1;", "blocks: position 0 not enciphered",
+       where="main")
 mutant(K, "        startPoint += KEY_LENGTH;", "        startPoint += KEY_LENGTH + 1;",
-       "blocks: position 5 not enciphered")
+       "blocks: position 5 not enciphered",
+       where="main | for (int period = 1; period * KEY_LENGTH <= PLAIN_LENGTH; ++period)")
 mutant(K, "        startPoint += KEY_LENGTH;", "        startPoint += KEY_LENGTH - 1;",
        "blocks: position 4 enciphered twice",
-       equivalent="each position's sum depends only on the position; doing it twice writes the "
-       "same number")
+       where="main | for (int period = 1; period * KEY_LENGTH <= PLAIN_LENGTH; ++period)",
+       equivalent="each position's sum depends only on the position; doing it twice writes the same "
+       "number." + KEYS)
 mutant(K, "        startPoint += KEY_LENGTH;\n", "",
        "blocks: the second block starts at 0 again",
-       equivalent="the second block does positions 0 to 9, writing the first block's numbers "
-       "again: each position's sum depends only on the position")
+       where="main | for (int period = 1; period * KEY_LENGTH <= PLAIN_LENGTH; ++period)",
+       equivalent="the second block does positions 0 to 9, writing the first block's numbers again: each "
+       "position's sum depends only on the position." + KEYS)
 mutant(K, "        for (int i = startPoint; i < period * KEY_LENGTH; ++i) {",
        "        for (int i = startPoint; i < period * KEY_LENGTH - 1; ++i) {",
-       "blocks: the last position of each block not enciphered")
+       "blocks: the last position of each block not enciphered",
+       where="main | for (int i = startPoint; i < period * KEY_LENGTH; ++i)")
 mutant(K, "        for (int i = startPoint; i < period * KEY_LENGTH; ++i) {",
        "        for (int i = startPoint; i <= period * KEY_LENGTH; ++i) {",
-       "blocks: one position past each block, past the array at the end", bounds=True)
+       "blocks: one position past each block, past the array at the end",
+       where="main | for (int i = startPoint; i < period * KEY_LENGTH; ++i)", bounds=True)
 mutant(K, "(plainTextNumbers[i] + cipherNumbers[i % KEY_LENGTH]) % ALPHABET_LENGTH;",
        "(plainTextNumbers[i] + cipherNumbers[i % KEY_LENGTH]) % (ALPHABET_LENGTH - 1);",
-       "sum modulo 25")
+       "sum modulo 25",
+       where="main | for (int i = startPoint; i < period * KEY_LENGTH; ++i)")
 mutant(K, "(plainTextNumbers[i] + cipherNumbers[i % KEY_LENGTH]) % ALPHABET_LENGTH;",
        "(plainTextNumbers[i] + cipherNumbers[i % KEY_LENGTH]) % (ALPHABET_LENGTH + 1);",
-       "sum modulo 27")
+       "sum modulo 27",
+       where="main | for (int i = startPoint; i < period * KEY_LENGTH; ++i)")
 mutant(K, "(plainTextNumbers[i] + cipherNumbers[i % KEY_LENGTH]) % ALPHABET_LENGTH;",
        "(plainTextNumbers[i] + cipherNumbers[(i + 1) % KEY_LENGTH]) % ALPHABET_LENGTH;",
-       "sum with the key shifted by one")
+       "sum with the key shifted by one",
+       where="main | for (int i = startPoint; i < period * KEY_LENGTH; ++i)")
 mutant(K, "(plainTextNumbers[i] + cipherNumbers[i % KEY_LENGTH]) % ALPHABET_LENGTH;",
        "(plainTextNumbers[i] - cipherNumbers[i % KEY_LENGTH] + ALPHABET_LENGTH) % ALPHABET_LENGTH;",
-       "deciphers instead")
+       "deciphers instead",
+       where="main | for (int i = startPoint; i < period * KEY_LENGTH; ++i)")
 mutant(K, "    for (int i = 0; i < PLAIN_LENGTH; ++i) {\n        cipherText[i]",
        "    for (int i = 0; i < PLAIN_LENGTH - 1; ++i) {\n        cipherText[i]",
-       "cipher text: the last letter not set")
+       "cipher text: the last letter not set",
+       where="main | for (int i = 0; i < PLAIN_LENGTH; ++i)")
 mutant(K, "        cipherText[i] = alphabetUpperCase[cipherTextNumbers[i]];",
-       "        cipherText[i] = alphabetLowerCase[cipherTextNumbers[i]];", "cipher text in lower case")
+       "        cipherText[i] = alphabetLowerCase[cipherTextNumbers[i]];", "cipher text in lower case",
+       where="main | for (int i = 0; i < PLAIN_LENGTH; ++i)")
 mutant(K, "    std::fwrite(cipherText, 1, PLAIN_LENGTH, stdout);",
-       "    std::fwrite(cipherText, 1, PLAIN_LENGTH - 1, stdout);", "cipher text: nine letters")
+       "    std::fwrite(cipherText, 1, PLAIN_LENGTH - 1, stdout);", "cipher text: nine letters",
+       where="main")
 mutant(K, "    std::fputs(\"\\n\\n\", stdout);\n    return finishOutput(0);",
-       "    std::fputs(\"\\n\", stdout);\n    return finishOutput(0);", "report ends with one newline")
+       "    std::fputs(\"\\n\", stdout);\n    return finishOutput(0);", "report ends with one newline",
+       where="main")
 mutant(K, "                plainText, PLAIN_LENGTH) ||", "                plainText, PLAIN_LENGTH) &&",
-       "a key is asked for only when the plain text failed")
+       "a key is asked for only when the plain text failed",
+       where="main | if (!askFor(")
 mutant(K, "\"Please enter a string for ciphering as 5 bit without space : \", \"key\"",
        "\"Please enter a string for ciphering as 5 bit without space : \", \"plain text\"",
-       "end of input at the key names the plain text")
+       "end of input at the key names the plain text",
+       where="main | if (!askFor(")
 mutant(K, "    errno = 0;\n    if (std::fflush(stdout) != 0",
-       "    if (std::fflush(stdout) != 0", "write error: a stale errno may be given as the reason")
+       "    if (std::fflush(stdout) != 0", "write error: a stale errno may be given as the reason",
+       where="finishOutput")
 mutant(K, "if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {",
-       "if (std::fflush(stdout) != 0) {", "write error: an earlier failed write not noticed")
+       "if (std::fflush(stdout) != 0) {", "write error: an earlier failed write not noticed",
+       where="finishOutput | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)")
 mutant(K, "errno != 0 ? std::strerror(errno) : \"output failed\");",
-       "std::strerror(errno));", "write error: \"Success\" for a lost reason")
+       "std::strerror(errno));", "write error: \"Success\" for a lost reason",
+       where="finishOutput | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)")
 mutant(K, "\"keyshift: write error: %s\\n\"", "\"keyshift: write error: %s\"",
-       "write error: the message has no line end")
+       "write error: the message has no line end",
+       where="finishOutput | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)")
 mutant(K, "        return finishOutput(1);", "        return finishOutput(0);",
-       "a run stopped by its input exits with 0")
+       "a run stopped by its input exits with 0",
+       where="main | if (!askFor(")
 
 # ---------------------------------------------------------------- dotdash
 
 D = "dotdash"
 
 mutant(D, "    while (length < SIZE - 1) {", "    while (length < SIZE) {",
-       "line: 50 characters read, the terminator past the buffer")
-mutant(D, "    while (length < SIZE - 1) {", "    while (length < SIZE - 2) {", "line: 48 characters read")
+       "line: 50 characters read, the terminator past the buffer",
+       where="readLine | while (length < SIZE - 1)")
+mutant(D, "    while (length < SIZE - 1) {", "    while (length < SIZE - 2) {", "line: 48 characters read",
+       where="readLine | while (length < SIZE - 1)")
 mutant(D, "            if (std::ferror(stdin) != 0) {\n                return -1;\n            }\n", "",
-       "line: a failed read taken for the end of the line")
+       "line: a failed read taken for the end of the line",
+       where="readLine | if (c == EOF)")
 mutant(D, "            if (std::ferror(stdin) != 0) {\n                return -1;",
        "            if (std::ferror(stdin) == 0) {\n                return -1;",
-       "line: end of input taken for a failed read")
+       "line: end of input taken for a failed read",
+       where="readLine | if (std::ferror(stdin) != 0)")
 mutant(D, "        if (c == '\\n') {\n            break;\n        }\n", "",
-       "line: reading goes on past the newline")
+       "line: reading goes on past the newline",
+       where="readLine | while (length < SIZE - 1)")
 mutant(D, "        line[length++] = static_cast<char>(c);\n        if (c == '\\n') {\n            break;",
        "        if (c == '\\n') {\n            break;\n        }\n        line[length++] = static_cast<char>(c);\n"
        "        if (false) {\n            break;",
        "line: a newline is not stored, and ends the line whenever it comes",
-       equivalent="a newline that comes within the first 49 bytes ends the line either way, "
-       "stored only to be removed again; a newline after 49 bytes is never read either way, "
-       "and nothing is read after the line")
+       where="readLine | while (length < SIZE - 1)",
+       equivalent="a newline within the first 49 bytes ends the line either way, stored only to be "
+       "removed again; a newline after 49 bytes is read by neither, and nothing is read after "
+       "the line. Would show: a terminal giving a line a read, or stdin left open; tried: "
+       "lines of 0, 48, 49 and 60 characters at a terminal and through a pipe left open." + LINE_ENTRIES)
 mutant(D, "    line[length] = '\\0';\n    return length;",
        "    if (length == SIZE - 1 && line[length - 1] != '\\n') {\n"
        "        for (int c = std::getchar(); c != EOF && c != '\\n'; c = std::getchar()) {\n"
        "        }\n        if (std::ferror(stdin) != 0) {\n            return -1;\n        }\n    }\n"
        "    line[length] = '\\0';\n    return length;",
-       "line: the rest of a long line is read and dropped")
+       "line: the rest of a long line is read and dropped",
+       where="readLine")
 mutant(D, "    line[length] = '\\0';\n    return length;", "    return length;",
        "line: no terminating zero",
-       equivalent="nothing reads the terminator: the line is written with fwrite by its length, "
-       "and both loops stop at the length")
+       where="readLine",
+       equivalent="nothing reads the terminator: the line is written with fwrite by its length, and both "
+       "loops stop at the length." + LINES)
 mutant(D, "    if (length > 0 && line[length - 1] == '\\n') {",
        "    if (length > 1 && line[length - 1] == '\\n') {",
-       "a line that is only a newline keeps it")
+       "a line that is only a newline keeps it",
+       where="main | if (length > 0 && line[length - 1] == '\\n')")
 mutant(D, "    if (length > 0 && line[length - 1] == '\\n') {",
        "    if (line[length - 1] == '\\n') {",
-       "the byte before the buffer is tested on an empty read", bounds=True)
+       "the byte before the buffer is tested on an empty read",
+       where="main | if (length > 0 && line[length - 1] == '\\n')", bounds=True)
 mutant(D, "        line[--length] = '\\0';", "        line[length - 1] = '\\0';",
-       "the newline becomes a NUL that is shown")
+       "the newline becomes a NUL that is shown",
+       where="main | if (length > 0 && line[length - 1] == '\\n')")
 mutant(D, "        line[--length] = '\\0';", "        --length;", "the newline is dropped, not cleared",
-       equivalent="nothing reads past the length (see the terminating zero)")
+       where="main | if (length > 0 && line[length - 1] == '\\n')",
+       equivalent="nothing reads past the length (see the terminating zero)." + LINES)
 mutant(D, "        if (line[i] >= 'A' && line[i] <= 'Z') {", "        if (line[i] > 'A' && line[i] <= 'Z') {",
-       "lowering: A is not lowered")
+       "lowering: A is not lowered",
+       where="main | if (line[i] >= 'A' && line[i] <= 'Z')")
 mutant(D, "        if (line[i] >= 'A' && line[i] <= 'Z') {", "        if (line[i] >= 'A' && line[i] < 'Z') {",
-       "lowering: Z is not lowered")
+       "lowering: Z is not lowered",
+       where="main | if (line[i] >= 'A' && line[i] <= 'Z')")
 mutant(D, "        if (line[i] >= 'A' && line[i] <= 'Z') {", "        if (line[i] >= '@' && line[i] <= 'Z') {",
-       "lowering: @ is lowered to a backquote")
+       "lowering: @ is lowered to a backquote",
+       where="main | if (line[i] >= 'A' && line[i] <= 'Z')")
 mutant(D, "        if (line[i] >= 'A' && line[i] <= 'Z') {", "        if (line[i] >= 'A' && line[i] <= '[') {",
-       "lowering: [ is lowered to {")
+       "lowering: [ is lowered to {",
+       where="main | if (line[i] >= 'A' && line[i] <= 'Z')")
 mutant(D, "    for (int i = 0; i < length; ++i) {\n        if (line[i] >= 'A'",
        "    for (int i = 0; i < length - 1; ++i) {\n        if (line[i] >= 'A'",
-       "lowering: the last character not lowered")
+       "lowering: the last character not lowered",
+       where="main | for (int i = 0; i < length; ++i)")
 mutant(D, "    for (int i = 0; i < length; ++i) {\n        if (line[i] >= 'A'",
        "    for (int i = 0; i <= length; ++i) {\n        if (line[i] >= 'A'",
        "lowering: the terminator looked at too",
-       equivalent="the terminator is a NUL, which is no capital and stays as it is")
+       where="main | for (int i = 0; i < length; ++i)",
+       equivalent="the terminator is a NUL, which is no capital and stays as it is." + LINES)
 mutant(D, "    std::fwrite(line, 1, static_cast<std::size_t>(length), stdout);",
        "    std::fwrite(line, 1, static_cast<std::size_t>(length + 1), stdout);",
-       "the line is shown with its terminator")
+       "the line is shown with its terminator",
+       where="main")
 mutant(D, "    for (int i = 0; i < length; ++i) {\n        for (int j = 0;",
        "    for (int i = 0; i < length - 1; ++i) {\n        for (int j = 0;",
-       "encoding: the last character not encoded")
+       "encoding: the last character not encoded",
+       where="main | for (int i = 0; i < length; ++i)")
 mutant(D, "    for (int i = 0; i < length; ++i) {\n        for (int j = 0;",
        "    for (int i = 0; i <= length; ++i) {\n        for (int j = 0;",
        "encoding: the terminator looked at too",
-       equivalent="the terminator is a NUL, which matches no letter of the alphabet")
+       where="main | for (int i = 0; i < length; ++i)",
+       equivalent="the terminator is a NUL, which matches no letter of the alphabet." + LINES)
 mutant(D, "        for (int j = 0; j < ALPHABET_LENGTH; ++j) {",
        "        for (int j = 0; j <= ALPHABET_LENGTH; ++j) {",
-       "encoding: the alphabet's terminating zero matches a NUL")
+       "encoding: the alphabet's terminating zero matches a NUL",
+       where="main | for (int j = 0; j < ALPHABET_LENGTH; ++j)")
 mutant(D, "        for (int j = 0; j < ALPHABET_LENGTH; ++j) {",
-       "        for (int j = 0; j < ALPHABET_LENGTH - 1; ++j) {", "encoding: z not encoded")
+       "        for (int j = 0; j < ALPHABET_LENGTH - 1; ++j) {", "encoding: z not encoded",
+       where="main | for (int j = 0; j < ALPHABET_LENGTH; ++j)")
 mutant(D, "        for (int j = 0; j < ALPHABET_LENGTH; ++j) {",
-       "        for (int j = 1; j < ALPHABET_LENGTH; ++j) {", "encoding: a not encoded")
+       "        for (int j = 1; j < ALPHABET_LENGTH; ++j) {", "encoding: a not encoded",
+       where="main | for (int j = 0; j < ALPHABET_LENGTH; ++j)")
 mutant(D, "std::printf(\"%s   \", morseCode[j]);", "std::printf(\"%s  \", morseCode[j]);",
-       "codes followed by two blanks")
-mutant(D, "\"*-\",   \"-***\",", "\"-***\",   \"*-\",", "codes of a and b swapped")
+       "codes followed by two blanks",
+       where="main | if (line[i] == alphabet[j])")
+mutant(D, "\"*-\",   \"-***\",", "\"-***\",   \"*-\",", "codes of a and b swapped",
+       where="morseCode")
 mutant(D, "std::printf(\"%s   \", morseCode[j]);",
-       "std::printf(\"%s   \", morseCode[(j + 1) % ALPHABET_LENGTH]);", "each letter gets the next one's code")
+       "std::printf(\"%s   \", morseCode[(j + 1) % ALPHABET_LENGTH]);", "each letter gets the next one's code",
+       where="main | if (line[i] == alphabet[j])")
 mutant(D, "reason != 0 ? std::strerror(reason) : \"input failed\");",
        "std::strerror(reason));", "read error: no words for a missing reason",
-       equivalent="a read that fails sets errno, and it is kept right after the read")
-mutant(D, "\"-*--\", \"--**\"}", "\"-*--\", \"--*\"}", "code of z shortened")
+       where="main | if (length < 0)",
+       equivalent="a read that fails sets errno, and it is kept right after the read." + READ_ERRORS)
+mutant(D, "\"-*--\", \"--**\"}", "\"-*--\", \"--*\"}", "code of z shortened",
+       where="morseCode")
 mutant(D, "    std::fputs(\"\\n\\n\\n\", stdout);", "    std::fputs(\"\\n\\n\", stdout);",
-       "output ends with two newlines")
-mutant(D, "    std::fflush(stdout);\n    int length", "    int length", "prompt not flushed before the read")
-mutant(D, "    if (length < 0) {", "    if (length <= 0) {", "an empty line taken for a failed read")
+       "output ends with two newlines",
+       where="main")
+mutant(D, "    std::fflush(stdout);\n    int length", "    int length", "prompt not flushed before the read",
+       where="main")
+mutant(D, "    if (length < 0) {", "    if (length <= 0) {", "an empty line taken for a failed read",
+       where="main | if (length < 0)")
 mutant(D, "\"dotdash: read error: %s\\n\"", "\"dotdash: read error: %s\"",
-       "read error: the message has no line end")
+       "read error: the message has no line end",
+       where="main | if (length < 0)")
 mutant(D, "\"dotdash: write error: %s\\n\"", "\"dotdash: write error: %s\"",
-       "write error: the message has no line end")
+       "write error: the message has no line end",
+       where="finishOutput | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)")
 mutant(D, "        const int reason = errno;", "        const int reason = 0;",
-       "read error: the errno is not kept")
+       "read error: the errno is not kept",
+       where="main | if (length < 0)")
 mutant(D, "        std::putchar('\\n');\n        std::fprintf(stderr, \"dotdash: read error",
-       "        std::fprintf(stderr, \"dotdash: read error", "read error: the dialogue line is not ended")
+       "        std::fprintf(stderr, \"dotdash: read error", "read error: the dialogue line is not ended",
+       where="main | if (length < 0)")
 mutant(D, "reason != 0 ? std::strerror(reason) : \"input failed\");",
-       "\"input failed\");", "read error: the reason not given")
+       "\"input failed\");", "read error: the reason not given",
+       where="main | if (length < 0)")
 mutant(D, "    errno = 0;\n    if (std::fflush(stdout) != 0",
-       "    if (std::fflush(stdout) != 0", "write error: a stale errno may be given as the reason")
+       "    if (std::fflush(stdout) != 0", "write error: a stale errno may be given as the reason",
+       where="finishOutput")
 mutant(D, "if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {",
-       "if (std::fflush(stdout) != 0) {", "write error: an earlier failed write not noticed")
+       "if (std::fflush(stdout) != 0) {", "write error: an earlier failed write not noticed",
+       where="finishOutput | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)")
 mutant(D, "errno != 0 ? std::strerror(errno) : \"output failed\");",
-       "std::strerror(errno));", "write error: \"Success\" for a lost reason")
+       "std::strerror(errno));", "write error: \"Success\" for a lost reason",
+       where="finishOutput | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)")
 mutant(D, "        return finishOutput(1);", "        return finishOutput(0);",
-       "a failed read exits with 0")
+       "a failed read exits with 0",
+       where="main | if (length < 0)")
 
 # ---------------------------------------------------------------- countup
 
 C = "countup"
 
-mutant(C, "    while (i < 20) {", "    while (i <= 20) {", "counts to 21")
-mutant(C, "    while (i < 20) {", "    while (i < 19) {", "counts to 19")
-mutant(C, "    int i = 0;", "    int i = 1;", "starts at 2")
+mutant(C, "    while (i < 20) {", "    while (i <= 20) {", "counts to 21",
+       where="main | while (i < 20)")
+mutant(C, "    while (i < 20) {", "    while (i < 19) {", "counts to 19",
+       where="main | while (i < 20)")
+mutant(C, "    int i = 0;", "    int i = 1;", "starts at 2",
+       where="main")
 mutant(C, "        ++i;\n        std::printf(\"%d\\n\", i);", "        std::printf(\"%d\\n\", i);\n        ++i;",
-       "counts from 0")
-mutant(C, "std::printf(\"%d\\n\", i);", "std::printf(\"%d \", i);", "numbers not on lines of their own")
+       "counts from 0",
+       where="main | while (i < 20)")
+mutant(C, "std::printf(\"%d\\n\", i);", "std::printf(\"%d \", i);", "numbers not on lines of their own",
+       where="main | while (i < 20)")
+# At a terminal, or with stdout line-buffered, each line is its own write,
+# so a write can fail long before the flush at the end, which then has nothing
+# left to write and succeeds: a terminal that hangs up while countup writes
+# shows the first, second and fourth mutant below (stdbuf -oL countup
+# >/dev/full does too).
 mutant(C, "    errno = 0;\n", "", "write error: errno not cleared before the flush",
-       equivalent="the 51 bytes fit stdio's buffer, so the flush is the one write: when the "
-       "check fires the flush has failed and set errno itself")
+       where="main")
 mutant(C, "if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {",
        "if (std::fflush(stdout) != 0) {", "write error: an earlier failed write not noticed",
-       equivalent="there is no earlier write: the flush is the one write (see above), and its "
-       "failure is its return value")
+       where="main | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)")
 mutant(C, "if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {",
-       "if (std::ferror(stdout) != 0) {", "write error: not flushed before the check")
+       "if (std::ferror(stdout) != 0) {", "write error: not flushed before the check",
+       where="main | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)")
 mutant(C, "errno != 0 ? std::strerror(errno) : \"output failed\");",
        "std::strerror(errno));", "write error: \"Success\" for a lost reason",
-       equivalent="the message is written only after the failed flush set errno (see above)")
+       where="main | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)")
 mutant(C, "\"countup: write error: %s\\n\"", "\"countup: write error: %s\"",
-       "write error: the message has no line end")
+       "write error: the message has no line end",
+       where="main | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)")
 mutant(C, "        return 1;\n    }\n    return 0;", "        return 0;\n    }\n    return 0;",
-       "a failed write exits with 0")
+       "a failed write exits with 0",
+       where="main | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)")
+
+
+# ---------------------------------------------------------------- where a mutant lands
+
+def code_views(text):
+    """Two copies of a C++ source, as long as it: in `plain` comments and
+    preprocessor lines are blanks; in `masked` the insides of string and
+    character literals are too, so that no brace, parenthesis or semicolon in
+    them counts."""
+    plain = list(text)
+    masked = list(text)
+    i = 0
+    line_start = True
+    while i < len(text):
+        c = text[i]
+        if line_start and text[i:].lstrip(" \t").startswith("#"):
+            end = text.find("\n", i)
+            end = len(text) if end < 0 else end
+            for k in range(i, end):
+                plain[k] = masked[k] = " "
+            i = end
+            continue
+        line_start = c == "\n"
+        if text.startswith("//", i) or text.startswith("/*", i):
+            end = text.find("\n" if text[i + 1] == "/" else "*/", i + 2)
+            end = len(text) if end < 0 else end + (0 if text[i + 1] == "/" else 2)
+            for k in range(i, end):
+                if text[k] != "\n":
+                    plain[k] = masked[k] = " "
+            i = end
+            continue
+        if c in "\"'":
+            k = i + 1
+            while k < len(text) and text[k] != c:
+                k += 2 if text[k] == "\\" else 1
+            for j in range(i + 1, min(k, len(text))):
+                masked[j] = "_"
+            i = k + 1
+            continue
+        i += 1
+    return "".join(plain), "".join(masked)
+
+
+def blocks_of(text):
+    """Every brace pair of a C++ source as (start, end, header): the block runs
+    from the start of its header (just past the statement, block or label
+    before it) to just past its closing brace; the header is the code before
+    the opening brace, comments dropped and white space squeezed: `int main()`,
+    `if (first == 'y')`, `else`, `namespace`, `int counts[N] =`."""
+    plain, masked = code_views(text)
+    blocks = []
+    open_blocks = []
+    boundary = 0
+    parens = 0
+    for i, c in enumerate(masked):
+        if c == "(":
+            parens += 1
+        elif c == ")":
+            parens -= 1
+        elif c == ";" and parens == 0:
+            boundary = i + 1
+        elif c == "{":
+            start = boundary
+            while plain[start].isspace():
+                start += 1
+            open_blocks.append((start, i))
+            boundary = i + 1
+        elif c == "}":
+            start, brace = open_blocks.pop()
+            blocks.append((start, i + 1, " ".join(plain[start:brace].split())))
+            boundary = i + 1
+    return blocks, plain, masked
+
+
+def declared_name(header):
+    """The name a namespace-scope header or declaration declares: the function
+    before its parameter list, or the variable or type."""
+    head = re.split(r"[(\[={]", header, maxsplit=1)[0]
+    words = re.findall(r"[A-Za-z_]\w*", head)
+    return words[-1] if words else header
+
+
+def changed_span(m, source):
+    """The part of source the mutant changes, as (start, end), and the length
+    of what replaces it: find and replace with their common beginning and end
+    taken off."""
+    at = source.index(m["find"])
+    find, replace = m["find"], m["replace"]
+    prefix = 0
+    while prefix < min(len(find), len(replace)) and find[prefix] == replace[prefix]:
+        prefix += 1
+    suffix = 0
+    while (suffix < min(len(find), len(replace)) - prefix
+           and find[-1 - suffix] == replace[-1 - suffix]):
+        suffix += 1
+    return at + prefix, at + len(find) - suffix, len(replace) - prefix - suffix
+
+
+def landing(m, source):
+    """Where the mutant's change lies: the names of the blocks around it,
+    outermost first, namespaces left out. The first is the function (or the
+    table or type) at namespace scope; the others are the headers of the
+    blocks inside it that hold the change, a block's header counting as part
+    of the block."""
+    start, end, _ = changed_span(m, source)
+    blocks, plain, masked = blocks_of(source)
+    # A change inside a block's braces or header is in the block; text put in
+    # just before a header, or just after a closing brace, is not.
+    around = sorted((b for b in blocks
+                     if (b[0] < start or (b[0] == start and end > start))
+                     and end <= b[1] and start < b[1]),
+                    key=lambda b: (b[0], -b[1]))
+    chain = [header for _, _, header in around if header != "namespace"]
+    if chain:
+        return [declared_name(chain[0])] + chain[1:]
+    # Outside every block: the namespace-scope declaration the change is in.
+    before = max(masked.rfind(";", 0, start), masked.rfind("{", 0, start),
+                 masked.rfind("}", 0, start))
+    after = masked.find(";", end)
+    return [declared_name(" ".join(plain[before + 1:after].split()))]
+
+
+def lands_where_it_says(m, chain):
+    """True when the landing chain is what the mutant's `where` names: its
+    first part is the function, each later part is part of the header of a
+    block around the change, outer ones first, and the last part names the
+    innermost block (so "readCipher" alone means readCipher's own body, in no
+    block inside it)."""
+    parts = m["where"].split(" | ")
+    if chain[0] != parts[0]:
+        return False
+    if len(parts) == 1 or len(chain) == 1:
+        return len(parts) == len(chain)
+    if parts[-1] not in chain[-1]:
+        return False
+    at = 1
+    for part in parts[1:-1]:
+        while at < len(chain) - 1 and part not in chain[at]:
+            at += 1
+        if at == len(chain) - 1:
+            return False
+        at += 1
+    return True
+
+
+def changed_lines(m, source):
+    """The source lines the mutant changes and the lines that take their
+    place, as `path:N - line` and `path:N + line`."""
+    start, end, added = changed_span(m, source)
+    after = source.replace(m["find"], m["replace"], 1)
+    path = f"{m['program']}/main.cpp"
+
+    def lines(text, a, b, mark):
+        first = text.rfind("\n", 0, a) + 1
+        last = text.find("\n", max(b - 1, a))
+        last = len(text) if last < 0 else last
+        number = text.count("\n", 0, first) + 1
+        return [f"{path}:{number + k} {mark} {line}"
+                for k, line in enumerate(text[first:last].split("\n"))]
+
+    return lines(source, start, end, "-") + lines(after, start, start + added, "+")
 
 
 # ---------------------------------------------------------------- the pass
 
-def is_static(path):
-    """True when the ELF file at path has no program interpreter."""
-    with open(path, "rb") as f:
-        head = f.read(64)
-        if head[:4] != b"\x7fELF" or head[4] != 2:
-            raise SystemExit(f"{path}: not a 64-bit ELF file")
-        phoff, = struct.unpack_from("<Q", head, 32)
-        phentsize, phnum = struct.unpack_from("<HH", head, 54)
-        for i in range(phnum):
-            f.seek(phoff + i * phentsize)
-            kind, = struct.unpack("<I", f.read(4))
-            if kind == 3:  # PT_INTERP
-                return False
-    return True
+def build_commands(build, root, program):
+    """How the build at `build` compiles and links program: the compile
+    command from its compile_commands.json and the link command from its
+    ninja file, as argument lists, with the folder they run in and the source,
+    object and program paths they name, which the pass swaps for its own."""
+    database = os.path.join(build, "compile_commands.json")
+    if not os.path.exists(database) or not os.path.exists(os.path.join(build, "build.ninja")):
+        raise SystemExit(f"{build}: no compile_commands.json or build.ninja; configure it "
+                         "with its preset (the presets use Ninja and export the commands)")
+    source = os.path.realpath(os.path.join(root, program, "main.cpp"))
+    with open(database) as f:
+        entries = [e for e in json.load(f) if os.path.realpath(e["file"]) == source]
+    if len(entries) != 1:
+        raise SystemExit(f"{database}: {len(entries)} entries for {source}")
+    entry = entries[0]
+    compile_args = entry["arguments"] if "arguments" in entry else shlex.split(entry["command"])
+    directory = entry["directory"]
+    obj = compile_args[compile_args.index("-o") + 1]
+    done = subprocess.run(["ninja", "-C", build, "-t", "commands", program],
+                          capture_output=True, text=True, check=True)
+    link_args = shlex.split(done.stdout.strip().splitlines()[-1])
+    # Ninja wraps the link in `: && ... && :` for its pre- and post-link steps.
+    while link_args[:2] == [":", "&&"]:
+        link_args = link_args[2:]
+    while link_args[-2:] == ["&&", ":"]:
+        link_args = link_args[:-2]
+    if obj not in link_args or "-o" not in link_args or "&&" in link_args:
+        raise SystemExit(f"{build}: the link of {program} is not one plain command: {link_args}")
+    return {"directory": directory, "compile": compile_args, "link": link_args,
+            "source": entry["file"], "object": obj}
 
 
-SANITIZE = ["-fsanitize=address,undefined", "-fno-sanitize-recover=all", "-fno-omit-frame-pointer",
-            "-g"]
-
-
-def compile_program(source_text, workdir, program, static, sanitize=False):
-    """Builds programs/<program> in workdir: -O2 and, like the release build,
-    static if it is; with sanitize, as the asan preset builds (dynamic)."""
-    os.makedirs(workdir, exist_ok=True)
+def compile_program(source_text, workdir, program, commands):
+    """Builds programs/<program> in workdir from source_text with the build's
+    own compile and link commands, only the paths of the source, the object
+    and the program swapped, and -Werror left out."""
     source = os.path.join(workdir, "main.cpp")
     with open(source, "w") as f:
         f.write(source_text)
+    obj = os.path.join(workdir, "main.o")
     binary = os.path.join(workdir, "programs", program)
     os.makedirs(os.path.dirname(binary), exist_ok=True)
-    if sanitize:
-        flags = ["-O1"] + SANITIZE
-    else:
-        flags = ["-O2"] + (["-static"] if static else [])
-    command = ["g++", "-std=c++17"] + flags + [source, "-o", binary]
-    done = subprocess.run(command, capture_output=True, text=True)
-    return done.returncode == 0, done.stderr
+    # Whether a warning stops the build is the builder's choice, and it changes
+    # no code; many a mutant leaves a variable unused, and is still a program
+    # the suite must tell from the real one.
+    compile_args = [a for a in commands["compile"] if a != "-Werror"]
+    compile_args[compile_args.index("-o") + 1] = obj
+    compile_args = [source if a == commands["source"] else a for a in compile_args]
+    link_args = [obj if a == commands["object"] else a for a in commands["link"]]
+    link_args[link_args.index("-o") + 1] = binary
+    for command in (compile_args, link_args):
+        done = subprocess.run(command, cwd=commands["directory"], capture_output=True, text=True)
+        if done.returncode != 0:
+            return False, done.stderr
+    return True, ""
 
 
 def run_suite(args, programs_dir):
@@ -890,9 +1426,10 @@ def run_suite(args, programs_dir):
     return done.returncode == 0, failed
 
 
-def try_build(args, number, m, sources, static, sanitize):
-    """Builds one mutant (or, with find None, an unchanged program) one way and
-    runs the suite against it."""
+def try_build(args, number, m, sources, sanitize):
+    """Builds one mutant (or, with find None, an unchanged program) as the
+    release build (or, with sanitize, the asan build) builds it and runs the
+    suite against it."""
     program = m["program"]
     workdir = tempfile.mkdtemp(prefix=f"mutant-{number:03d}-", dir=args.scratch)
     try:
@@ -904,9 +1441,19 @@ def try_build(args, number, m, sources, static, sanitize):
         text = sources[program]
         if m["find"] is not None:
             text = text.replace(m["find"], m["replace"], 1)
-        ok, errors = compile_program(text, workdir, program, static, sanitize)
+        commands = (args.asan_commands if sanitize else args.commands)[program]
+        ok, errors = compile_program(text, workdir, program, commands)
         if not ok:
             return {"outcome": "does not compile", "detail": errors.strip().splitlines()[:3]}
+        release = os.path.join(args.bin, program)
+        if m["find"] is None and not sanitize and not filecmp.cmp(
+                os.path.join(programs_dir, program), release, shallow=False):
+            # The pass builds as the release build does only if the unchanged
+            # program comes out byte for byte the same.
+            return {"outcome": "built otherwise",
+                    "detail": [f"not the same bytes as {release}: is the build older than its "
+                               "sources or than the system's libraries (a static link takes "
+                               "libc.a in)? Rebuild it"]}
         killers = []
         for _ in range(args.repeat):
             passed, failed = run_suite(args, programs_dir)
@@ -919,12 +1466,12 @@ def try_build(args, number, m, sources, static, sanitize):
             shutil.rmtree(workdir, ignore_errors=True)
 
 
-def try_one(args, number, m, sources, static):
-    """The release-style build, then for a bounds mutant that survives it the
+def try_one(args, number, m, sources):
+    """The release build, then for a bounds mutant that survives it the
     sanitized one."""
-    result = try_build(args, number, m, sources, static, sanitize=False)
+    result = try_build(args, number, m, sources, sanitize=False)
     if result["outcome"] == "survived" and m.get("bounds"):
-        result = try_build(args, number, m, sources, static, sanitize=True)
+        result = try_build(args, number, m, sources, sanitize=True)
         result["detail"] = [f"{name} (sanitized build)" for name in result["detail"]]
     return result
 
@@ -934,17 +1481,23 @@ def main():
     root = os.path.dirname(here)
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--build", default=os.path.join(root, "build", "release"),
-                        help="the build whose programs and test runner are used")
-    parser.add_argument("--jobs", type=int, default=6, help="mutants tested at a time (at most 6)")
+                        help="the build whose programs and test runner are used, and whose "
+                        "compile and link commands build the mutants")
+    parser.add_argument("--asan-build", dest="asan_build",
+                        default=os.path.join(root, "build", "asan"),
+                        help="the sanitized build whose commands build the bounds mutants a "
+                        "second time; configuring it is enough (cmake --preset asan)")
+    parser.add_argument("--jobs", type=int, default=6, help="mutants tested at a time")
     parser.add_argument("--only", default="", help="only mutants whose id or description match")
     parser.add_argument("--repeat", type=int, default=1,
                         help="run the suite up to N times per mutant; it survives if one run passes")
     parser.add_argument("--gtest-filter", dest="gtest_filter", default="",
                         help="run only these tests (the final pass runs them all)")
-    parser.add_argument("--list", action="store_true", help="list the mutants and stop")
+    parser.add_argument("--list", action="store_true",
+                        help="list the mutants, where each lands and the lines it changes, and stop")
     parser.add_argument("--keep", action="store_true", help="keep the scratch folders")
     args = parser.parse_args()
-    args.jobs = max(1, min(args.jobs, 6))
+    args.jobs = max(1, args.jobs)
     with open(os.path.join(args.build, "programs.txt")) as listed:
         PROGRAMS.extend(listed.read().split())
     args.bin = os.path.join(os.path.abspath(args.build), "bin")
@@ -958,27 +1511,43 @@ def main():
         m["number"] = len(counters) * 1000 + counters[m["program"]]
     chosen = [m for m in MUTANTS
               if re.search(args.only, m["id"]) or re.search(args.only, m["what"])]
-    if args.list:
-        for m in chosen:
-            mark = "  [equivalent]" if m["equivalent"] else \
-                "  [awaits a check]" if m["awaiting"] else ""
-            print(f"{m['id']}  {m['what']}{mark}")
-        return 0
 
     sources = {}
     for program in PROGRAMS:
         with open(os.path.join(root, program, "main.cpp")) as f:
             sources[program] = f.read()
+    # Each mutant's text must occur once, change something, and lie where the
+    # mutant says; checked before anything is built, and shown by --list.
     bad = False
     for m in chosen:
-        found = sources[m["program"]].count(m["find"])
+        source = sources[m["program"]]
+        found = source.count(m["find"])
+        mark = "  [equivalent]" if m["equivalent"] else \
+            "  [awaits a check]" if m["awaiting"] else ""
+        if args.list:
+            print(f"{m['id']}  {m['what']}{mark}")
         if found != 1 or m["find"] == m["replace"]:
             print(f"NOT A MUTANT {m['id']}: its text occurs {found} times in "
                   f"{m['program']}/main.cpp" + (" and is not changed" if found == 1 else ""))
             bad = True
-    if bad:
-        return 1
-    static = is_static(os.path.join(args.bin, "randtest"))
+            continue
+        chain = landing(m, source)
+        if not lands_where_it_says(m, chain):
+            print(f"LANDS ELSEWHERE {m['id']}  {m['what']}: must be in {m['where']}, "
+                  f"lands in {' | '.join(chain)}")
+            for line in changed_lines(m, source):
+                print(f"    {line}")
+            bad = True
+        elif args.list:
+            print(f"    in {' | '.join(chain)}")
+            for line in changed_lines(m, source):
+                print(f"    {line}")
+    if bad or args.list:
+        return 1 if bad else 0
+
+    args.commands = {p: build_commands(args.build, root, p) for p in PROGRAMS}
+    if any(m["bounds"] for m in chosen):
+        args.asan_commands = {p: build_commands(args.asan_build, root, p) for p in PROGRAMS}
     os.makedirs(os.path.join(args.build, "mutants"), exist_ok=True)
     args.scratch = tempfile.mkdtemp(prefix="pass-", dir=os.path.join(args.build, "mutants"))
 
@@ -990,7 +1559,7 @@ def main():
     status = 0
     with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
         results = list(pool.map(
-            lambda im: try_build(args, im[0], im[1], sources, static, im[1]["sanitize"]),
+            lambda im: try_build(args, im[0], im[1], sources, im[1]["sanitize"]),
             enumerate(controls)))
         for control, result in zip(controls, results):
             if result["outcome"] != "survived":
@@ -998,7 +1567,7 @@ def main():
                 status = 1
         if status:
             return status
-        futures = {pool.submit(try_one, args, 100 + i, m, sources, static): m
+        futures = {pool.submit(try_one, args, 100 + i, m, sources): m
                    for i, m in enumerate(chosen)}
         lines = []
         tally = {"killed": 0, "survived": 0, "equivalent": 0, "does not compile": 0}
