@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Mutation pass over the four programs.
+"""Mutation pass over the programs.
 
 Each mutant below is one realistic single-point bug: a piece of a program's
 source (which must occur exactly once in it), what it is replaced with, and
@@ -7,8 +7,8 @@ where in the program the change must land. For every mutant the program is
 copied to a scratch folder, changed, and built with the release build's own
 commands: the compile command its compile_commands.json gives for that
 main.cpp (-Werror left out) and the link command its ninja file gives for
-that program, only the paths swapped. The program is put beside the other
-three unchanged release programs, and the whole test suite is run against
+that program, only the paths swapped. The program is put beside the
+other, unchanged release programs, and the whole test suite is run against
 that folder. A mutant the suite fails on is killed; one it passes survived.
 A mutant marked `bounds` that survives is built once more with the commands
 of the asan build (build/asan; `cmake --preset asan` is enough, nothing of it
