@@ -7,11 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include <iostream>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <iostream>
 #include <map>
 #include <set>
 #include <string>
@@ -73,15 +72,6 @@ ChildRequest randtestRequest(const std::string &input, const std::string &stream
     return request;
 }
 
-// Why a run with these streams can't be made here, or empty.
-std::string whyNot(const std::string &streams) {
-    const StreamKind &kind = *findStreamKind(streams);
-    if (build().windows && kind.notOnWindows != nullptr) {
-        return kind.notOnWindows;
-    }
-    return kind.unavailable != nullptr ? kind.unavailable() : "";
-}
-
 // Runs randtest as request says and reads the drawn bits into bits; returns
 // what it printed after them.
 std::string draw(const ChildRequest &request, std::string &bits) {
@@ -119,7 +109,7 @@ TEST(RandtestRandom, EveryAnswerButLowerCaseYDrawsAConsistentSequence) {
 // read, or Ctrl+D ends the input at the prompt, and the draw ends the run by
 // itself; a randtest that read once more after its draw would wait there.
 TEST(RandtestRandom, EveryAnswerButLowerCaseYDrawsAtATerminal) {
-    const std::string unavailable = whyNot("terminal");
+    const std::string unavailable = whySkipped(*findStreamKind("terminal"));
     if (!unavailable.empty()) {
         GTEST_SKIP() << unavailable;
     }
@@ -139,7 +129,7 @@ TEST(RandtestRandom, EveryAnswerButLowerCaseYDrawsAtATerminal) {
 TEST(RandtestRandom, NothingIsReadAfterAnEmptyAnswer) {
     for (const std::string streams : {"pipes", "terminal"}) {
         SCOPED_TRACE("streams " + streams);
-        const std::string unavailable = whyNot(streams);
+        const std::string unavailable = whySkipped(*findStreamKind(streams));
         if (!unavailable.empty()) {
             std::cout << "streams " << streams << " skipped: " << unavailable << "\n";
             continue;
@@ -204,14 +194,15 @@ constexpr std::size_t ENOUGH_DRAWS = 30;
 // The draw is seeded from the clock in seconds: runs within one second draw
 // the same bits, and runs in different seconds different ones (two seeds give
 // the same 31 bits once in 2^31). One run is started just after the turn of
-// each second, and one more in the same second once, when the first left
-// room for the fastest run so far (one that crosses the turn all the same is
-// not counted, and the next second tries again). Three seconds in a row are seen, so that a seed
-// that changes only every other second, or alternates, is caught too; and the draws go on, a second
-// at a time, until every two neighbouring bits have differed in one of them, so that each is judged
-// as typed in also where the order of the bits matters (about half a dozen seconds). A run that
-// crosses the turn of a second all the same (a loaded machine) is not counted; when too few are
-// counted, the test says why it cannot judge instead of failing.
+// each second, and once a second run in the same second, when the first left
+// room for the fastest run so far. Three seconds in a row are seen, so that a
+// seed that changes only every other second, or alternates, is caught too;
+// and the draws go on, a second at a time, until every two neighbouring bits
+// have differed in one of them, so that each is judged as typed in also where
+// the order of the bits matters (about half a dozen seconds). A run that
+// crosses the turn of a second all the same (a loaded machine) is not
+// counted; when too few are counted, the test says why it cannot judge
+// instead of failing.
 TEST(RandtestRandom, DrawsAgreeWithTheirOwnBitsAndChangeEverySecond) {
     std::map<std::int64_t, std::string> drawnIn; // second: the bits drawn in it
     std::map<std::string, std::string> findings; // bits: what was printed after them

@@ -23,6 +23,10 @@ const Build &build();
 // build under test.
 ChildRequest requestFor(const std::string &program, ChildRequest request = {});
 
+// Why streams of that kind cannot be set up for this build (a Windows
+// program under wine, a system without what the kind needs), or empty.
+std::string whySkipped(const StreamKind &streams);
+
 // The programs of the build, as the build lists them.
 const std::vector<std::string> &programs();
 

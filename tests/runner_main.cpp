@@ -42,14 +42,6 @@ std::string shownWithWords(std::string text) {
     return text;
 }
 
-// Why the case cannot run against this build, or empty.
-std::string whySkipped(const StreamKind &streams) {
-    if (build().windows && streams.notOnWindows != nullptr) {
-        return std::string("streams ") + streams.name + ": " + streams.notOnWindows;
-    }
-    return streams.unavailable != nullptr ? streams.unavailable() : "";
-}
-
 // A case's request, made ready to start its program in the build under test.
 ChildRequest requestForCase(const DialogueCase &dialogue) {
     ChildRequest request = requestFor(dialogue.program, dialogue.request);
@@ -238,6 +230,13 @@ ChildRequest requestFor(const std::string &program, ChildRequest request) {
     request.windowsText = theBuild.windows;
     request.timeoutSeconds = theBuild.timeoutSeconds;
     return request;
+}
+
+std::string whySkipped(const StreamKind &streams) {
+    if (theBuild.windows && streams.notOnWindows != nullptr) {
+        return std::string("streams ") + streams.name + ": " + streams.notOnWindows;
+    }
+    return streams.unavailable != nullptr ? streams.unavailable() : "";
 }
 
 const std::vector<std::string> &programs() {
