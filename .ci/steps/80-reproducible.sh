@@ -9,7 +9,7 @@ ci_need deb
 other="$(ci_scratch /dev/shm 2>/dev/null || ci_scratch)"
 copy="$other/another/place/for/classicrypt-sources"
 mkdir -p "$(dirname "$copy")"
-git clone -q . "$copy"
+ci_tree "$copy"
 SOURCE_DATE_EPOCH="$(git log -1 --format=%ct)"
 export SOURCE_DATE_EPOCH
 for package in tgz zip; do
