@@ -18,7 +18,10 @@ Before anything is built, each mutant's change is located in the source: the
 function it is in and the blocks around it inside that function (a scan of
 braces outside comments and literals), and the pass stops when that is not
 where the mutant's `where` says. `--list` prints, for every mutant, where it
-lands and the lines it changes, and builds nothing.
+lands and the lines it changes, and builds nothing; --check checks the same
+and prints only what is wrong (ctest runs it). A program of the build that
+has no mutants stops the pass, and so does a mutant of a program that the
+build does not have.
 
 A mutant marked `equivalent` carries the reason why no run can tell it from
 the real program, naming the stream condition that would show a difference
@@ -27,7 +30,7 @@ reason is wrong.
 
     python3 tests/mutate.py [--build=build/release] [--asan-build=build/asan]
                             [--jobs=6] [--only=REGEX] [--repeat=N]
-                            [--gtest-filter=FILTER] [--list] [--keep]
+                            [--gtest-filter=FILTER] [--list] [--check] [--keep]
 
 --jobs is how many mutants are built and tested at a time; each runs the
 whole suite, which itself starts many programs, so more jobs than free CPUs
@@ -1495,6 +1498,9 @@ def main():
                         help="run only these tests (the final pass runs them all)")
     parser.add_argument("--list", action="store_true",
                         help="list the mutants, where each lands and the lines it changes, and stop")
+    parser.add_argument("--check", action="store_true",
+                        help="check what --list shows (every program has mutants, each mutant "
+                        "lands where it says), print only what is wrong, and stop")
     parser.add_argument("--keep", action="store_true", help="keep the scratch folders")
     args = parser.parse_args()
     args.jobs = max(1, args.jobs)
@@ -1509,6 +1515,21 @@ def main():
         counters[m["program"]] = counters.get(m["program"], 0) + 1
         m["id"] = f"{m['program']}-{counters[m['program']]:02d}"
         m["number"] = len(counters) * 1000 + counters[m["program"]]
+    # A program without mutants is not checked by the pass at all: every bug
+    # in it would go unseen, and the pass would still end with status 0.
+    bad = False
+    for program in PROGRAMS:
+        if program not in counters:
+            print(f"NO MUTANTS for {program}: the pass would test nothing of {program}/main.cpp; "
+                  f"add its mutants to tests/mutate.py, a section of mutant(\"{program}\", ...) "
+                  "as the other programs have (HACKING.md, \"Mutation pass\")")
+            bad = True
+    for program in sorted(set(counters) - set(PROGRAMS)):
+        print(f"MUTANTS OF NO PROGRAM: tests/mutate.py has mutants of {program}, which "
+              f"{os.path.join(args.build, 'programs.txt')} does not list: remove them")
+        bad = True
+    if bad:
+        return 1
     chosen = [m for m in MUTANTS
               if re.search(args.only, m["id"]) or re.search(args.only, m["what"])]
 
@@ -1518,7 +1539,6 @@ def main():
             sources[program] = f.read()
     # Each mutant's text must occur once, change something, and lie where the
     # mutant says; checked before anything is built, and shown by --list.
-    bad = False
     for m in chosen:
         source = sources[m["program"]]
         found = source.count(m["find"])
@@ -1542,7 +1562,10 @@ def main():
             print(f"    in {' | '.join(chain)}")
             for line in changed_lines(m, source):
                 print(f"    {line}")
-    if bad or args.list:
+    if bad or args.list or args.check:
+        if args.check and not bad:
+            print(f"{len(chosen)} mutants of {', '.join(PROGRAMS)}: each program has mutants, "
+                  "each mutant lands where it says")
         return 1 if bad else 0
 
     args.commands = {p: build_commands(args.build, root, p) for p in PROGRAMS}
