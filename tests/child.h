@@ -87,6 +87,7 @@ struct ChildResult {
     bool overflowed = false;          // stopped at outputLimit
     std::size_t bareLineFeeds = 0;    // windowsText: LFs that came without a CR
     std::string waitingFor;           // the prompt that never appeared, when timed out
+    std::string setupFailed; // what failed in the child before the program started, and why
 };
 
 ChildResult runChild(const ChildRequest &request);

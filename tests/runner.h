@@ -3,6 +3,7 @@
 #pragma once
 
 #include "child.h"
+#include "table.h"
 
 #include <ostream>
 #include <string>
@@ -35,9 +36,17 @@ const std::vector<std::string> &programs();
 ChildResult runProgram(const std::string &program, const std::string &input,
                        const std::string &streams = "pipes");
 
-// Runs each case of the draft table at path and writes to out what its
-// program did, as the table entries that pin it (--record); the draft may
-// use the names of table. Returns the exit status for the runner.
-int record(const std::string &path, const std::string &table, std::ostream &out);
+// A case's request, made ready to start its program in the build under test.
+ChildRequest requestForCase(const DialogueCase &dialogue);
+
+// Runs each case of the table file at path whose name matches the regular
+// expression chosen, and writes what its program did into the file, in place,
+// as its stdout, status and stderr entries (--record, tests/record.cpp);
+// says on out what it did with each. A file other than table may use the
+// names of table. Returns the exit status for the runner: 0 when every case
+// was recorded, 1 when one could not be. Throws std::runtime_error when the
+// file is faulty or no case matches.
+int record(const std::string &path, const std::string &table, const std::string &chosen,
+           std::ostream &out);
 
 } // namespace classicrypt_test

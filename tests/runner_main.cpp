@@ -1,11 +1,13 @@
 // Runs the dialogue table, and the tests that cannot be written as table cases,
 // against one build of the programs:
 //   classicrypt_tests [--programs=DIR] [--table=FILE] [--launcher="CMD ARGS"]
-//                     [--windows] [--timeout=SECONDS] [--record=FILE] [gtest options]
+//                     [--windows] [--timeout=SECONDS] [--record=FILE [--cases=REGEX]]
+//                     [gtest options]
 // Without --programs and --table it tests its own build's programs against the
-// table of its source tree. --record runs the cases of FILE (a draft, which
-// may use the names of the --table) and prints what each program did, as
-// table entries to check and paste in, the system's words by their names.
+// table of its source tree. --record runs the cases of FILE (the table, or a
+// draft, which may use the names of the --table) whose names match REGEX
+// (every case without --cases), and writes what each program did into FILE,
+// in place, as the case's stdout, status and stderr (tests/record.cpp).
 
 #include "runner.h"
 #include "setup_check.h"
@@ -40,14 +42,6 @@ std::string shownWithWords(std::string text) {
         text.replace(at, marker.size(), "<the runtime's words>");
     }
     return text;
-}
-
-// A case's request, made ready to start its program in the build under test.
-ChildRequest requestForCase(const DialogueCase &dialogue) {
-    ChildRequest request = requestFor(dialogue.program, dialogue.request);
-    // Room enough to show where a flooding program went wrong.
-    request.outputLimit = dialogue.expected.out.size() + 65536;
-    return request;
 }
 
 class DialogueTest : public testing::Test {
@@ -116,84 +110,7 @@ class DialogueTest : public testing::Test {
     DialogueCase dialogue_;
 };
 
-// One line of a value as the table writes it: quoted strings, and the
-// system's words in it as their names.
-std::string tableLine(const std::string &bytes, const Names &systemNames) {
-    std::string line;
-    std::string literal;
-    const auto add = [&line](const std::string &item) { line += (line.empty() ? "" : " ") + item; };
-    for (std::size_t at = 0; at < bytes.size();) {
-        const auto named = std::find_if(systemNames.begin(), systemNames.end(), [&](const auto &n) {
-            return !n.second.empty() && bytes.compare(at, n.second.size(), n.second) == 0;
-        });
-        if (named == systemNames.end()) {
-            literal += bytes[at++];
-            continue;
-        }
-        if (!literal.empty()) {
-            add(quotedBytes(literal));
-            literal.clear();
-        }
-        add(named->first);
-        at += named->second.size();
-    }
-    if (!literal.empty() || line.empty()) {
-        add(quotedBytes(literal));
-    }
-    return line;
-}
-
-// A value as the table writes it: a line of the value a line, the lines
-// after the first indented.
-std::string tableValue(const std::string &bytes, const Names &systemNames = {}) {
-    if (bytes.empty()) {
-        return "\"\"";
-    }
-    std::string value;
-    for (std::size_t from = 0; from < bytes.size();) {
-        const std::size_t end = std::min(bytes.find('\n', from), bytes.size() - 1) + 1;
-        value +=
-            (from == 0 ? "" : "\n    ") + tableLine(bytes.substr(from, end - from), systemNames);
-        from = end;
-    }
-    return value;
-}
-
 } // namespace
-
-// Runs each case of the table at path and prints what its program did, as
-// the stdout, status and stderr entries of that case. The draft may use the
-// names of the table the suite runs (table), and the system's words.
-int record(const std::string &path, const std::string &table, std::ostream &out) {
-    Names names = systemWordNames(build().windows);
-    const Names systemNames = build().windows ? Names{} : names;
-    loadTable(table, programs(), &names);
-    for (const DialogueCase &dialogue : loadTable(path, programs(), &names)) {
-        out << "# case " << dialogue.name << " (line " << dialogue.line << ")";
-        const std::string skipped = whySkipped(*dialogue.request.streams);
-        if (!skipped.empty()) {
-            out << ": skipped: " << skipped << "\n\n";
-            continue;
-        }
-        const ChildResult result = runChild(requestForCase(dialogue));
-        if (result.timedOut || result.signal != 0 || result.overflowed) {
-            out << ": did not end by itself ("
-                << (result.timedOut     ? "timed out"
-                    : result.overflowed ? "flooded its output"
-                                        : "signal " + std::to_string(result.signal))
-                << ")";
-        }
-        out << "\nstdout " << tableValue(result.out) << "\n";
-        if (result.exitStatus != 0) {
-            out << "status " << result.exitStatus << "\n";
-        }
-        if (!result.err.empty()) {
-            out << "stderr " << tableValue(result.err, systemNames) << "\n";
-        }
-        out << "\n";
-    }
-    return 0;
-}
 
 namespace {
 
@@ -222,6 +139,13 @@ std::vector<std::string> words(const std::string &text) {
 
 const Build &build() {
     return theBuild;
+}
+
+ChildRequest requestForCase(const DialogueCase &dialogue) {
+    ChildRequest request = requestFor(dialogue.program, dialogue.request);
+    // Room enough to show where a flooding program went wrong.
+    request.outputLimit = dialogue.expected.out.size() + 65536;
+    return request;
 }
 
 ChildRequest requestFor(const std::string &program, ChildRequest request) {
@@ -273,9 +197,10 @@ int main(int argc, char **argv) {
     theBuild.programsDir = CLASSICRYPT_DEFAULT_PROGRAMS;
     std::string table = CLASSICRYPT_DEFAULT_TABLE;
     std::string record;
+    std::string chosenCases;
     std::string usage = std::string("usage: ") + argv[0] +
                         " [--programs=DIR] [--table=FILE] [--launcher=CMD] [--windows]"
-                        " [--timeout=SECONDS] [--record=FILE] [gtest options]\n"
+                        " [--timeout=SECONDS] [--record=FILE [--cases=REGEX]] [gtest options]\n"
                         "The table's streams kinds:\n";
     for (const classicrypt_test::StreamKind &kind : classicrypt_test::streamKinds()) {
         usage += std::string("  ") + kind.name + ": " + kind.doc + "\n";
@@ -310,6 +235,8 @@ int main(int argc, char **argv) {
             }
         } else if ((value = optionValue(arg, "--record")) != nullptr) {
             record = value;
+        } else if ((value = optionValue(arg, "--cases")) != nullptr) {
+            chosenCases = value;
         } else if (arg == "--windows") {
             theBuild.windows = true;
         } else if (arg == "--help") {
@@ -322,9 +249,12 @@ int main(int argc, char **argv) {
             return bad(arg + " needs a value");
         }
     }
+    if (!chosenCases.empty() && record.empty()) {
+        return bad("--cases chooses the cases that --record records; it needs --record");
+    }
     try {
         if (!record.empty()) {
-            return classicrypt_test::record(record, table, std::cout);
+            return classicrypt_test::record(record, table, chosenCases, std::cout);
         }
         classicrypt_test::Names names = classicrypt_test::systemWordNames(theBuild.windows);
         const std::vector<classicrypt_test::DialogueCase> cases =

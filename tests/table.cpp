@@ -164,7 +164,10 @@ struct Parser {
         return bytes;
     }
 
-    [[nodiscard]] std::string value(const std::string &text) const {
+    // items, when given, gets each item of the value: where its text is, its
+    // bytes and the name it uses.
+    [[nodiscard]] std::string value(const std::string &text,
+                                    std::vector<ValueItem> *items = nullptr) const {
         std::string bytes;
         std::size_t at = 0;
         while (true) {
@@ -179,6 +182,8 @@ struct Parser {
                 return bytes;
             }
             std::string item;
+            std::string name;
+            const std::size_t itemStart = at;
             if (text[at] == '"') {
                 item = quoted(text, at);
             } else if (text[at] == '*') {
@@ -195,7 +200,9 @@ struct Parser {
                     fail("unknown name in value: " + text.substr(start));
                 }
                 item = found->second;
+                name = found->first;
             }
+            std::size_t itemEnd = at;
             while (at < text.size() && text[at] == ' ') {
                 ++at;
             }
@@ -210,9 +217,14 @@ struct Parser {
                     fail("'*' needs a count of 0 or more");
                 }
                 at += used;
+                itemEnd = at;
             }
+            const std::size_t before = bytes.size();
             for (long i = 0; i < times; ++i) {
                 bytes += item;
+            }
+            if (items != nullptr) {
+                items->push_back({itemStart, itemEnd, bytes.substr(before), name});
             }
         }
     }
@@ -220,20 +232,10 @@ struct Parser {
 
 } // namespace
 
-std::vector<DialogueCase> loadTable(const std::string &path,
-                                    const std::vector<std::string> &programs, Names *names) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        throw std::runtime_error("cannot read " + path);
-    }
-    Parser parser{path, 0, names != nullptr ? *names : Names{}};
-    std::vector<DialogueCase> cases;
-
-    // Logical lines: a key line plus the indented lines that continue it.
-    std::vector<std::pair<int, std::string>> entries;
+std::vector<TableEntry> readTableEntries(std::istream &file, const std::string &path) {
+    std::vector<TableEntry> entries;
     std::string line;
-    while (std::getline(file, line)) {
-        ++parser.lineNumber;
+    for (int number = 1; std::getline(file, line); ++number) {
         // A checkout that turned the line ends into CRLF reads the same.
         if (!line.empty() && line.back() == '\r') {
             line.pop_back();
@@ -243,13 +245,32 @@ std::vector<DialogueCase> loadTable(const std::string &path,
         }
         if (std::isspace(static_cast<unsigned char>(line[0])) != 0) {
             if (entries.empty()) {
-                parser.fail("continuation line without an entry");
+                throw std::runtime_error(path + ":" + std::to_string(number) +
+                                         ": continuation line without an entry");
             }
-            entries.back().second += '\n' + line;
+            entries.back().text += '\n' + line;
+            entries.back().lines.push_back(number);
         } else {
-            entries.emplace_back(parser.lineNumber, line);
+            entries.push_back({line, {number}});
         }
     }
+    return entries;
+}
+
+std::string readValue(const std::string &text, const Names &names, const std::string &path,
+                      int line, std::vector<ValueItem> *items) {
+    return Parser{path, line, names}.value(text, items);
+}
+
+std::vector<DialogueCase> loadTable(const std::string &path,
+                                    const std::vector<std::string> &programs, Names *names) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        throw std::runtime_error("cannot read " + path);
+    }
+    Parser parser{path, 0, names != nullptr ? *names : Names{}};
+    std::vector<DialogueCase> cases;
+    const std::vector<TableEntry> entries = readTableEntries(file, path);
 
     std::map<std::string, int> caseLines;    // case name: its line
     std::map<std::string, int> definedLines; // define name: its line
@@ -282,7 +303,9 @@ std::vector<DialogueCase> loadTable(const std::string &path,
         }
     };
 
-    for (const auto &[number, text] : entries) {
+    for (const TableEntry &entry : entries) {
+        const int number = entry.lines.front();
+        const std::string &text = entry.text;
         parser.lineNumber = number;
         const std::size_t split = text.find_first_of(" \n");
         const std::string key = text.substr(0, split);

@@ -216,24 +216,146 @@ INSTANTIATE_TEST_SUITE_P(LineEnds, Table, testing::Values("\n", "\r\n"),
                              return std::string(param.param[0] == '\r' ? "CRLF" : "LF");
                          });
 
-// --record prints a draft's case as the table pins it, ready to paste: the
-// system's words by their names; and the draft may use the names of the
-// table the suite runs.
-TEST(Record, PrintsStderrWithTheNamesOfTheSystemsWords) {
+// What --record makes of a table file: the file's text after recording the
+// cases that match `cases`, and what the recorder said.
+struct Recorded {
+    int status = -1;
+    std::string text;
+    std::string said;
+};
+
+std::string readFile(const std::string &path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+Recorded recordInPlace(const std::string &name, const std::string &text,
+                       const std::string &cases = "", const std::string &table = "") {
+    const std::string path = writeTable(name, text);
+    Recorded recorded;
+    std::ostringstream said;
+    recorded.status = record(path, table.empty() ? path : table, cases, said);
+    recorded.said = said.str();
+    recorded.text = readFile(path);
+    std::remove(path.c_str());
+    return recorded;
+}
+
+// The system's words are written by their names, and a draft of its own may
+// use the names of the table the suite runs.
+TEST(Record, WritesStderrWithTheNamesOfTheSystemsWords) {
     if (build().windows) {
         GTEST_SKIP() << "under wine the words are the runtime's, which no name stands for";
     }
     const std::string table = writeTable("record_table", "define GREETING \"Hello\"\n");
-    const std::string draft = writeTable(
-        "record_draft", "case d\nprogram dotdash\nstreams stdin-directory\nstdout GREETING\n");
-    std::ostringstream out;
-    const int status = record(draft, table, out);
+    const Recorded recorded = recordInPlace(
+        "record_draft", "case d\nprogram dotdash\nstreams stdin-directory\nstdout GREETING\n", "",
+        table);
     std::remove(table.c_str());
-    std::remove(draft.c_str());
-    EXPECT_EQ(status, 0);
-    EXPECT_NE(out.str().find("\nstderr \"dotdash: read error: \" EISDIR_TEXT \"\\n\"\n"),
-              std::string::npos)
-        << excerpt(out.str());
+    EXPECT_EQ(recorded.status, 0) << recorded.said;
+    EXPECT_EQ(recorded.text, "case d\nprogram dotdash\nstreams stdin-directory\n"
+                             "stdout \"Enter a string at most 50 characters please : \\n\"\n"
+                             "status 1\nstderr \"dotdash: read error: \" EISDIR_TEXT \"\\n\"\n");
+}
+
+const char dotdashTable[] =
+    "define LINE_PROMPT \"Enter a string at most 50 characters please : \"\n"
+    "define SHOWN \"\\n\\nPlain Text : \"\n"
+    "define CODES \"\\n\\n\"\n"
+    "define DONE \"\\n\\n\\n\"\n"
+    "\n";
+
+// In place: of a value that changed, only the items whose bytes changed are
+// written anew, with the names; the rest of the file stays to the byte.
+TEST(Record, RewritesOnlyWhatChanged) {
+    const std::string text = std::string(dotdashTable) +
+                             "# SOS, with its codes wrong\n"
+                             "case dotdash_sos\n"
+                             "program dotdash\n"
+                             "input \"SOS\\n\"\n"
+                             "stdout LINE_PROMPT SHOWN \"sos\" CODES\n"
+                             "    \"***   \" # S\n"
+                             "    \"-*-   \" # O, wrong\n"
+                             "    \"***   \" # S\n"
+                             "    DONE\n"
+                             "status 1\n"
+                             "\n"
+                             "case dotdash_et\n"
+                             "program dotdash\n"
+                             "input \"ET\\n\"\n"
+                             "stdout LINE_PROMPT SHOWN \"et\" CODES \"-   \" * 2 DONE\n";
+    const Recorded recorded = recordInPlace("record_in_place", text);
+    EXPECT_EQ(recorded.status, 0) << recorded.said;
+    std::string expected = text;
+    expected.replace(expected.find("\"-*-   \""), 8, "\"---   \"");
+    expected.erase(expected.find("status 1\n"), 9);
+    expected.replace(expected.find("\"-   \" * 2"), 10, "\"*   -   \"");
+    EXPECT_EQ(recorded.text, expected);
+    EXPECT_NE(recorded.said.find("case dotdash_sos: stdout, status recorded"), std::string::npos)
+        << recorded.said;
+}
+
+// A case without expectations gets them, with the names its program's cases
+// use or that no case uses yet; not with another program's.
+TEST(Record, WritesANewCaseWithTheNames) {
+    const std::string text = std::string(dotdashTable) +
+                             "define ONE_TO_FOUR \"1\\n2\\n3\\n4\\n\"\n"
+                             "define FIVE_TO_TWENTY \"5\\n6\\n7\\n8\\n9\\n10\\n11\\n12\\n13\\n"
+                             "14\\n15\\n16\\n17\\n18\\n19\\n20\\n\"\n"
+                             "case dotdash_e\n"
+                             "program dotdash\n"
+                             "input \"EEEEEEEEEEEEEEEEEEEE\"\n"
+                             "stdout LINE_PROMPT SHOWN \"e\" * 20 CODES \"*   \" * 20 DONE\n"
+                             "case countup_new\n"
+                             "program countup\n"
+                             "case dotdash_new\n"
+                             "program dotdash\n"
+                             "input \"EEEEE\"\n";
+    const Recorded recorded = recordInPlace("record_new", text, "_new$");
+    EXPECT_EQ(recorded.status, 0) << recorded.said;
+    EXPECT_EQ(recorded.text, text.substr(0, text.find("case dotdash_new")) +
+                                 "stdout ONE_TO_FOUR FIVE_TO_TWENTY\n"
+                                 "case dotdash_new\n"
+                                 "program dotdash\n"
+                                 "input \"EEEEE\"\n"
+                                 "stdout LINE_PROMPT SHOWN \"eeeee\" CODES \"*   \" * 5 DONE\n");
+    EXPECT_NE(recorded.said.find("2 cases: 2 recorded anew"), std::string::npos) << recorded.said;
+}
+
+// The table itself can be recorded: its names are its own, not a clash.
+TEST(Record, RecordsTheTableItself) {
+    const std::string text = std::string(dotdashTable) + "case dotdash_empty\nprogram dotdash\n"
+                                                         "stdout LINE_PROMPT SHOWN CODES DONE\n";
+    const Recorded recorded = recordInPlace("record_itself", text);
+    EXPECT_EQ(recorded.status, 0) << recorded.said;
+    EXPECT_EQ(recorded.text, text);
+    EXPECT_NE(recorded.said.find("case dotdash_empty: unchanged"), std::string::npos)
+        << recorded.said;
+}
+
+// A choice of cases that selects none is an error, not a record of nothing.
+TEST(Record, RefusesCasesThatSelectNone) {
+    const std::string text = "case countup_a\nprogram countup\n";
+    std::string message;
+    try {
+        recordInPlace("record_none", text, "^dotdash_");
+    } catch (const std::runtime_error &error) {
+        message = error.what();
+    }
+    EXPECT_NE(message.find("--cases=^dotdash_: no case of"), std::string::npos) << message;
+}
+
+// CRLF line ends stay CRLF.
+TEST(Record, KeepsCrlfLineEnds) {
+    const Recorded recorded = recordInPlace("record_crlf", "case countup_a\r\nprogram countup\r\n");
+    EXPECT_EQ(recorded.status, 0) << recorded.said;
+    std::string expected = "case countup_a\r\nprogram countup\r\nstdout \"1\\n\"\r\n";
+    for (int number = 2; number <= 20; ++number) {
+        expected += "    \"" + std::to_string(number) + "\\n\"\r\n";
+    }
+    EXPECT_EQ(recorded.text, expected);
 }
 
 // Under wine the system's words are whatever the runtime says: each name
