@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <stdexcept>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/types.h>
@@ -50,9 +51,22 @@ std::string fromWindowsText(const std::string &text, std::size_t *bare = nullptr
     return converted;
 }
 
+// What the runner could not set up, and why: the test that asked for it
+// fails, saying so (the runner goes on with the next one).
 [[noreturn]] void fatal(const char *what) {
-    std::perror(what);
-    std::abort();
+    throw std::runtime_error(std::string(what) + ": " + std::strerror(errno));
+}
+
+// In the child, before the program starts: the write end of the pipe on which
+// it tells the runner what of its set-up failed. The pipe closes at the exec,
+// so the runner reads nothing from it once the program runs.
+int setupReport = -1;
+
+[[noreturn]] void setupFailed(const std::string &what) {
+    const std::string report = what + ": " + std::strerror(errno) + "\n";
+    const int fd = setupReport >= 0 ? setupReport : 2;
+    static_cast<void>(::write(fd, report.data(), report.size()));
+    ::_exit(127);
 }
 
 void closeFd(int &fd) {
@@ -346,7 +360,9 @@ void closeStdin() {
 
 void stdinFromRoot() {
     const int root = ::open("/", O_RDONLY | O_DIRECTORY);
-    ::dup2(root, 0);
+    if (root < 0 || ::dup2(root, 0) < 0) {
+        setupFailed("opening / as stdin");
+    }
     ::close(root);
 }
 
@@ -356,7 +372,9 @@ void closeStdout() {
 
 void stdoutToFull() {
     const int full = ::open("/dev/full", O_WRONLY);
-    ::dup2(full, 1);
+    if (full < 0 || ::dup2(full, 1) < 0) {
+        setupFailed("opening /dev/full as stdout");
+    }
     ::close(full);
 }
 
@@ -395,23 +413,28 @@ std::string sanitizerOptions(const char *name, const char *ours) {
     ::signal(SIGPIPE, SIG_DFL);
     ::setenv("ASAN_OPTIONS", asanOptions.c_str(), 1);
     ::setenv("UBSAN_OPTIONS", ubsanOptions.c_str(), 1);
-    ::dup2(inRead, 0);
-    ::dup2(outWrite, 1);
-    ::dup2(errWrite, 2);
+    if (::dup2(inRead, 0) < 0 || ::dup2(outWrite, 1) < 0 || ::dup2(errWrite, 2) < 0) {
+        setupFailed("making the pipes fds 0 to 2");
+    }
     if (request.streams->inChild != nullptr) {
         request.streams->inChild();
     }
     // The program gets its three streams and nothing else of the runner's:
     // close_range where the system has it (Linux 5.9, glibc 2.34, FreeBSD),
-    // otherwise every descriptor up to the limit.
+    // otherwise every descriptor up to the limit. The set-up report stays
+    // open until the exec closes it.
+    const auto report = static_cast<unsigned>(std::max(setupReport, 2));
 #ifdef CLASSICRYPT_HAVE_CLOSE_RANGE
-    const bool closed = ::close_range(3, ~0U, 0) == 0;
+    const bool closed = (report == 2 || report == 3 || ::close_range(3, report - 1, 0) == 0) &&
+                        ::close_range(report + 1, ~0U, 0) == 0;
 #else
     const bool closed = false;
 #endif
     if (!closed) {
         for (long fd = 3, last = ::sysconf(_SC_OPEN_MAX); fd < last; ++fd) {
-            ::close(static_cast<int>(fd));
+            if (fd != setupReport) {
+                ::close(static_cast<int>(fd));
+            }
         }
     }
     std::vector<char *> args;
@@ -420,8 +443,7 @@ std::string sanitizerOptions(const char *name, const char *ours) {
     }
     args.push_back(nullptr);
     ::execvp(args[0], args.data());
-    std::perror(args[0]);
-    ::_exit(127);
+    setupFailed(std::string("starting ") + args[0]);
 }
 
 // The runner's end of the child's stdin, and what is still to be typed into
@@ -626,32 +648,72 @@ const StreamKind *findStreamKind(const std::string &name) {
 
 ChildResult runChild(const ChildRequest &request) {
     ::signal(SIGPIPE, SIG_IGN); // a child may exit before it has read all input
-    int inPipe[2];
-    int outPipe[2];
-    int errPipe[2];
+    int inPipe[2] = {-1, -1};
+    int outPipe[2] = {-1, -1};
+    int errPipe[2] = {-1, -1};
+    int report[2] = {-1, -1}; // what of its set-up failed in the child
     const StreamKind &kind = *request.streams;
-    kind.makeStdin(inPipe);
     const bool terminal = kind.terminal != Terminal::NONE;
-    if (terminal) {
-        // stdout is the terminal too; the runner reads it from the master,
-        // through a descriptor of its own.
-        outPipe[0] = closeOnExec(::dup(inPipe[1]));
-        outPipe[1] = inPipe[0];
-    } else {
-        makePipe(outPipe);
-    }
-    makePipe(errPipe);
-    HeldStdout held(request.streams->holdsStdout, outPipe[1]);
+    HeldStdout held(false, -1);
     const std::string asanOptions =
         sanitizerOptions("ASAN_OPTIONS", "abort_on_error=1:detect_leaks=1");
     const std::string ubsanOptions =
         sanitizerOptions("UBSAN_OPTIONS", "halt_on_error=1:abort_on_error=1:print_stacktrace=1");
-    const pid_t pid = ::fork();
-    if (pid < 0) {
-        fatal("fork");
+    pid_t pid = -1;
+    try {
+        kind.makeStdin(inPipe);
+        if (terminal) {
+            // stdout is the terminal too; the runner reads it from the master,
+            // through a descriptor of its own.
+            outPipe[0] = closeOnExec(::dup(inPipe[1]));
+            outPipe[1] = inPipe[0];
+        } else {
+            makePipe(outPipe);
+        }
+        makePipe(errPipe);
+        makePipe(report);
+        closeOnExec(report[0]);
+        closeOnExec(report[1]);
+        held = HeldStdout(request.streams->holdsStdout, outPipe[1]);
+        pid = ::fork();
+        if (pid < 0) {
+            fatal("fork");
+        }
+    } catch (const std::runtime_error &) {
+        if (!terminal) {
+            closeFd(outPipe[1]); // at a terminal, the same as inPipe[0]
+        }
+        for (int *fd : {&inPipe[0], &inPipe[1], &outPipe[0], &errPipe[0], &errPipe[1], &report[0],
+                        &report[1]}) {
+            closeFd(*fd);
+        }
+        throw;
     }
     if (pid == 0) {
+        setupReport = report[1];
         startProgram(request, inPipe[0], outPipe[1], errPipe[1], asanOptions, ubsanOptions);
+    }
+    ChildResult result;
+    closeFd(report[1]);
+    char reported[512];
+    for (ssize_t got = 0; (got = ::read(report[0], reported, sizeof reported)) != 0;) {
+        if (got > 0) {
+            result.setupFailed.append(reported, static_cast<std::size_t>(got));
+        } else if (errno != EINTR) {
+            break;
+        }
+    }
+    closeFd(report[0]);
+    if (!result.setupFailed.empty()) {
+        result.setupFailed.pop_back(); // its newline
+        if (!terminal) {
+            closeFd(outPipe[1]);
+        }
+        for (int *fd : {&inPipe[0], &inPipe[1], &outPipe[0], &errPipe[0], &errPipe[1]}) {
+            closeFd(*fd);
+        }
+        ::waitpid(pid, nullptr, 0);
+        return result;
     }
     // A terminal that hangs up: the runner keeps a descriptor of its slave
     // side, to stop its output just before the hang-up (see below).
@@ -665,7 +727,6 @@ ChildResult runChild(const ChildRequest &request) {
     }
     ::close(errPipe[1]);
 
-    ChildResult result;
     Typist typist(request, inPipe[1]);
     Output output{outPipe[0], errPipe[0], result};
     const auto deadline =

@@ -63,7 +63,22 @@ class DialogueTest : public testing::Test {
         if (undone && !undone->empty()) {
             GTEST_SKIP() << "the streams are not what the case sets up: " << *undone;
         }
-        const ChildResult result = runChild(request);
+        ChildResult result;
+        try {
+            result = runChild(request);
+        } catch (const std::runtime_error &error) {
+            ADD_FAILURE_AT(file, line)
+                << "case " << dialogue_.name << ": the runner could not set up its streams ("
+                << request.streams->name << "): " << error.what() << "; the program was not run";
+            return;
+        }
+        if (!result.setupFailed.empty()) {
+            ADD_FAILURE_AT(file, line)
+                << "case " << dialogue_.name << ": its streams (" << request.streams->name
+                << ") could not be set up in the child: " << result.setupFailed
+                << "; the program was not run";
+            return;
+        }
         if (result.overflowed) {
             ADD_FAILURE_AT(file, line) << "the program wrote more than " << request.outputLimit
                                        << " bytes to stdout or stderr; stdout: "
@@ -176,7 +191,12 @@ ChildResult runProgram(const std::string &program, const std::string &input,
     if (request.streams == nullptr) {
         throw std::logic_error("no streams kind " + streams);
     }
-    return runChild(request);
+    ChildResult result = runChild(request);
+    if (!result.setupFailed.empty()) {
+        throw std::runtime_error(program + ": streams " + streams +
+                                 " could not be set up in the child: " + result.setupFailed);
+    }
+    return result;
 }
 
 } // namespace classicrypt_test

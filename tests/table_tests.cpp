@@ -358,6 +358,17 @@ TEST(Record, KeepsCrlfLineEnds) {
     EXPECT_EQ(recorded.text, expected);
 }
 
+// What fails in the child before the program starts is reported as such,
+// not taken for what the program did: here its exec.
+TEST(Runner, ReportsWhatFailedInTheChildBeforeTheProgram) {
+    ChildRequest request;
+    request.argv = {build().programsDir + "/no-such-program"};
+    const ChildResult result = runChild(request);
+    EXPECT_EQ(result.setupFailed, "starting " + request.argv[0] + ": " + std::strerror(ENOENT));
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "") << "the report is not the program's stderr";
+}
+
 // Under wine the system's words are whatever the runtime says: each name
 // stands for one or more bytes of a line, and the rest is matched exactly.
 TEST(SystemWords, StandInForAnyWordsOfOneLine) {
