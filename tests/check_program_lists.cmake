@@ -55,7 +55,8 @@ endforeach()
 # The description's program lines: two blanks, the name, two blanks.
 file(READ ${SOURCE_DIR}/debian/control control)
 captures("${control}" "\n  ([a-z0-9]+)  " described)
-compare("the description in debian/control" "${described}" "${PROGRAMS}")
+compare("the description in debian/control (a line '  name  what it does')" "${described}"
+        "${PROGRAMS}")
 
 foreach(program IN LISTS PROGRAMS)
   if(NOT EXISTS ${SOURCE_DIR}/man/${program}.1)
