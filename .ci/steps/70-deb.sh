@@ -1,5 +1,5 @@
 # The .deb: dpkg-buildpackage in a copy of the working tree, the suite run in dh_auto_test.
-# packages: build-essential dpkg-dev debhelper cmake libgtest-dev groff-base
+# packages: build-essential dpkg-dev debhelper cmake libgtest-dev groff-base python3
 # dpkg-buildpackage writes the .deb, .buildinfo and .changes beside the source
 # tree, so a copy of the working tree sits alone in $CI_TMP/deb, where the
 # later steps find them. It takes SOURCE_DATE_EPOCH from debian/changelog, as
