@@ -14,6 +14,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -367,6 +368,55 @@ TEST(Runner, ReportsWhatFailedInTheChildBeforeTheProgram) {
     EXPECT_EQ(result.setupFailed, "starting " + request.argv[0] + ": " + std::strerror(ENOENT));
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, "") << "the report is not the program's stderr";
+}
+
+// Too few descriptors (ulimit -n): wherever the set-up runs out, in the
+// runner or in the child, the run says what failed; it is never taken for
+// what the program did. The limit is raised step by step from where no
+// descriptor is left, so that each of the two places runs out in turn.
+TEST(Runner, SaysWhichSetUpRanOutOfDescriptors) {
+    if (build().windows || !build().launcher.empty()) {
+        GTEST_SKIP() << "a launcher opens descriptors of its own";
+    }
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    const int lowest = ::dup(0);
+    ASSERT_GE(lowest, 0);
+    ::close(lowest);
+    ChildRequest request = requestFor("countup");
+    request.streams = findStreamKind("stdout-full");
+    ASSERT_NE(request.streams, nullptr);
+    const std::string tooMany = std::strerror(EMFILE);
+    bool inRunner = false;
+    bool inChild = false;
+    bool ran = false;
+    for (int limit = lowest; limit < lowest + 32 && !ran; ++limit) {
+        rlimit lowered = saved;
+        lowered.rlim_cur = static_cast<rlim_t>(limit);
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+        std::string thrown;
+        ChildResult result;
+        try {
+            result = runChild(request);
+        } catch (const std::runtime_error &error) {
+            thrown = error.what();
+        }
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+        if (!thrown.empty()) {
+            EXPECT_NE(thrown.find(tooMany), std::string::npos) << thrown;
+            inRunner = true;
+        } else if (!result.setupFailed.empty()) {
+            EXPECT_EQ(result.setupFailed, "opening /dev/full as stdout: " + tooMany);
+            inChild = true;
+        } else {
+            // The program ran: what it did with so few descriptors is its own
+            // affair (a sanitizer's run-time may need some of its own).
+            ran = true;
+        }
+    }
+    EXPECT_TRUE(inRunner) << "no limit made the runner's own set-up fail";
+    EXPECT_TRUE(inChild) << "no limit made the child's set-up fail";
+    EXPECT_TRUE(ran) << "no limit let the program run";
 }
 
 // Under wine the system's words are whatever the runtime says: each name
