@@ -399,6 +399,9 @@ TEST(Runner, SaysWhichSetUpRanOutOfDescriptors) {
         try {
             result = runChild(request);
         } catch (const std::runtime_error &error) {
+            // UndefinedBehaviorSanitizer checks the call below with a pipe
+            // of its own: the descriptors come back first.
+            ::setrlimit(RLIMIT_NOFILE, &saved);
             thrown = error.what();
         }
         ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
