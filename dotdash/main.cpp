@@ -3,9 +3,20 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
+
+// stdin's buffer. At a terminal a read returns at most one line, and no more
+// of it than the buffer holds; what did not fit would stay on the terminal
+// when the program ends, and the next reader there is the shell, which would
+// run the rest of the typed line as a command. A line of Linux's terminal
+// holds at most 4096 bytes, so with this buffer a line the program reads any
+// part of is read whole, and lines typed after it stay for the next reader.
+// From a pipe or a file the reads are blocks, as the C library's own buffer
+// takes them.
+constexpr std::size_t INPUT_BUFFER_SIZE = 4096;
 
 constexpr int LINE_SIZE = 50; // at most 49 characters and the terminating zero
 constexpr int ALPHABET_LENGTH = 26;
@@ -56,6 +67,12 @@ int finishOutput(int status) {
 } // namespace
 
 int main() {
+    // The buffer is main's, so the run never returns from main: it ends by
+    // std::exit from inside it, and the C library's last use of stdin at
+    // exit (on a file, moving the offset back to the last byte used) comes
+    // while the buffer still exists.
+    char inputBuffer[INPUT_BUFFER_SIZE];
+    std::setvbuf(stdin, inputBuffer, _IOFBF, INPUT_BUFFER_SIZE);
     char line[LINE_SIZE];
     std::fputs("Enter a string at most 50 characters please : ", stdout);
     std::fflush(stdout);
@@ -66,7 +83,7 @@ int main() {
         std::putchar('\n');
         std::fprintf(stderr, "dotdash: read error: %s\n",
                      reason != 0 ? std::strerror(reason) : "input failed");
-        return finishOutput(1);
+        std::exit(finishOutput(1));
     }
     if (length > 0 && line[length - 1] == '\n') {
         line[--length] = '\0';
@@ -89,5 +106,5 @@ int main() {
         }
     }
     std::fputs("\n\n\n", stdout);
-    return finishOutput(0);
+    std::exit(finishOutput(0));
 }

@@ -6,11 +6,22 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <random>
 
 namespace {
+
+// stdin's buffer. At a terminal a read returns at most one line, and no more
+// of it than the buffer holds; what did not fit would stay on the terminal
+// when the program ends, and the next reader there is the shell, which would
+// run the rest of the typed line as a command. A line of Linux's terminal
+// holds at most 4096 bytes, so with this buffer a line the program reads any
+// part of is read whole, and lines typed after it stay for the next reader.
+// From a pipe or a file the reads are blocks, as the C library's own buffer
+// takes them.
+constexpr std::size_t INPUT_BUFFER_SIZE = 4096;
 
 constexpr int CIPHER_LENGTH = 31;
 
@@ -221,9 +232,15 @@ int finishOutput(int status) {
 } // namespace
 
 int main() {
+    // The buffer is main's, so the run never returns from main: it ends by
+    // std::exit from inside it, and the C library's last use of stdin at
+    // exit (on a file, moving the offset back to the last byte used) comes
+    // while the buffer still exists.
+    char inputBuffer[INPUT_BUFFER_SIZE];
+    std::setvbuf(stdin, inputBuffer, _IOFBF, INPUT_BUFFER_SIZE);
     int cipherBits[CIPHER_LENGTH] = {};
     if (!readCipher(cipherBits, CIPHER_LENGTH)) {
-        return finishOutput(1);
+        std::exit(finishOutput(1));
     }
     runTest1(cipherBits, CIPHER_LENGTH);
     if (runTest2(cipherBits, CIPHER_LENGTH) == 1) {
@@ -231,5 +248,5 @@ int main() {
     } else {
         std::fputs("\n\nThe cipher is not random. There is a rule in cipher.\n\n", stdout);
     }
-    return finishOutput(0);
+    std::exit(finishOutput(0));
 }

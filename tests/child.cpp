@@ -174,6 +174,67 @@ void makePipe(int ends[2]) {
     }
 }
 
+// A regular file for stdin, written before the program starts: ends[0] is
+// opened read-only for the child (the runner keeps it too: the two share the
+// file's offset), ends[1] for the runner to write the input through. The
+// file is unlinked at once, so nothing is left behind.
+void makeStdinFile(int ends[2]) {
+    const char *folder = std::getenv("TMPDIR");
+    std::string path = folder != nullptr && *folder != '\0' ? folder : "/tmp";
+    path += "/classicrypt_stdin_XXXXXX";
+    ends[1] = closeOnExec(::mkstemp(path.data()));
+    ends[0] = ends[1] < 0 ? -1 : closeOnExec(::open(path.c_str(), O_RDONLY));
+    if (ends[1] < 0 || ends[0] < 0 || ::unlink(path.c_str()) != 0) {
+        fatal("the file for stdin");
+    }
+}
+
+void writeAll(int fd, const std::string &bytes) {
+    for (std::size_t done = 0; done < bytes.size();) {
+        const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (put < 0 && errno != EINTR) {
+            fatal("writing the file for stdin");
+        }
+        done += put > 0 ? static_cast<std::size_t>(put) : 0;
+    }
+}
+
+// The file's bytes from the offset its reader left it at.
+std::string restOfFile(int fd) {
+    std::string rest;
+    char buffer[65536];
+    off_t at = ::lseek(fd, 0, SEEK_CUR);
+    ssize_t got = 0;
+    while (at >= 0 && (got = ::pread(fd, buffer, sizeof buffer, at)) > 0) {
+        rest.append(buffer, static_cast<std::size_t>(got));
+        at += got;
+    }
+    return rest;
+}
+
+// What the terminal still holds for its next reader, read through its slave
+// side: in canonical mode a read would take only whole lines, so it is read
+// in non-canonical mode, which hands over every byte queued.
+std::string restOfTerminal(int slave) {
+    termios settings{};
+    if (::tcgetattr(slave, &settings) != 0) {
+        fatal("reading the terminal's settings");
+    }
+    settings.c_lflag &= ~static_cast<tcflag_t>(ICANON);
+    settings.c_cc[VMIN] = 0;
+    settings.c_cc[VTIME] = 0;
+    if (::tcsetattr(slave, TCSANOW, &settings) != 0) {
+        fatal("tcsetattr");
+    }
+    std::string rest;
+    char buffer[4096];
+    ssize_t got = 0;
+    while ((got = ::read(slave, buffer, sizeof buffer)) > 0) {
+        rest.append(buffer, static_cast<std::size_t>(got));
+    }
+    return rest;
+}
+
 // The terminal: a pseudo-terminal whose slave side is the child's stdin and
 // stdout, its master side the runner's keyboard and screen; stderr stays a
 // pipe, so that it is checked apart from the dialogue, as ever. Its line
@@ -354,6 +415,12 @@ void closeStdout() {
     ::close(1);
 }
 
+// As some parents leave it for their children (a shell started with it
+// ignored, a program that ignores it and starts another).
+void ignoreSigpipe() {
+    ::signal(SIGPIPE, SIG_IGN);
+}
+
 void stdoutToFull() {
     const int full = ::open("/dev/full", O_WRONLY);
     ::dup2(full, 1);
@@ -431,7 +498,7 @@ class Typist {
   public:
     Typist(const ChildRequest &request, int fd) : request_(request), fd_(fd) {
         ::fcntl(fd_, F_SETFL, O_NONBLOCK);
-        if (request_.steps.empty()) {
+        if (request_.steps.empty() && !request_.streams->stdinFile) {
             pending_ = typed(request_.input);
         }
     }
@@ -471,6 +538,10 @@ class Typist {
     // terminal kind holds stdout, the one user of this.
     [[nodiscard]] bool allRead() const {
         return unreadInPipe(fd_) == 0;
+    }
+    // What is still to be typed.
+    [[nodiscard]] const std::string &untyped() const {
+        return pending_;
     }
     // The prompt it waits for, if any.
     [[nodiscard]] std::string waitingFor() const {
@@ -593,6 +664,20 @@ const std::vector<StreamKind> &streamKinds() {
          "wine does not hand a non-blocking pipe to a program as it is: a write to the full "
          "pipe waits instead of failing",
          nullptr, makePipe, closeFd, true, nullptr, Terminal::NONE},
+        {"stdin-file",
+         "a regular file holding the input: seekable, its end the end of input; what the program "
+         "leaves unread is the file's rest from the offset it leaves",
+         nullptr, nullptr, makeStdinFile, closeFd, false, nullptr, Terminal::NONE, true},
+        {"stdout-reader-gone",
+         "stdout is a pipe whose reader has gone before the program writes (as in `prog | head -3` "
+         "once head has ended); SIGPIPE at its default, so the first write ends the program",
+         "a Windows program has no SIGPIPE: its write to a pipe without a reader fails, as "
+         "stdout-reader-gone-sigpipe-ignored pins",
+         nullptr, makePipe, closeFd, false, nullptr, Terminal::NONE, false, true},
+        {"stdout-reader-gone-sigpipe-ignored",
+         "the same pipe without a reader, with SIGPIPE ignored, as some parents leave it: every "
+         "write fails (EPIPE)",
+         nullptr, nullptr, makePipe, closeFd, false, ignoreSigpipe, Terminal::NONE, false, true},
         {"terminal",
          "a terminal (pseudo-terminal) for stdin and stdout, stderr a pipe: no echo, LF written "
          "as it is, a read returns a line; stdin stays open until the program exits, so that "
@@ -613,6 +698,10 @@ const std::vector<StreamKind> &streamKinds() {
          takeTerminal, Terminal::HANGS_UP_WRITING},
     };
     return kinds;
+}
+
+bool seesUnread(const StreamKind &kind) {
+    return kind.stdinFile || kind.terminal == Terminal::OPEN;
 }
 
 const StreamKind *findStreamKind(const std::string &name) {
@@ -640,6 +729,13 @@ ChildResult runChild(const ChildRequest &request) {
     } else {
         makePipe(outPipe);
     }
+    if (kind.stdoutReaderGone) {
+        closeFd(outPipe[0]);
+    }
+    if (kind.stdinFile) {
+        writeAll(inPipe[1], request.windowsText ? toWindowsText(request.input) : request.input);
+        closeFd(inPipe[1]);
+    }
     makePipe(errPipe);
     HeldStdout held(request.streams->holdsStdout, outPipe[1]);
     const std::string asanOptions =
@@ -657,7 +753,11 @@ ChildResult runChild(const ChildRequest &request) {
     // side, to stop its output just before the hang-up (see below).
     const bool hangsUp = terminal && kind.terminal != Terminal::OPEN;
     int stopper = hangsUp ? inPipe[0] : -1;
-    if (!hangsUp) {
+    // A kind that sees what is left unread keeps the child's end of stdin
+    // (the terminal's slave side, or the file at the child's offset) to read
+    // it once the program has ended.
+    int childStdin = seesUnread(kind) ? inPipe[0] : -1;
+    if (!hangsUp && childStdin < 0) {
         ::close(inPipe[0]);
     }
     if (!terminal) {
@@ -774,12 +874,23 @@ ChildResult runChild(const ChildRequest &request) {
             }
         }
     }
+    // The terminal, read before the master closes (which would hang it up):
+    // the program has ended, so nothing more of it is read.
+    if (childStdin >= 0 && terminal && exited) {
+        result.unread = restOfTerminal(childStdin) + typist.untyped();
+        result.unreadKnown = true;
+    }
     typist.end();
     typist.close();
     closeFd(stopper);
     output.closeAll();
     int waitStatus = 0;
     ::waitpid(pid, &waitStatus, 0);
+    if (childStdin >= 0 && kind.stdinFile) {
+        result.unread = restOfFile(childStdin);
+        result.unreadKnown = true;
+    }
+    closeFd(childStdin);
     result.out.resize(std::min(result.out.size(), request.outputLimit));
     result.err.resize(std::min(result.err.size(), request.outputLimit));
     if (request.windowsText) {

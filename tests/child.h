@@ -54,7 +54,19 @@ struct StreamKind {
     // when they stay as they are.
     void (*inChild)();
     Terminal terminal;
+    // stdin is a regular file that holds the input, written before the
+    // program starts: seekable, and ending where the input ends. No steps.
+    bool stdinFile = false;
+    // stdout is a pipe whose reader has gone before the program starts, as
+    // in a pipeline whose reader has ended (`prog | head -3`).
+    bool stdoutReaderGone = false;
 };
+
+// Whether a run of that kind shows what the program left unread: what the
+// terminal still holds (a terminal that stays), or the file's bytes from
+// its offset on (a file). Through a pipe, what stays in it depends on how
+// much was typed by the time the program ended.
+bool seesUnread(const StreamKind &kind);
 
 // The kinds; the first is plain pipes, the default.
 const std::vector<StreamKind> &streamKinds();
@@ -87,6 +99,12 @@ struct ChildResult {
     bool overflowed = false;          // stopped at outputLimit
     std::size_t bareLineFeeds = 0;    // windowsText: LFs that came without a CR
     std::string waitingFor;           // the prompt that never appeared, when timed out
+    // What stdin still held for the next reader when the program ended, for
+    // a kind that sees it (seesUnread): at a terminal, the bytes still queued
+    // there and any not yet typed; for a file, its bytes from the offset the
+    // program left it at.
+    std::string unread;
+    bool unreadKnown = false;
 };
 
 ChildResult runChild(const ChildRequest &request);

@@ -216,13 +216,7 @@ mutant(R, "readBit(&cipherBits[i]);", "readBit(&cipherBits[i + 1]);",
 mutant(R, "        }\n        return true;\n    }\n\n    // Seeded",
        "        }\n        std::getchar();\n        return true;\n    }\n\n    // Seeded",
        "one byte read after the 31st value",
-       where="readCipher | if (first == 'y')",
-       equivalent="the 31st value ends at a white-space byte, which is put back, or at the end of input; "
-       "the extra read takes that byte back, or meets the end again, which the C library "
-       "keeps, so it never reads and never waits. Would show: stdin left open after the 31st "
-       "value, or a terminal where Ctrl+D ends it; tried: a pipe left open after the values "
-       "with and without a newline, and at a terminal a value a line, all on one line, and "
-       "the last value ended by Ctrl+D twice: the same as the program each time")
+       where="readCipher | if (first == 'y')")
 mutant(R, "std::printf(\"cipher[%d] = \", i);", "std::printf(\"cipher[%d] = \", i + 1);",
        "value prompts counted from 1",
        where="readCipher | if (first == 'y') | for (int i = 0; i < count;)")
@@ -345,11 +339,7 @@ mutant(R, "    while (c != EOF && std::isspace(static_cast<unsigned char>(c)) ==
        where="readBit | while (c != EOF && std::isspace(static_cast<unsigned char>(c)) == 0)")
 mutant(R, "        std::ungetc(c, stdin); // the separator", "        // the separator",
        "value: the separator after a token is consumed, not put back",
-       where="readBit | if (c != EOF)",
-       equivalent="the byte put back is always white space, which the next read skips; after the 31st "
-       "value nothing more is read, and the byte was read either way. Would show: stdin left "
-       "open, or a terminal giving a line a read; tried: both, values a line each and all on "
-       "one line, and Ctrl+D after the last." + TOKENS)
+       where="readBit | if (c != EOF)")
 mutant(R, "        std::ungetc(c, stdin); // the separator",
        "        std::getchar(); // the separator",
        "value: one byte after the separator read and dropped",
@@ -724,7 +714,7 @@ mutant(R, "errno != 0 ? std::strerror(errno) : \"output failed\");",
 mutant(R, "\"randtest: write error: %s\\n\"", "\"randtest: write error: %s\"",
        "write error: the message has no line end",
        where="finishOutput | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)")
-mutant(R, "        return finishOutput(1);", "        return finishOutput(0);",
+mutant(R, "        std::exit(finishOutput(1));", "        std::exit(finishOutput(0));",
        "a run stopped by its input exits with 0",
        where="main | if (!readCipher(cipherBits, CIPHER_LENGTH))")
 mutant(R, "        return 1;\n    }\n    return status;", "        return status;\n    }\n    return status;",
@@ -734,6 +724,13 @@ mutant(R, "std::fputs(\"\\n\\nThe cipher is random. No rule.\\n\\n\", stdout);",
        "std::fputs(\"\\n\\nThe cipher is random. No rule.\\n\", stdout);",
        "verdict ends with one newline",
        where="main | if (runTest2(cipherBits, CIPHER_LENGTH) == 1)")
+
+# stdin's buffer: what a terminal line leaves for the shell.
+mutant(R, "constexpr std::size_t INPUT_BUFFER_SIZE = 4096;",
+       "constexpr std::size_t INPUT_BUFFER_SIZE = 4095;",
+       "stdin's buffer a byte short of a terminal's longest line", where="INPUT_BUFFER_SIZE")
+mutant(R, "    std::setvbuf(stdin, inputBuffer, _IOFBF, INPUT_BUFFER_SIZE);\n", "",
+       "stdin keeps the C library's buffer, 1024 bytes at a terminal", where="main")
 
 # ---------------------------------------------------------------- keyshift
 
@@ -803,11 +800,7 @@ mutant(K, "        if (kept < SIZE) {", "        if (kept <= SIZE) {",
        where="readEntry | if (kept < SIZE)", bounds=True)
 mutant(K, "        std::ungetc(c, stdin);\n", "        // the separator is dropped\n",
        "entry: the separator after a token is consumed, not put back",
-       where="readEntry | if (c != EOF)",
-       equivalent="the byte put back is always white space, which the next read skips; after the key "
-       "nothing more is read, and the byte was read either way. Would show: stdin left open, "
-       "or a terminal giving a line a read; tried: both, a word a line and both on one line, "
-       "and Ctrl+D after the key." + KEY_ENTRIES)
+       where="readEntry | if (c != EOF)")
 mutant(K, "        std::ungetc(c, stdin);\n", "        std::getchar();\n",
        "entry: one byte after the separator read and dropped",
        where="readEntry | if (c != EOF)")
@@ -977,8 +970,8 @@ mutant(K, "        cipherText[i] = alphabetUpperCase[cipherTextNumbers[i]];",
 mutant(K, "    std::fwrite(cipherText, 1, PLAIN_LENGTH, stdout);",
        "    std::fwrite(cipherText, 1, PLAIN_LENGTH - 1, stdout);", "cipher text: nine letters",
        where="main")
-mutant(K, "    std::fputs(\"\\n\\n\", stdout);\n    return finishOutput(0);",
-       "    std::fputs(\"\\n\", stdout);\n    return finishOutput(0);", "report ends with one newline",
+mutant(K, "    std::fputs(\"\\n\\n\", stdout);\n    std::exit(finishOutput(0));",
+       "    std::fputs(\"\\n\", stdout);\n    std::exit(finishOutput(0));", "report ends with one newline",
        where="main")
 mutant(K, "                plainText, PLAIN_LENGTH) ||", "                plainText, PLAIN_LENGTH) &&",
        "a key is asked for only when the plain text failed",
@@ -999,9 +992,16 @@ mutant(K, "errno != 0 ? std::strerror(errno) : \"output failed\");",
 mutant(K, "\"keyshift: write error: %s\\n\"", "\"keyshift: write error: %s\"",
        "write error: the message has no line end",
        where="finishOutput | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)")
-mutant(K, "        return finishOutput(1);", "        return finishOutput(0);",
+mutant(K, "        std::exit(finishOutput(1));", "        std::exit(finishOutput(0));",
        "a run stopped by its input exits with 0",
        where="main | if (!askFor(")
+
+# stdin's buffer: what a terminal line leaves for the shell.
+mutant(K, "constexpr std::size_t INPUT_BUFFER_SIZE = 4096;",
+       "constexpr std::size_t INPUT_BUFFER_SIZE = 4095;",
+       "stdin's buffer a byte short of a terminal's longest line", where="INPUT_BUFFER_SIZE")
+mutant(K, "    std::setvbuf(stdin, inputBuffer, _IOFBF, INPUT_BUFFER_SIZE);\n", "",
+       "stdin keeps the C library's buffer, 1024 bytes at a terminal", where="main")
 
 # ---------------------------------------------------------------- dotdash
 
@@ -1146,9 +1146,16 @@ mutant(D, "if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {",
 mutant(D, "errno != 0 ? std::strerror(errno) : \"output failed\");",
        "std::strerror(errno));", "write error: \"Success\" for a lost reason",
        where="finishOutput | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)")
-mutant(D, "        return finishOutput(1);", "        return finishOutput(0);",
+mutant(D, "        std::exit(finishOutput(1));", "        std::exit(finishOutput(0));",
        "a failed read exits with 0",
        where="main | if (length < 0)")
+
+# stdin's buffer: what a terminal line leaves for the shell.
+mutant(D, "constexpr std::size_t INPUT_BUFFER_SIZE = 4096;",
+       "constexpr std::size_t INPUT_BUFFER_SIZE = 4095;",
+       "stdin's buffer a byte short of a terminal's longest line", where="INPUT_BUFFER_SIZE")
+mutant(D, "    std::setvbuf(stdin, inputBuffer, _IOFBF, INPUT_BUFFER_SIZE);\n", "",
+       "stdin keeps the C library's buffer, 1024 bytes at a terminal", where="main")
 
 # ---------------------------------------------------------------- countup
 

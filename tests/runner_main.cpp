@@ -87,9 +87,15 @@ class DialogueTest : public testing::Test {
                 << "\nstdout so far: " << excerpt(result.out, 2048, true);
             return;
         }
-        if (result.signal != 0) {
-            ADD_FAILURE_AT(file, line) << "killed by signal " << result.signal << "; stderr:\n"
-                                       << excerpt(result.err);
+        if (result.signal != expected.signal) {
+            ADD_FAILURE_AT(file, line)
+                << (result.signal != 0 ? "killed by signal " + std::to_string(result.signal)
+                                       : "exit status " + std::to_string(result.exitStatus))
+                << (expected.signal != 0
+                        ? ", expected to end by signal " + std::to_string(expected.signal)
+                        : std::string())
+                << "; stderr:\n"
+                << excerpt(result.err);
             return;
         }
 
@@ -102,13 +108,17 @@ class DialogueTest : public testing::Test {
             ADD_FAILURE_AT(file, line)
                 << "stdout has " << result.bareLineFeeds << " line ends without a CR";
         }
-        if (result.exitStatus != expected.status) {
+        if (expected.signal == 0 && result.exitStatus != expected.status) {
             ADD_FAILURE_AT(file, line) << "exit status " << result.exitStatus << ", expected "
                                        << expected.status << "; stderr: " << excerpt(err);
         }
         if (!matchesWithWords(expected.err, err)) {
             ADD_FAILURE_AT(file, line)
                 << "stderr: " << describeMismatch(shownWithWords(expected.err), err);
+        }
+        if (result.unreadKnown && result.unread != expected.unread) {
+            ADD_FAILURE_AT(file, line) << "left unread for the next reader: "
+                                       << describeMismatch(expected.unread, result.unread);
         }
     }
 
@@ -176,7 +186,12 @@ int record(const std::string &path, const std::string &table, std::ostream &out)
             continue;
         }
         const ChildResult result = runChild(requestForCase(dialogue));
-        if (result.timedOut || result.signal != 0 || result.overflowed) {
+        const auto &signals = signalNames();
+        const auto signal = std::find_if(signals.begin(), signals.end(), [&](const SignalName &n) {
+            return n.number == result.signal;
+        });
+        if (result.timedOut || result.overflowed ||
+            (result.signal != 0 && signal == signals.end())) {
             out << ": did not end by itself ("
                 << (result.timedOut     ? "timed out"
                     : result.overflowed ? "flooded its output"
@@ -184,11 +199,16 @@ int record(const std::string &path, const std::string &table, std::ostream &out)
                 << ")";
         }
         out << "\nstdout " << tableValue(result.out) << "\n";
-        if (result.exitStatus != 0) {
+        if (result.signal != 0 && signal != signals.end()) {
+            out << "signal " << signal->name << "\n";
+        } else if (result.exitStatus != 0) {
             out << "status " << result.exitStatus << "\n";
         }
         if (!result.err.empty()) {
             out << "stderr " << tableValue(result.err, systemNames) << "\n";
+        }
+        if (result.unreadKnown && !result.unread.empty()) {
+            out << "unread " << tableValue(result.unread) << "\n";
         }
         out << "\n";
     }
