@@ -386,7 +386,9 @@ std::vector<DialogueCase> loadTable(const std::string &path,
                 for (const SignalName &n : known) {
                     message += std::string(" ") + n.name;
                 }
-                parser.fail(message + ", not '" + rest + "'");
+                message += ", not '";
+                message += rest;
+                parser.fail(message + "'");
             }
             expected.signal = found->number;
         } else if (key == "later") {
