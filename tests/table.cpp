@@ -231,6 +231,21 @@ struct Parser {
     }
 };
 
+// The names of the kinds that have that fact, as "a, b or c".
+std::string kindsWith(bool StreamKind::*fact) {
+    std::vector<std::string> names;
+    for (const StreamKind &kind : streamKinds()) {
+        if (kind.*fact) {
+            names.emplace_back(kind.name);
+        }
+    }
+    std::string text;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        text += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i];
+    }
+    return text;
+}
+
 } // namespace
 
 std::vector<DialogueCase> loadTable(const std::string &path,
@@ -273,36 +288,20 @@ std::vector<DialogueCase> loadTable(const std::string &path,
             parser.fail("case '" + c.name + "' names no program");
         }
         const StreamKind &kind = *c.request.streams;
-        if (given.count("unread") != 0 && !seesUnread(kind)) {
-            parser.fail("case '" + c.name + "': 'unread' needs streams stdin-file or terminal");
+        if (given.count("unread") != 0 && !kind.seesUnread) {
+            parser.fail("case '" + c.name + "': 'unread' needs streams " +
+                        kindsWith(&StreamKind::seesUnread));
         }
-        if (kind.stdinFile && (!c.request.steps.empty() || c.request.keepStdinOpen)) {
-            parser.fail("case '" + c.name + "': " + kind.name +
-                        " takes an input, no steps and no stdin-open");
+        if (given.count("later") != 0 && !kind.typesLater) {
+            parser.fail("case '" + c.name + "': 'later' needs streams " +
+                        kindsWith(&StreamKind::typesLater));
         }
         if (given.count("signal") != 0 && given.count("status") != 0) {
             parser.fail("case '" + c.name + "': a program that ends by a signal has no status");
         }
-        const bool holds = c.request.streams->holdsStdout;
-        if (given.count("later") != 0 && !holds) {
-            parser.fail("case '" + c.name + "': 'later' needs streams stdout-fails-once");
-        }
-        if (holds && (c.request.input.empty() || !c.request.steps.empty())) {
-            parser.fail("case '" + c.name + "': " + c.request.streams->name +
-                        " needs an input, and no steps");
-        }
-        // A hang-up's point must be certain: where the program waits after
-        // the last text expected, with nothing typed that it may not have read.
-        const Terminal terminal = c.request.streams->terminal;
-        if (terminal == Terminal::HANGS_UP_READING &&
-            (c.request.steps.empty() || !c.request.steps.back().send.empty())) {
-            parser.fail("case '" + c.name + "': " + c.request.streams->name +
-                        " needs expect/send steps, the last an expect without a send");
-        }
-        if (terminal == Terminal::HANGS_UP_WRITING &&
-            (!c.request.input.empty() || !c.request.steps.empty())) {
-            parser.fail("case '" + c.name + "': " + c.request.streams->name +
-                        " takes no input and no steps");
+        const char *fault = kind.refuses != nullptr ? kind.refuses(c.request) : nullptr;
+        if (fault != nullptr) {
+            parser.fail("case '" + c.name + "': " + kind.name + fault);
         }
     };
 
