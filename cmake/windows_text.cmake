@@ -5,7 +5,7 @@ cmake_minimum_required(VERSION 3.25)
 # (ASCII, since the console's type shows a file in the console's code page,
 # which is not UTF-8, and Notepad shows it in its own: only ASCII reads the
 # same in both.)
-#   cmake -DINPUT=README.md -DOUTPUT=README.txt -P windows_text.cmake
+#   cmake -DINPUT=windows/README.txt -DOUTPUT=README.txt -P windows_text.cmake
 #   cmake -DGROFF=/usr/bin/groff -DINPUT=man/prog.1 -DOUTPUT=prog.txt -P windows_text.cmake
 if(GROFF)
   execute_process(COMMAND ${GROFF} -ww -man -Tascii -P-cbou -rHY=0 ${INPUT}

@@ -23,8 +23,8 @@ cmake_minimum_required(VERSION 3.25)
 # A quotation of the programs' words is, in README.md, a code span in double
 # quotes, `"Run Test 1 is fail."`; in a man page, text in \(lq and \(rq. It
 # must be found whole (with "..." for text left out) in what a program wrote
-# in one run: in one of its examples, or with no input at all, with a
-# directory as stdin, or with /dev/full as stdout. In README.md, the program is the one whose section
+# in one run: in one of its examples, or (on stderr) with no input at all,
+# with a directory as stdin, or with /dev/full as stdout. In README.md, the program is the one whose section
 # (## name) the quotation is in, elsewhere any; in a man page, its program.
 #
 # Every program must have an example in README.md, every man page one of its
@@ -341,17 +341,25 @@ foreach(program IN LISTS need_examples)
   endif()
 endforeach()
 
-# What each program writes with no input, and with a directory as stdin.
+# What each program writes on stderr with no input, with a directory as
+# stdin, and with /dev/full as stdout. (Not stdout: with no input, randtest
+# draws at random, and a quotation must not be found by chance.)
 file(WRITE ${WORK_DIR}/nothing.in "")
 foreach(program IN LISTS PROGRAMS)
-  run_program(${program} ${WORK_DIR}/nothing.in)
-  run_program(${program} /)
-  if(EXISTS /dev/full)
+  foreach(stdin_stdout IN ITEMS "${WORK_DIR}/nothing.in" "/" "${WORK_DIR}/nothing.in;/dev/full")
+    list(GET stdin_stdout 0 stdin)
+    set(stdout OUTPUT_VARIABLE run_out)
+    if(stdin_stdout MATCHES ";")
+      if(NOT EXISTS /dev/full)
+        continue()
+      endif()
+      set(stdout OUTPUT_FILE /dev/full)
+    endif()
     execute_process(COMMAND ${LAUNCHER} ${PROGRAM_DIR}/${program}${SUFFIX}
-                    INPUT_FILE ${WORK_DIR}/nothing.in OUTPUT_FILE /dev/full ERROR_VARIABLE run_err)
+                    INPUT_FILE ${stdin} ${stdout} ERROR_VARIABLE run_err)
     math(EXPR run_number "${run_number} + 1")
     set(written_${program}_${run_number} "${run_err}")
-  endif()
+  endforeach()
 endforeach()
 
 foreach(index RANGE 1 ${quote_count})
