@@ -171,8 +171,7 @@ file(READ ${DOC} doc)
 if(doc_name STREQUAL "README.md")
   string(APPEND doc "\n<!-- the end -->\n") # ends a code block that ends the file
 endif()
-set(quotes "")      # each: file:line, program or "", the quoted text; in quote_N
-set(quote_count 0)
+set(quote_count 0) # quotation N: quote_where_N, quote_program_N (or ""), quote_text_N
 macro(add_quote where program text)
   math(EXPR quote_count "${quote_count} + 1")
   set(quote_where_${quote_count} "${where}")
