@@ -11,7 +11,7 @@ execute_process(COMMAND ${GROFF} -ww -z -man ${PAGE} RESULT_VARIABLE failed ERRO
 if(failed OR NOT warnings STREQUAL "")
   message(FATAL_ERROR "${PAGE}:\n${warnings}")
 endif()
-foreach(section NAME SYNOPSIS DESCRIPTION OPTIONS EXAMPLE "EXIT STATUS" "SEE ALSO")
+foreach(section NAME SYNOPSIS DESCRIPTION OPTIONS "EXIT STATUS" EXAMPLES "SEE ALSO")
   file(STRINGS ${PAGE} heading REGEX "^\\.SH \"?${section}\"?$")
   if(NOT heading)
     message(FATAL_ERROR "${PAGE} has no ${section} section")
