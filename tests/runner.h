@@ -3,6 +3,7 @@
 #pragma once
 
 #include "child.h"
+#include "table.h"
 
 #include <ostream>
 #include <string>
@@ -26,6 +27,16 @@ ChildRequest requestFor(const std::string &program, ChildRequest request = {});
 // Why streams of that kind cannot be set up for this build (a Windows
 // program under wine, a system without what the kind needs), or empty.
 std::string whySkipped(const StreamKind &streams);
+
+// The table the suite runs: its file, its cases, and the names its values
+// may use (its defines and the system's words), for tests that take data of
+// the table's rather than spell it out again.
+struct LoadedTable {
+    std::string path;
+    std::vector<DialogueCase> cases;
+    Names names;
+};
+const LoadedTable &table();
 
 // The programs of the build, as the build lists them.
 const std::vector<std::string> &programs();

@@ -27,11 +27,7 @@ namespace {
 
 Build theBuild;
 
-// The table the runner read, for the tests that look at the whole of it.
-struct LoadedTable {
-    std::string path;
-    std::vector<DialogueCase> cases;
-} theTable;
+LoadedTable theTable;
 
 // Expected text with each ANY_WORDS shown as what it stands for.
 std::string shownWithWords(std::string text) {
@@ -244,6 +240,10 @@ const Build &build() {
     return theBuild;
 }
 
+const LoadedTable &table() {
+    return theTable;
+}
+
 ChildRequest requestFor(const std::string &program, ChildRequest request) {
     request.argv = theBuild.launcher;
     request.argv.push_back(theBuild.programsDir + "/" + program + (theBuild.windows ? ".exe" : ""));
@@ -355,7 +355,7 @@ int main(int argc, char **argv) {
                                       return new classicrypt_test::DialogueTest(dialogue);
                                   });
         }
-        classicrypt_test::theTable = {table, cases};
+        classicrypt_test::theTable = {table, cases, names};
     } catch (const std::exception &error) {
         std::cerr << error.what() << "\n";
         return 2;
