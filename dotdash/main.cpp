@@ -54,7 +54,15 @@ int readLine(char *line, int SIZE) {
     return length;
 }
 
-int finishOutput(int status) {
+// Ends the run's streams and returns its exit status. What stdin's buffer
+// holds past the last byte the dialogue used is given back first: on a file
+// the offset moves back to that byte, so the next reader of the file gets
+// the rest (the GNU C library does this at exit by itself, Microsoft's does
+// not); a pipe or a terminal cannot seek, and there the call changes
+// nothing. Then the dialogue is flushed, and a failed write is reported the
+// way coreutils do.
+int finishRun(int status) {
+    std::fseek(stdin, 0, SEEK_CUR);
     errno = 0;
     if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
         std::fprintf(stderr, "dotdash: write error: %s\n",
@@ -83,7 +91,7 @@ int main() {
         std::putchar('\n');
         std::fprintf(stderr, "dotdash: read error: %s\n",
                      reason != 0 ? std::strerror(reason) : "input failed");
-        std::exit(finishOutput(1));
+        std::exit(finishRun(1));
     }
     if (length > 0 && line[length - 1] == '\n') {
         line[--length] = '\0';
@@ -106,5 +114,5 @@ int main() {
         }
     }
     std::fputs("\n\n\n", stdout);
-    std::exit(finishOutput(0));
+    std::exit(finishRun(0));
 }

@@ -118,7 +118,15 @@ void printRow(const char *label, const int numbers[], int SIZE) {
     }
 }
 
-int finishOutput(int status) {
+// Ends the run's streams and returns its exit status. What stdin's buffer
+// holds past the last byte the dialogue used is given back first: on a file
+// the offset moves back to that byte, so the next reader of the file gets
+// the rest (the GNU C library does this at exit by itself, Microsoft's does
+// not); a pipe or a terminal cannot seek, and there the call changes
+// nothing. Then the dialogue is flushed, and a failed write is reported the
+// way coreutils do.
+int finishRun(int status) {
+    std::fseek(stdin, 0, SEEK_CUR);
     errno = 0;
     if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
         std::fprintf(stderr, "keyshift: write error: %s\n",
@@ -148,7 +156,7 @@ int main() {
                 plainText, PLAIN_LENGTH) ||
         !askFor("Please enter a string for ciphering as 5 bit without space : ", "key", cipher,
                 KEY_LENGTH)) {
-        std::exit(finishOutput(1));
+        std::exit(finishRun(1));
     }
 
     toLetterNumbers(plainText, plainTextNumbers, PLAIN_LENGTH);
@@ -175,5 +183,5 @@ int main() {
     std::fputs("\n\nCipher Text: ", stdout);
     std::fwrite(cipherText, 1, PLAIN_LENGTH, stdout);
     std::fputs("\n\n", stdout);
-    std::exit(finishOutput(0));
+    std::exit(finishRun(0));
 }

@@ -218,8 +218,15 @@ int runTest2(const int cipherBits[], int count) {
     return 1;
 }
 
-// Flushes the dialogue and reports a failed write the way coreutils do.
-int finishOutput(int status) {
+// Ends the run's streams and returns its exit status. What stdin's buffer
+// holds past the last byte the dialogue used is given back first: on a file
+// the offset moves back to that byte, so the next reader of the file gets
+// the rest (the GNU C library does this at exit by itself, Microsoft's does
+// not); a pipe or a terminal cannot seek, and there the call changes
+// nothing. Then the dialogue is flushed, and a failed write is reported the
+// way coreutils do.
+int finishRun(int status) {
+    std::fseek(stdin, 0, SEEK_CUR);
     errno = 0;
     if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
         std::fprintf(stderr, "randtest: write error: %s\n",
@@ -240,7 +247,7 @@ int main() {
     std::setvbuf(stdin, inputBuffer, _IOFBF, INPUT_BUFFER_SIZE);
     int cipherBits[CIPHER_LENGTH] = {};
     if (!readCipher(cipherBits, CIPHER_LENGTH)) {
-        std::exit(finishOutput(1));
+        std::exit(finishRun(1));
     }
     runTest1(cipherBits, CIPHER_LENGTH);
     if (runTest2(cipherBits, CIPHER_LENGTH) == 1) {
@@ -248,5 +255,5 @@ int main() {
     } else {
         std::fputs("\n\nThe cipher is not random. There is a rule in cipher.\n\n", stdout);
     }
-    std::exit(finishOutput(0));
+    std::exit(finishRun(0));
 }

@@ -701,25 +701,25 @@ mutant(R, "\"randtest: read error: %s\\n\"", "\"randtest: read error: %s\"",
        where="reportReadError")
 mutant(R, "    errno = 0;\n    if (std::fflush(stdout) != 0",
        "    if (std::fflush(stdout) != 0", "write error: a stale errno may be given as the reason",
-       where="finishOutput")
+       where="finishRun")
 mutant(R, "if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {",
        "if (std::fflush(stdout) != 0) {", "write error: an earlier failed write not noticed",
-       where="finishOutput | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)")
+       where="finishRun | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)")
 mutant(R, "if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {",
        "if (std::ferror(stdout) != 0) {", "write error: not flushed before the check",
-       where="finishOutput | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)")
+       where="finishRun | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)")
 mutant(R, "errno != 0 ? std::strerror(errno) : \"output failed\");",
        "std::strerror(errno));", "write error: \"Success\" for a lost reason",
-       where="finishOutput | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)")
+       where="finishRun | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)")
 mutant(R, "\"randtest: write error: %s\\n\"", "\"randtest: write error: %s\"",
        "write error: the message has no line end",
-       where="finishOutput | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)")
-mutant(R, "        std::exit(finishOutput(1));", "        std::exit(finishOutput(0));",
+       where="finishRun | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)")
+mutant(R, "        std::exit(finishRun(1));", "        std::exit(finishRun(0));",
        "a run stopped by its input exits with 0",
        where="main | if (!readCipher(cipherBits, CIPHER_LENGTH))")
 mutant(R, "        return 1;\n    }\n    return status;", "        return status;\n    }\n    return status;",
        "a failed write keeps the exit status",
-       where="finishOutput | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)")
+       where="finishRun | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)")
 mutant(R, "std::fputs(\"\\n\\nThe cipher is random. No rule.\\n\\n\", stdout);",
        "std::fputs(\"\\n\\nThe cipher is random. No rule.\\n\", stdout);",
        "verdict ends with one newline",
@@ -970,8 +970,8 @@ mutant(K, "        cipherText[i] = alphabetUpperCase[cipherTextNumbers[i]];",
 mutant(K, "    std::fwrite(cipherText, 1, PLAIN_LENGTH, stdout);",
        "    std::fwrite(cipherText, 1, PLAIN_LENGTH - 1, stdout);", "cipher text: nine letters",
        where="main")
-mutant(K, "    std::fputs(\"\\n\\n\", stdout);\n    std::exit(finishOutput(0));",
-       "    std::fputs(\"\\n\", stdout);\n    std::exit(finishOutput(0));", "report ends with one newline",
+mutant(K, "    std::fputs(\"\\n\\n\", stdout);\n    std::exit(finishRun(0));",
+       "    std::fputs(\"\\n\", stdout);\n    std::exit(finishRun(0));", "report ends with one newline",
        where="main")
 mutant(K, "                plainText, PLAIN_LENGTH) ||", "                plainText, PLAIN_LENGTH) &&",
        "a key is asked for only when the plain text failed",
@@ -982,17 +982,17 @@ mutant(K, "\"Please enter a string for ciphering as 5 bit without space : \", \"
        where="main | if (!askFor(")
 mutant(K, "    errno = 0;\n    if (std::fflush(stdout) != 0",
        "    if (std::fflush(stdout) != 0", "write error: a stale errno may be given as the reason",
-       where="finishOutput")
+       where="finishRun")
 mutant(K, "if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {",
        "if (std::fflush(stdout) != 0) {", "write error: an earlier failed write not noticed",
-       where="finishOutput | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)")
+       where="finishRun | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)")
 mutant(K, "errno != 0 ? std::strerror(errno) : \"output failed\");",
        "std::strerror(errno));", "write error: \"Success\" for a lost reason",
-       where="finishOutput | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)")
+       where="finishRun | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)")
 mutant(K, "\"keyshift: write error: %s\\n\"", "\"keyshift: write error: %s\"",
        "write error: the message has no line end",
-       where="finishOutput | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)")
-mutant(K, "        std::exit(finishOutput(1));", "        std::exit(finishOutput(0));",
+       where="finishRun | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)")
+mutant(K, "        std::exit(finishRun(1));", "        std::exit(finishRun(0));",
        "a run stopped by its input exits with 0",
        where="main | if (!askFor(")
 
@@ -1127,7 +1127,7 @@ mutant(D, "\"dotdash: read error: %s\\n\"", "\"dotdash: read error: %s\"",
        where="main | if (length < 0)")
 mutant(D, "\"dotdash: write error: %s\\n\"", "\"dotdash: write error: %s\"",
        "write error: the message has no line end",
-       where="finishOutput | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)")
+       where="finishRun | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)")
 mutant(D, "        const int reason = errno;", "        const int reason = 0;",
        "read error: the errno is not kept",
        where="main | if (length < 0)")
@@ -1139,14 +1139,14 @@ mutant(D, "reason != 0 ? std::strerror(reason) : \"input failed\");",
        where="main | if (length < 0)")
 mutant(D, "    errno = 0;\n    if (std::fflush(stdout) != 0",
        "    if (std::fflush(stdout) != 0", "write error: a stale errno may be given as the reason",
-       where="finishOutput")
+       where="finishRun")
 mutant(D, "if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {",
        "if (std::fflush(stdout) != 0) {", "write error: an earlier failed write not noticed",
-       where="finishOutput | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)")
+       where="finishRun | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)")
 mutant(D, "errno != 0 ? std::strerror(errno) : \"output failed\");",
        "std::strerror(errno));", "write error: \"Success\" for a lost reason",
-       where="finishOutput | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)")
-mutant(D, "        std::exit(finishOutput(1));", "        std::exit(finishOutput(0));",
+       where="finishRun | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)")
+mutant(D, "        std::exit(finishRun(1));", "        std::exit(finishRun(0));",
        "a failed read exits with 0",
        where="main | if (length < 0)")
 
