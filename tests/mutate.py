@@ -550,7 +550,7 @@ mutant(R, "    while (end < count && cipherBits[end] != other) {",
 mutant(R, "    while (end < count && cipherBits[end] != other) {",
        "    while (end <= count && cipherBits[end] != other) {",
        "runs: the walk may look one past the end",
-       where="runEnd | while (end < count && cipherBits[end] != other)")
+       where="runEnd | while (end < count && cipherBits[end] != other)", bounds=True)
 mutant(R, "    const int expectedRuns = (count + 1) / 2;", "    const int expectedRuns = count / 2;",
        "expected runs: 15",
        where="runTest2")
