@@ -6,7 +6,7 @@ cmake_minimum_required(VERSION 3.25)
 #   cmake -DGROFF=/usr/bin/groff -DPAGE=man/prog.1 -P check_man_page.cmake
 # Without GROFF it checks what it can read itself, then says that the rest
 # is skipped, and why.
-foreach(section NAME SYNOPSIS DESCRIPTION OPTIONS EXAMPLE "EXIT STATUS" "SEE ALSO")
+foreach(section NAME SYNOPSIS DESCRIPTION OPTIONS "EXIT STATUS" EXAMPLES "SEE ALSO")
   file(STRINGS ${PAGE} heading REGEX "^\\.SH \"?${section}\"?$")
   if(NOT heading)
     message(FATAL_ERROR "${PAGE} has no ${section} section")

@@ -219,13 +219,7 @@ mutant(R, "readBit(&cipherBits[i]);", "readBit(&cipherBits[i + 1]);",
 mutant(R, "        }\n        return true;\n    }\n\n    // Seeded",
        "        }\n        std::getchar();\n        return true;\n    }\n\n    // Seeded",
        "one byte read after the 31st value",
-       where="readCipher | if (first == 'y')",
-       equivalent="the 31st value ends at a white-space byte, which is put back, or at the end of input; "
-       "the extra read takes that byte back, or meets the end again, which the C library "
-       "keeps, so it never reads and never waits. Would show: stdin left open after the 31st "
-       "value, or a terminal where Ctrl+D ends it; tried: a pipe left open after the values "
-       "with and without a newline, and at a terminal a value a line, all on one line, and "
-       "the last value ended by Ctrl+D twice: the same as the program each time")
+       where="readCipher | if (first == 'y')")
 mutant(R, "std::printf(\"cipher[%d] = \", i);", "std::printf(\"cipher[%d] = \", i + 1);",
        "value prompts counted from 1",
        where="readCipher | if (first == 'y') | for (int i = 0; i < count;)")
@@ -348,11 +342,7 @@ mutant(R, "    while (c != EOF && std::isspace(static_cast<unsigned char>(c)) ==
        where="readBit | while (c != EOF && std::isspace(static_cast<unsigned char>(c)) == 0)")
 mutant(R, "        std::ungetc(c, stdin); // the separator", "        // the separator",
        "value: the separator after a token is consumed, not put back",
-       where="readBit | if (c != EOF)",
-       equivalent="the byte put back is always white space, which the next read skips; after the 31st "
-       "value nothing more is read, and the byte was read either way. Would show: stdin left "
-       "open, or a terminal giving a line a read; tried: both, values a line each and all on "
-       "one line, and Ctrl+D after the last." + TOKENS)
+       where="readBit | if (c != EOF)")
 mutant(R, "        std::ungetc(c, stdin); // the separator",
        "        std::getchar(); // the separator",
        "value: one byte after the separator read and dropped",
@@ -563,7 +553,7 @@ mutant(R, "    while (end < count && cipherBits[end] != other) {",
 mutant(R, "    while (end < count && cipherBits[end] != other) {",
        "    while (end <= count && cipherBits[end] != other) {",
        "runs: the walk may look one past the end",
-       where="runEnd | while (end < count && cipherBits[end] != other)")
+       where="runEnd | while (end < count && cipherBits[end] != other)", bounds=True)
 mutant(R, "    const int expectedRuns = (count + 1) / 2;", "    const int expectedRuns = count / 2;",
        "expected runs: 15",
        where="runTest2")
@@ -714,29 +704,36 @@ mutant(R, "\"randtest: read error: %s\\n\"", "\"randtest: read error: %s\"",
        where="reportReadError")
 mutant(R, "    errno = 0;\n    if (std::fflush(stdout) != 0",
        "    if (std::fflush(stdout) != 0", "write error: a stale errno may be given as the reason",
-       where="finishOutput")
+       where="finishRun")
 mutant(R, "if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {",
        "if (std::fflush(stdout) != 0) {", "write error: an earlier failed write not noticed",
-       where="finishOutput | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)")
+       where="finishRun | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)")
 mutant(R, "if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {",
        "if (std::ferror(stdout) != 0) {", "write error: not flushed before the check",
-       where="finishOutput | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)")
+       where="finishRun | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)")
 mutant(R, "errno != 0 ? std::strerror(errno) : \"output failed\");",
        "std::strerror(errno));", "write error: \"Success\" for a lost reason",
-       where="finishOutput | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)")
+       where="finishRun | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)")
 mutant(R, "\"randtest: write error: %s\\n\"", "\"randtest: write error: %s\"",
        "write error: the message has no line end",
-       where="finishOutput | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)")
-mutant(R, "        return finishOutput(1);", "        return finishOutput(0);",
+       where="finishRun | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)")
+mutant(R, "        std::exit(finishRun(1));", "        std::exit(finishRun(0));",
        "a run stopped by its input exits with 0",
        where="main | if (!readCipher(cipherBits, CIPHER_LENGTH))")
 mutant(R, "        return 1;\n    }\n    return status;", "        return status;\n    }\n    return status;",
        "a failed write keeps the exit status",
-       where="finishOutput | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)")
+       where="finishRun | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)")
 mutant(R, "std::fputs(\"\\n\\nThe cipher is random. No rule.\\n\\n\", stdout);",
        "std::fputs(\"\\n\\nThe cipher is random. No rule.\\n\", stdout);",
        "verdict ends with one newline",
        where="main | if (runTest2(cipherBits, CIPHER_LENGTH) == 1)")
+
+# stdin's buffer: what a terminal line leaves for the shell.
+mutant(R, "constexpr std::size_t INPUT_BUFFER_SIZE = 4096;",
+       "constexpr std::size_t INPUT_BUFFER_SIZE = 4095;",
+       "stdin's buffer a byte short of a terminal's longest line", where="INPUT_BUFFER_SIZE")
+mutant(R, "    std::setvbuf(stdin, inputBuffer, _IOFBF, INPUT_BUFFER_SIZE);\n", "",
+       "stdin keeps the C library's buffer, 1024 bytes at a terminal", where="main")
 
 # ---------------------------------------------------------------- keyshift
 
@@ -806,11 +803,7 @@ mutant(K, "        if (kept < SIZE) {", "        if (kept <= SIZE) {",
        where="readEntry | if (kept < SIZE)", bounds=True)
 mutant(K, "        std::ungetc(c, stdin);\n", "        // the separator is dropped\n",
        "entry: the separator after a token is consumed, not put back",
-       where="readEntry | if (c != EOF)",
-       equivalent="the byte put back is always white space, which the next read skips; after the key "
-       "nothing more is read, and the byte was read either way. Would show: stdin left open, "
-       "or a terminal giving a line a read; tried: both, a word a line and both on one line, "
-       "and Ctrl+D after the key." + KEY_ENTRIES)
+       where="readEntry | if (c != EOF)")
 mutant(K, "        std::ungetc(c, stdin);\n", "        std::getchar();\n",
        "entry: one byte after the separator read and dropped",
        where="readEntry | if (c != EOF)")
@@ -980,8 +973,8 @@ mutant(K, "        cipherText[i] = alphabetUpperCase[cipherTextNumbers[i]];",
 mutant(K, "    std::fwrite(cipherText, 1, PLAIN_LENGTH, stdout);",
        "    std::fwrite(cipherText, 1, PLAIN_LENGTH - 1, stdout);", "cipher text: nine letters",
        where="main")
-mutant(K, "    std::fputs(\"\\n\\n\", stdout);\n    return finishOutput(0);",
-       "    std::fputs(\"\\n\", stdout);\n    return finishOutput(0);", "report ends with one newline",
+mutant(K, "    std::fputs(\"\\n\\n\", stdout);\n    std::exit(finishRun(0));",
+       "    std::fputs(\"\\n\", stdout);\n    std::exit(finishRun(0));", "report ends with one newline",
        where="main")
 mutant(K, "                plainText, PLAIN_LENGTH) ||", "                plainText, PLAIN_LENGTH) &&",
        "a key is asked for only when the plain text failed",
@@ -992,19 +985,26 @@ mutant(K, "\"Please enter a string for ciphering as 5 bit without space : \", \"
        where="main | if (!askFor(")
 mutant(K, "    errno = 0;\n    if (std::fflush(stdout) != 0",
        "    if (std::fflush(stdout) != 0", "write error: a stale errno may be given as the reason",
-       where="finishOutput")
+       where="finishRun")
 mutant(K, "if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {",
        "if (std::fflush(stdout) != 0) {", "write error: an earlier failed write not noticed",
-       where="finishOutput | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)")
+       where="finishRun | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)")
 mutant(K, "errno != 0 ? std::strerror(errno) : \"output failed\");",
        "std::strerror(errno));", "write error: \"Success\" for a lost reason",
-       where="finishOutput | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)")
+       where="finishRun | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)")
 mutant(K, "\"keyshift: write error: %s\\n\"", "\"keyshift: write error: %s\"",
        "write error: the message has no line end",
-       where="finishOutput | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)")
-mutant(K, "        return finishOutput(1);", "        return finishOutput(0);",
+       where="finishRun | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)")
+mutant(K, "        std::exit(finishRun(1));", "        std::exit(finishRun(0));",
        "a run stopped by its input exits with 0",
        where="main | if (!askFor(")
+
+# stdin's buffer: what a terminal line leaves for the shell.
+mutant(K, "constexpr std::size_t INPUT_BUFFER_SIZE = 4096;",
+       "constexpr std::size_t INPUT_BUFFER_SIZE = 4095;",
+       "stdin's buffer a byte short of a terminal's longest line", where="INPUT_BUFFER_SIZE")
+mutant(K, "    std::setvbuf(stdin, inputBuffer, _IOFBF, INPUT_BUFFER_SIZE);\n", "",
+       "stdin keeps the C library's buffer, 1024 bytes at a terminal", where="main")
 
 # ---------------------------------------------------------------- dotdash
 
@@ -1130,7 +1130,7 @@ mutant(D, "\"dotdash: read error: %s\\n\"", "\"dotdash: read error: %s\"",
        where="main | if (length < 0)")
 mutant(D, "\"dotdash: write error: %s\\n\"", "\"dotdash: write error: %s\"",
        "write error: the message has no line end",
-       where="finishOutput | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)")
+       where="finishRun | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)")
 mutant(D, "        const int reason = errno;", "        const int reason = 0;",
        "read error: the errno is not kept",
        where="main | if (length < 0)")
@@ -1142,16 +1142,23 @@ mutant(D, "reason != 0 ? std::strerror(reason) : \"input failed\");",
        where="main | if (length < 0)")
 mutant(D, "    errno = 0;\n    if (std::fflush(stdout) != 0",
        "    if (std::fflush(stdout) != 0", "write error: a stale errno may be given as the reason",
-       where="finishOutput")
+       where="finishRun")
 mutant(D, "if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {",
        "if (std::fflush(stdout) != 0) {", "write error: an earlier failed write not noticed",
-       where="finishOutput | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)")
+       where="finishRun | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)")
 mutant(D, "errno != 0 ? std::strerror(errno) : \"output failed\");",
        "std::strerror(errno));", "write error: \"Success\" for a lost reason",
-       where="finishOutput | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)")
-mutant(D, "        return finishOutput(1);", "        return finishOutput(0);",
+       where="finishRun | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)")
+mutant(D, "        std::exit(finishRun(1));", "        std::exit(finishRun(0));",
        "a failed read exits with 0",
        where="main | if (length < 0)")
+
+# stdin's buffer: what a terminal line leaves for the shell.
+mutant(D, "constexpr std::size_t INPUT_BUFFER_SIZE = 4096;",
+       "constexpr std::size_t INPUT_BUFFER_SIZE = 4095;",
+       "stdin's buffer a byte short of a terminal's longest line", where="INPUT_BUFFER_SIZE")
+mutant(D, "    std::setvbuf(stdin, inputBuffer, _IOFBF, INPUT_BUFFER_SIZE);\n", "",
+       "stdin keeps the C library's buffer, 1024 bytes at a terminal", where="main")
 
 # ---------------------------------------------------------------- countup
 

@@ -1,6 +1,7 @@
 // The recorder (classicrypt_tests --record=FILE [--cases=REGEX]): runs the
 // chosen cases of a table file and writes what each program did into the
-// file, in place, as the case's stdout, status and stderr entries.
+// file, in place, as the case's stdout, status (or signal), stderr and unread
+// entries.
 //
 // What still holds is left as it is, to the byte: an entry whose value is
 // what the program did is not touched, and in one that changed, only the
@@ -33,7 +34,7 @@ namespace {
 // The keys whose values are text, and so may use names.
 bool isValueKey(const std::string &key) {
     return key == "input" || key == "stdout" || key == "stderr" || key == "expect" ||
-           key == "send" || key == "later";
+           key == "send" || key == "later" || key == "unread";
 }
 
 std::string keyOf(const std::string &entryText) {
@@ -153,6 +154,7 @@ using Candidates = std::vector<std::pair<std::string, std::string>>;
 struct Token {
     std::string text;
     bool endsLine = false;
+    std::string bytes; // a plain string's bytes (no name, no "* N"), else empty
 };
 
 // A string of bytes as the table writes it: quoted, with "* N" for a unit of
@@ -163,7 +165,7 @@ std::vector<Token> literalTokens(const std::string &bytes) {
     std::string pending;
     const auto flush = [&]() {
         if (!pending.empty()) {
-            tokens.push_back({quotedBytes(pending), pending.back() == '\n'});
+            tokens.push_back({quotedBytes(pending), pending.back() == '\n', pending});
             pending.clear();
         }
     };
@@ -191,7 +193,7 @@ std::vector<Token> literalTokens(const std::string &bytes) {
         flush();
         const std::string unit = bytes.substr(at, bestUnit);
         tokens.push_back(
-            {quotedBytes(unit) + " * " + std::to_string(bestTimes), unit.back() == '\n'});
+            {quotedBytes(unit) + " * " + std::to_string(bestTimes), unit.back() == '\n', ""});
         at += bestUnit * bestTimes;
     }
     flush();
@@ -203,7 +205,7 @@ std::vector<Token> literalTokens(const std::string &bytes) {
 // the fewest items.
 std::vector<Token> encode(const std::string &bytes, const Candidates &candidates) {
     if (bytes.empty()) {
-        return {{"\"\"", false}};
+        return {{"\"\"", false, ""}};
     }
     const std::size_t n = bytes.size();
     struct Cost {
@@ -246,7 +248,8 @@ std::vector<Token> encode(const std::string &bytes, const Candidates &candidates
     const auto flushName = [&]() {
         if (times > 0) {
             tokens.push_back(
-                {lastName + (times > 1 ? " * " + std::to_string(times) : std::string()), false});
+                {lastName + (times > 1 ? " * " + std::to_string(times) : std::string()), false,
+                 ""});
         }
         times = 0;
         lastName.clear();
@@ -282,18 +285,30 @@ std::vector<Token> encode(const std::string &bytes, const Candidates &candidates
     return tokens;
 }
 
-std::string joined(const std::vector<Token> &tokens) {
-    std::string text;
-    for (const Token &token : tokens) {
-        text += (text.empty() ? "" : " ") + token.text;
+// The tokens on one line, each run of plain strings (split at their
+// newlines) put back together as one.
+std::string oneLine(const std::vector<Token> &tokens) {
+    std::string line;
+    for (std::size_t k = 0; k < tokens.size();) {
+        std::string plain;
+        while (k < tokens.size() && !tokens[k].bytes.empty()) {
+            plain += tokens[k++].bytes;
+        }
+        line += (line.empty() ? "" : " ") + (plain.empty() ? tokens[k++].text : quotedBytes(plain));
     }
-    return text;
+    return line;
 }
 
-// A new entry: the key, then the value's tokens, a new line after a string
-// that ends a line of the output, and before a token that would take the
-// line past 100 columns; the lines after the first are indented.
+// A new entry: the key and its value on one line where it fits in 100
+// columns (a string that the value's tokens split at its newlines put back
+// together); otherwise a new line after a string that ends a line of the
+// output, and before a token that would take the line past 100 columns, the
+// lines after the first indented.
 std::vector<std::string> layOut(const std::string &key, const std::vector<Token> &tokens) {
+    const std::string line = key + " " + oneLine(tokens);
+    if (line.size() <= 100) {
+        return {line};
+    }
     std::vector<std::string> lines{key};
     bool breakHere = false;
     for (const Token &token : tokens) {
@@ -425,7 +440,7 @@ bool rewriteItems(std::vector<std::string> &fileLines, const EntryLines &entry,
         std::string &line = fileLines[static_cast<std::size_t>(entry.lines[placed[k].piece] - 1)];
         const std::size_t textBegin = valueStart[placed[k].piece] + item.begin;
         std::size_t textEnd = valueStart[placed[k].piece] + item.end;
-        std::string text = image.empty() ? "" : joined(encode(image, candidates));
+        std::string text = image.empty() ? "" : oneLine(encode(image, candidates));
         if (text.empty() && textEnd < line.size() && line[textEnd] == ' ') {
             ++textEnd;
         }
@@ -434,33 +449,41 @@ bool rewriteItems(std::vector<std::string> &fileLines, const EntryLines &entry,
     return true;
 }
 
-// How a recorded key is written: its value from the run, and whether the
-// table leaves it out when it has that value.
+// The name the table gives a signal, or empty (for 0, or one it does not name).
+std::string signalName(int number) {
+    for (const SignalName &known : signalNames()) {
+        if (known.number == number) {
+            return known.name;
+        }
+    }
+    return "";
+}
+
+// How a recorded key is written: its value from the run, what the case
+// expects of it now, and the value it has when the case leaves it out.
 struct RecordedKey {
     const char *key;
     std::function<std::string(const ChildResult &)> value;
-    bool number;             // a number (status), not text
-    const char *leftOutWhen; // the value the key has when the case does not give it
+    std::function<std::string(const Expected &)> expected;
+    bool word;         // one word (a status, a signal's name), not text
+    const char *empty; // the key's value when the case does not give it
 };
 
 const std::vector<RecordedKey> &recordedKeys() {
     static const std::vector<RecordedKey> keys = {
-        {"stdout", [](const ChildResult &r) { return r.out; }, false, ""},
-        {"status", [](const ChildResult &r) { return std::to_string(r.exitStatus); }, true, "0"},
-        {"stderr", [](const ChildResult &r) { return r.err; }, false, ""},
+        {"stdout", [](const ChildResult &r) { return r.out; },
+         [](const Expected &e) { return e.out; }, false, ""},
+        {"status",
+         [](const ChildResult &r) { return std::to_string(r.signal != 0 ? 0 : r.exitStatus); },
+         [](const Expected &e) { return std::to_string(e.status); }, true, "0"},
+        {"signal", [](const ChildResult &r) { return signalName(r.signal); },
+         [](const Expected &e) { return signalName(e.signal); }, true, ""},
+        {"stderr", [](const ChildResult &r) { return r.err; },
+         [](const Expected &e) { return e.err; }, false, ""},
+        {"unread", [](const ChildResult &r) { return r.unreadKnown ? r.unread : std::string(); },
+         [](const Expected &e) { return e.unread; }, false, ""},
     };
     return keys;
-}
-
-// What the case expects of a key now.
-std::string expectedOf(const DialogueCase &dialogue, const std::string &key) {
-    if (key == "stdout") {
-        return dialogue.expected.out;
-    }
-    if (key == "status") {
-        return std::to_string(dialogue.expected.status);
-    }
-    return dialogue.expected.err;
 }
 
 bool holds(const std::string &key, const std::string &expected, const std::string &actual) {
@@ -565,8 +588,8 @@ int record(const std::string &path, const std::string &table, const std::string 
             ++left;
             continue;
         }
-        if (!result.setupFailed.empty() || result.timedOut || result.signal != 0 ||
-            result.overflowed) {
+        if (!result.setupFailed.empty() || result.timedOut ||
+            (result.signal != 0 && signalName(result.signal).empty()) || result.overflowed) {
             out << "not recorded, left as it was: "
                 << (!result.setupFailed.empty()
                         ? "its streams could not be set up: " + result.setupFailed
@@ -587,16 +610,15 @@ int record(const std::string &path, const std::string &table, const std::string 
             const auto entry = std::find_if(own.begin(), own.end(), [&](const EntryLines &e) {
                 return e.key == recordedKey.key;
             });
-            const bool leftOut =
-                recordedKey.leftOutWhen != nullptr && now == recordedKey.leftOutWhen;
+            const bool leftOut = now == recordedKey.empty;
             if (entry == own.end()
                     ? leftOut
-                    : holds(recordedKey.key, expectedOf(dialogue, recordedKey.key), now)) {
+                    : holds(recordedKey.key, recordedKey.expected(dialogue.expected), now)) {
                 continue;
             }
             changedKeys.emplace_back(recordedKey.key);
             const std::vector<std::string> fresh =
-                recordedKey.number
+                recordedKey.word
                     ? std::vector<std::string>{std::string(recordedKey.key) + " " + now}
                     : layOut(recordedKey.key, encode(now, candidates));
             if (entry == own.end()) {
@@ -610,7 +632,7 @@ int record(const std::string &path, const std::string &table, const std::string 
                 continue;
             }
             std::vector<std::string> copy = lines;
-            if (!recordedKey.number && rewriteItems(copy, *entry, now, candidates, names, path)) {
+            if (!recordedKey.word && rewriteItems(copy, *entry, now, candidates, names, path)) {
                 std::vector<std::string> rewrittenLines;
                 for (const int number : entry->lines) {
                     const std::string &line = copy[static_cast<std::size_t>(number - 1)];
@@ -683,7 +705,7 @@ int record(const std::string &path, const std::string &table, const std::string 
                     continue;
                 }
                 for (const RecordedKey &recordedKey : recordedKeys()) {
-                    if (!holds(recordedKey.key, expectedOf(dialogue, recordedKey.key),
+                    if (!holds(recordedKey.key, recordedKey.expected(dialogue.expected),
                                recordedKey.value(run->second))) {
                         wrong += " " + dialogue.name + " (" + recordedKey.key + ")";
                     }

@@ -28,6 +28,16 @@ ChildRequest requestFor(const std::string &program, ChildRequest request = {});
 // program under wine, a system without what the kind needs), or empty.
 std::string whySkipped(const StreamKind &streams);
 
+// The table the suite runs: its file, its cases, and the names its values
+// may use (its defines and the system's words), for tests that take data of
+// the table's rather than spell it out again.
+struct LoadedTable {
+    std::string path;
+    std::vector<DialogueCase> cases;
+    Names names;
+};
+const LoadedTable &table();
+
 // The programs of the build, as the build lists them.
 const std::vector<std::string> &programs();
 
@@ -41,8 +51,8 @@ ChildRequest requestForCase(const DialogueCase &dialogue);
 
 // Runs each case of the table file at path whose name matches the regular
 // expression chosen, and writes what its program did into the file, in place,
-// as its stdout, status and stderr entries (--record, tests/record.cpp);
-// says on out what it did with each. A file other than table may use the
+// as its stdout, status, signal, stderr and unread entries (--record,
+// tests/record.cpp); says on out what it did with each. A file other than table may use the
 // names of table. Returns the exit status for the runner: 0 when every case
 // was recorded, 1 when one could not be. Throws std::runtime_error when the
 // file is faulty or no case matches.

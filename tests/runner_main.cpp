@@ -7,7 +7,8 @@
 // table of its source tree. --record runs the cases of FILE (the table, or a
 // draft, which may use the names of the --table) whose names match REGEX
 // (every case without --cases), and writes what each program did into FILE,
-// in place, as the case's stdout, status and stderr (tests/record.cpp).
+// in place, as the case's stdout, status, signal, stderr and unread
+// (tests/record.cpp).
 
 #include "runner.h"
 #include "setup_check.h"
@@ -29,11 +30,7 @@ namespace {
 
 Build theBuild;
 
-// The table the runner read, for the tests that look at the whole of it.
-struct LoadedTable {
-    std::string path;
-    std::vector<DialogueCase> cases;
-} theTable;
+LoadedTable theTable;
 
 // Expected text with each ANY_WORDS shown as what it stands for.
 std::string shownWithWords(std::string text) {
@@ -96,9 +93,15 @@ class DialogueTest : public testing::Test {
                 << "\nstdout so far: " << excerpt(result.out, 2048, true);
             return;
         }
-        if (result.signal != 0) {
-            ADD_FAILURE_AT(file, line) << "killed by signal " << result.signal << "; stderr:\n"
-                                       << excerpt(result.err);
+        if (result.signal != expected.signal) {
+            ADD_FAILURE_AT(file, line)
+                << (result.signal != 0 ? "killed by signal " + std::to_string(result.signal)
+                                       : "exit status " + std::to_string(result.exitStatus))
+                << (expected.signal != 0
+                        ? ", expected to end by signal " + std::to_string(expected.signal)
+                        : std::string())
+                << "; stderr:\n"
+                << excerpt(result.err);
             return;
         }
 
@@ -111,13 +114,17 @@ class DialogueTest : public testing::Test {
             ADD_FAILURE_AT(file, line)
                 << "stdout has " << result.bareLineFeeds << " line ends without a CR";
         }
-        if (result.exitStatus != expected.status) {
+        if (expected.signal == 0 && result.exitStatus != expected.status) {
             ADD_FAILURE_AT(file, line) << "exit status " << result.exitStatus << ", expected "
                                        << expected.status << "; stderr: " << excerpt(err);
         }
         if (!matchesWithWords(expected.err, err)) {
             ADD_FAILURE_AT(file, line)
                 << "stderr: " << describeMismatch(shownWithWords(expected.err), err);
+        }
+        if (result.unreadKnown && result.unread != expected.unread) {
+            ADD_FAILURE_AT(file, line) << "left unread for the next reader: "
+                                       << describeMismatch(expected.unread, result.unread);
         }
     }
 
@@ -161,6 +168,10 @@ ChildRequest requestForCase(const DialogueCase &dialogue) {
     // Room enough to show where a flooding program went wrong.
     request.outputLimit = dialogue.expected.out.size() + 65536;
     return request;
+}
+
+const LoadedTable &table() {
+    return theTable;
 }
 
 ChildRequest requestFor(const std::string &program, ChildRequest request) {
@@ -285,7 +296,7 @@ int main(int argc, char **argv) {
                                       return new classicrypt_test::DialogueTest(dialogue);
                                   });
         }
-        classicrypt_test::theTable = {table, cases};
+        classicrypt_test::theTable = {table, cases, names};
     } catch (const std::exception &error) {
         std::cerr << error.what() << "\n";
         return 2;

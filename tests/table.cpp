@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -25,6 +26,12 @@
 //                            and stdin-open to leave stdin open until the
 //                            program exits
 //   later <value>            stdout-fails-once: typed once the pipe is emptied
+//   unread <value>           what stdin still holds for the next reader when
+//                            the program has ended (without this key:
+//                            nothing); for the kinds that see it, a terminal
+//                            that stays and stdin-file
+//   signal NAME              the program ends by this signal (SIGPIPE), not
+//                            with an exit status
 // The terminal kinds make stdin and stdout one pseudo-terminal; it never ends
 // stdin by itself: "\x04" (Ctrl+D) typed at the start of a line ends it.
 // Every key but expect and send is given at most once a case, and case and
@@ -39,8 +46,14 @@ const std::vector<SystemWords> &systemWords() {
     static const std::vector<SystemWords> words = {
         {"EAGAIN_TEXT", EAGAIN}, {"EBADF_TEXT", EBADF},   {"ECONNRESET_TEXT", ECONNRESET},
         {"EIO_TEXT", EIO},       {"EISDIR_TEXT", EISDIR}, {"ENOSPC_TEXT", ENOSPC},
+        {"EPIPE_TEXT", EPIPE},
     };
     return words;
+}
+
+const std::vector<SignalName> &signalNames() {
+    static const std::vector<SignalName> names = {{"SIGPIPE", SIGPIPE}};
+    return names;
 }
 
 Names systemWordNames(bool windows) {
@@ -230,6 +243,21 @@ struct Parser {
     }
 };
 
+// The names of the kinds that have that fact, as "a, b or c".
+std::string kindsWith(bool StreamKind::*fact) {
+    std::vector<std::string> names;
+    for (const StreamKind &kind : streamKinds()) {
+        if (kind.*fact) {
+            names.emplace_back(kind.name);
+        }
+    }
+    std::string text;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        text += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i];
+    }
+    return text;
+}
+
 } // namespace
 
 std::vector<TableEntry> readTableEntries(std::istream &file, const std::string &path) {
@@ -280,26 +308,21 @@ std::vector<DialogueCase> loadTable(const std::string &path,
         if (c.program.empty()) {
             parser.fail("case '" + c.name + "' names no program");
         }
-        const bool holds = c.request.streams->holdsStdout;
-        if (given.count("later") != 0 && !holds) {
-            parser.fail("case '" + c.name + "': 'later' needs streams stdout-fails-once");
+        const StreamKind &kind = *c.request.streams;
+        if (given.count("unread") != 0 && !kind.seesUnread) {
+            parser.fail("case '" + c.name + "': 'unread' needs streams " +
+                        kindsWith(&StreamKind::seesUnread));
         }
-        if (holds && (c.request.input.empty() || !c.request.steps.empty())) {
-            parser.fail("case '" + c.name + "': " + c.request.streams->name +
-                        " needs an input, and no steps");
+        if (given.count("later") != 0 && !kind.typesLater) {
+            parser.fail("case '" + c.name + "': 'later' needs streams " +
+                        kindsWith(&StreamKind::typesLater));
         }
-        // A hang-up's point must be certain: where the program waits after
-        // the last text expected, with nothing typed that it may not have read.
-        const Terminal terminal = c.request.streams->terminal;
-        if (terminal == Terminal::HANGS_UP_READING &&
-            (c.request.steps.empty() || !c.request.steps.back().send.empty())) {
-            parser.fail("case '" + c.name + "': " + c.request.streams->name +
-                        " needs expect/send steps, the last an expect without a send");
+        if (given.count("signal") != 0 && given.count("status") != 0) {
+            parser.fail("case '" + c.name + "': a program that ends by a signal has no status");
         }
-        if (terminal == Terminal::HANGS_UP_WRITING &&
-            (!c.request.input.empty() || !c.request.steps.empty())) {
-            parser.fail("case '" + c.name + "': " + c.request.streams->name +
-                        " takes no input and no steps");
+        const char *fault = kind.refuses != nullptr ? kind.refuses(c.request) : nullptr;
+        if (fault != nullptr) {
+            parser.fail("case '" + c.name + "': " + kind.name + fault);
         }
     };
 
@@ -374,6 +397,22 @@ std::vector<DialogueCase> loadTable(const std::string &path,
             current.program = rest;
         } else if (key == "input") {
             request.input = parser.value(rest);
+        } else if (key == "unread") {
+            expected.unread = parser.value(rest);
+        } else if (key == "signal") {
+            const auto &known = signalNames();
+            const auto found = std::find_if(known.begin(), known.end(),
+                                            [&](const SignalName &n) { return rest == n.name; });
+            if (found == known.end()) {
+                std::string message = "signal needs the name of one of";
+                for (const SignalName &n : known) {
+                    message += std::string(" ") + n.name;
+                }
+                message += ", not '";
+                message += rest;
+                parser.fail(message + "'");
+            }
+            expected.signal = found->number;
         } else if (key == "later") {
             request.laterInput = parser.value(rest);
         } else if (key == "stdout") {

@@ -16,7 +16,19 @@ struct Expected {
     std::string out;
     int status = 0;
     std::string err; // what stderr holds (nothing, unless the case says); see ANY_WORDS
+    // The signal that ends the program, by number; 0 when it exits.
+    int signal = 0;
+    // What stdin holds for the next reader when the program has ended, for
+    // the kinds that see it (seesUnread): nothing, unless the case says.
+    std::string unread;
 };
+
+// The signals a case may expect by name ("signal SIGPIPE").
+struct SignalName {
+    const char *name;
+    int number;
+};
+const std::vector<SignalName> &signalNames();
 
 struct DialogueCase {
     std::string name;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -109,6 +110,22 @@ const BadTable badTables[] = {
     {"hangs_up_after_a_send",
      "case a\nprogram dotdash\nstreams terminal-hangs-up\nexpect \"E\"\nsend \"x\\n\"\n",
      "terminal-hangs-up needs expect/send steps, the last an expect without a send", 1},
+    {"unread_through_pipes", "case a\nprogram dotdash\ninput \"x\\n\"\nunread \"y\"\n",
+     "case 'a': 'unread' needs streams stdin-file or terminal", 1},
+    {"unread_at_a_terminal_that_hangs_up",
+     "case a\nprogram dotdash\nstreams terminal-hangs-up\nexpect \"E\"\nunread \"\"\n",
+     "case 'a': 'unread' needs streams stdin-file or terminal", 1},
+    {"file_with_steps",
+     "case a\nprogram dotdash\nstreams stdin-file\nexpect \"E\"\nsend \"x\\n\"\n",
+     "stdin-file takes an input, no steps and no stdin-open", 1},
+    {"file_left_open", "case a\nprogram dotdash\nstreams stdin-open stdin-file\ninput \"x\"\n",
+     "stdin-file takes an input, no steps and no stdin-open", 1},
+    {"signal_and_status", "case a\nprogram countup\nsignal SIGPIPE\nstatus 1\n",
+     "a program that ends by a signal has no status", 1},
+    {"unknown_signal", "case a\nprogram countup\nsignal SIGPIP\n",
+     "signal needs the name of one of SIGPIPE, not 'SIGPIP'", 3},
+    {"repeated_unread", "case a\nprogram dotdash\nstreams stdin-file\nunread \"a\"\nunread \"b\"\n",
+     "'unread' is given twice", 5},
     {"hangs_up_writing_with_input",
      "case a\nprogram dotdash\nstreams terminal-hangs-up-writing\ninput \"x\"\n",
      "terminal-hangs-up-writing takes no input and no steps", 1},
@@ -178,7 +195,18 @@ TEST_P(Table, ReadsEveryKey) {
                                "streams stdin-open stdout-full\n"
                                "expect \"P\"\n"
                                "send \"x\" \"y\"\n"
-                               "send \"z\"\n";
+                               "send \"z\"\n"
+                               "\n"
+                               "case fourth\n"
+                               "program dotdash\n"
+                               "streams stdin-file\n"
+                               "input \"a\\nb\\n\"\n"
+                               "unread \"b\\n\"\n"
+                               "\n"
+                               "case fifth\n"
+                               "program countup\n"
+                               "streams stdout-reader-gone\n"
+                               "signal SIGPIPE\n";
     std::string text;
     for (const char c : lfText) {
         text += c == '\n' ? std::string(GetParam()) : std::string(1, c);
@@ -188,7 +216,7 @@ TEST_P(Table, ReadsEveryKey) {
     const std::vector<DialogueCase> cases = loadTable(path, fixturePrograms(), &names);
     std::remove(path.c_str());
     EXPECT_EQ(names["AB"], "ab") << "the table's own names are handed back";
-    ASSERT_EQ(cases.size(), 3U);
+    ASSERT_EQ(cases.size(), 5U);
     EXPECT_EQ(cases[0].name, "first");
     EXPECT_EQ(cases[0].file, path);
     EXPECT_EQ(cases[0].line, 3);
@@ -210,6 +238,13 @@ TEST_P(Table, ReadsEveryKey) {
     ASSERT_EQ(cases[2].request.steps.size(), 1U);
     EXPECT_EQ(cases[2].request.steps[0].expect, "P");
     EXPECT_EQ(cases[2].request.steps[0].send, "xyz");
+    EXPECT_EQ(cases[2].expected.unread, "") << "nothing is left unread unless a case says";
+    EXPECT_STREQ(cases[3].request.streams->name, "stdin-file");
+    EXPECT_EQ(cases[3].request.input, "a\nb\n");
+    EXPECT_EQ(cases[3].expected.unread, "b\n");
+    EXPECT_EQ(cases[3].expected.signal, 0);
+    EXPECT_STREQ(cases[4].request.streams->name, "stdout-reader-gone");
+    EXPECT_EQ(cases[4].expected.signal, SIGPIPE);
 }
 
 INSTANTIATE_TEST_SUITE_P(LineEnds, Table, testing::Values("\n", "\r\n"),
@@ -336,6 +371,29 @@ TEST(Record, RecordsTheTableItself) {
         << recorded.said;
 }
 
+// A signal takes the place of a status, and what is left unread is written
+// where the kind sees it.
+TEST(Record, WritesASignalAndWhatIsLeftUnread) {
+    if (build().windows) {
+        GTEST_SKIP() << "under wine neither streams kind is set up";
+    }
+    const std::string text = "case countup_gone\nprogram countup\nstreams stdout-reader-gone\n"
+                             "status 1\n"
+                             "case dotdash_file\nprogram dotdash\nstreams stdin-file\n"
+                             "input \"T\\nnext\\n\"\nstdout \"\"\n";
+    const Recorded recorded = recordInPlace("record_signal", text);
+    EXPECT_EQ(recorded.status, 0) << recorded.said;
+    EXPECT_EQ(
+        recorded.text,
+        "case countup_gone\nprogram countup\nstreams stdout-reader-gone\n"
+        "signal SIGPIPE\n"
+        "case dotdash_file\nprogram dotdash\nstreams stdin-file\n"
+        "input \"T\\nnext\\n\"\n"
+        "stdout \"Enter a string at most 50 characters please : \\n\\nPlain Text : t\\n\\n-   "
+        "\\n\\n\\n\"\n"
+        "unread \"next\\n\"\n");
+}
+
 // A choice of cases that selects none is an error, not a record of nothing.
 TEST(Record, RefusesCasesThatSelectNone) {
     const std::string text = "case countup_a\nprogram countup\n";
@@ -352,11 +410,11 @@ TEST(Record, RefusesCasesThatSelectNone) {
 TEST(Record, KeepsCrlfLineEnds) {
     const Recorded recorded = recordInPlace("record_crlf", "case countup_a\r\nprogram countup\r\n");
     EXPECT_EQ(recorded.status, 0) << recorded.said;
-    std::string expected = "case countup_a\r\nprogram countup\r\nstdout \"1\\n\"\r\n";
-    for (int number = 2; number <= 20; ++number) {
-        expected += "    \"" + std::to_string(number) + "\\n\"\r\n";
+    std::string expected = "case countup_a\r\nprogram countup\r\nstdout \"";
+    for (int number = 1; number <= 20; ++number) {
+        expected += std::to_string(number) + "\\n";
     }
-    EXPECT_EQ(recorded.text, expected);
+    EXPECT_EQ(recorded.text, expected + "\"\r\n");
 }
 
 // What fails in the child before the program starts is reported as such,
