@@ -7,10 +7,12 @@ rm -rf "$unpacked"
 dpkg-deb --extract "$CI_TMP"/deb/classicrypt_*.deb "$unpacked"
 # hardening-check must answer yes to each of these (stack clash protection
 # and control flow integrity are not among Debian 12's defaults: they are
-# shown, not required). A program with no array or other local that
-# -fstack-protector-strong guards has no canary compiled in, so none is
-# found; that fact lives with the program, as a line of its main.cpp that
-# begins "// hardening-check: no canary:" and says why (countup has one).
+# shown, not required). A program with no function that checks a canary (no
+# array or other local that -fstack-protector-strong guards, or only in
+# functions that never return, whose check the compiler drops) calls no
+# __stack_chk_fail, so none is found; that fact lives with the program, as a
+# line of its main.cpp that begins "// hardening-check: no canary:" and says
+# why (countup has one).
 marker='// hardening-check: no canary:'
 faults=()
 for program in $(ci_programs); do
@@ -26,7 +28,7 @@ for program in $(ci_programs); do
     if [ "$feature: $answer" = "Stack protected: no, not found!" ] && [ "$unguarded" = yes ]; then
       continue
     elif [ "$feature: $answer" = "Stack protected: no, not found!" ]; then
-      faults+=("$program: $feature: $answer: no function of it has a stack canary. If it has no array or other local that -fstack-protector-strong guards, say so in $program/main.cpp with a comment line that begins '$marker' and says why (as countup/main.cpp does); otherwise its build lost -fstack-protector-strong")
+      faults+=("$program: $feature: $answer: no function of it checks a stack canary. If none has an array or other local that -fstack-protector-strong guards, or the only ones that have never return (a main that ends by std::exit), say so in $program/main.cpp with a comment line that begins '$marker' and says why (as countup/main.cpp does); otherwise its build lost -fstack-protector-strong")
     elif [ "$feature" = "Stack protected" ] && [ "$answer" = yes ] && [ "$unguarded" = yes ]; then
       faults+=("$program: $feature: yes, but $program/main.cpp says '$marker': it has a canary now, so remove that line")
     elif [ "$answer" != yes ]; then
