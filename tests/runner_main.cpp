@@ -2,10 +2,12 @@
 // against one build of the programs:
 //   classicrypt_tests [--programs=DIR] [--table=FILE] [--launcher="CMD ARGS"]
 //                     [--windows] [--timeout=SECONDS] [--record=FILE] [gtest options]
+//   classicrypt_tests --needs
 // Without --programs and --table it tests its own build's programs against the
 // table of its source tree. --record runs the cases of FILE (a draft, which
 // may use the names of the --table) and prints what each program did, as
 // table entries to check and paste in, the system's words by their names.
+// --needs prints the names that CLASSICRYPT_EXPECT may give, one a line.
 
 #include "runner.h"
 #include "setup_check.h"
@@ -281,6 +283,18 @@ bool isNeed(const std::string &name) {
                        [&](const Need &need) { return name == need.name; });
 }
 
+// Every need that a kind of streams may lack is one that CLASSICRYPT_EXPECT
+// may name, so that a machine can be expected to give it.
+TEST(Needs, EveryKindLacksOnlyWhatCanBeExpected) {
+    for (const StreamKind &kind : streamKinds()) {
+        if (kind.unavailable != nullptr) {
+            const char *need = kind.unavailable().need;
+            EXPECT_TRUE(need != nullptr && isNeed(need))
+                << "streams " << kind.name << " need " << (need != nullptr ? need : "nullptr");
+        }
+    }
+}
+
 } // namespace
 
 bool expectedHere(const char *need) {
@@ -342,6 +356,9 @@ int main(int argc, char **argv) {
     std::string usage = std::string("usage: ") + argv[0] +
                         " [--programs=DIR] [--table=FILE] [--launcher=CMD] [--windows]"
                         " [--timeout=SECONDS] [--record=FILE] [gtest options]\n"
+                        "       " +
+                        argv[0] +
+                        " --needs\n"
                         "The table's streams kinds:\n";
     for (const classicrypt_test::StreamKind &kind : classicrypt_test::streamKinds()) {
         usage += std::string("  ") + kind.name + ": " + kind.doc + "\n";
@@ -388,6 +405,11 @@ int main(int argc, char **argv) {
             record = value;
         } else if (arg == "--windows") {
             theBuild.windows = true;
+        } else if (arg == "--needs") {
+            for (const classicrypt_test::Need &need : classicrypt_test::needs()) {
+                std::cout << need.name << "\n";
+            }
+            return 0;
         } else if (arg == "--help") {
             std::cout << usage;
             return 0;
