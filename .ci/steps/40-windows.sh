@@ -2,7 +2,5 @@
 # packages: cmake ninja-build g++ libgtest-dev g++-mingw-w64-x86-64 wine64
 # Under wine the terminal kinds and the fail-once stdout are skipped, and say why.
 cmake --workflow --preset windows
-# The run below writes the build's ctest log anew.
-ci_skips
 GTEST_FILTER='RandtestRandom.*' GTEST_REPEAT=5 GTEST_BRIEF=1 \
   ctest --preset windows -R suite_under_wine --no-tests=error
