@@ -55,13 +55,14 @@ bool expectedHere(const char *need);
 std::string skipMessage(const Skip &skip);
 
 // Skips the test for the reason that skip gives, if it gives one; fails it
-// instead where the machine is expected to give what it lacks.
-#define SKIP_IF(skip_expression)                                                                   \
+// instead, at file:line, where the machine is expected to give what it lacks.
+#define SKIP_IF_AT(skip_expression, file, line)                                                    \
     if (const ::classicrypt_test::Skip skip_ = (skip_expression); skip_.reason.empty()) {          \
     } else if (::classicrypt_test::expectedHere(skip_.need)) {                                     \
-        GTEST_FAIL() << ::classicrypt_test::skipMessage(skip_);                                    \
+        return GTEST_FAIL_AT(file, line) << ::classicrypt_test::skipMessage(skip_);                \
     } else                                                                                         \
         GTEST_SKIP() << ::classicrypt_test::skipMessage(skip_)
+#define SKIP_IF(skip_expression) SKIP_IF_AT(skip_expression, __FILE__, __LINE__)
 
 // The programs of the build, as the build lists them.
 const std::vector<std::string> &programs();

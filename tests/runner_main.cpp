@@ -59,15 +59,16 @@ class DialogueTest : public testing::Test {
     // A failure is reported at the case's line in the table, as a compiler
     // points at a line of source, not at a line of this file.
     void TestBody() override {
-        SKIP_IF(whySkipped(*dialogue_.request.streams));
         const char *file = dialogue_.file.c_str();
         const int line = dialogue_.line;
+        SKIP_IF_AT(whySkipped(*dialogue_.request.streams), file, line);
         const Expected &expected = dialogue_.expected;
         const ChildRequest request = requestForCase(dialogue_);
         const std::optional<std::string> undone = streamsUndone(request);
         if (undone && !undone->empty()) {
-            SKIP_IF(
-                (Skip{"closed-streams", "the streams are not what the case sets up: " + *undone}));
+            SKIP_IF_AT(
+                (Skip{"closed-streams", "the streams are not what the case sets up: " + *undone}),
+                file, line);
         }
         const ChildResult result = runChild(request);
         if (result.overflowed) {
