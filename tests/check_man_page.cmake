@@ -3,9 +3,10 @@ cmake_minimum_required(VERSION 3.25)
 # every section a page of this project has, and no rendered line (the examples'
 # included) wider than 80 columns.
 #   cmake -DGROFF=/usr/bin/groff -DPAGE=man/prog.1 -P check_man_page.cmake
-# Without GROFF it says that the check is skipped, and why.
+# Without GROFF it says that the check is skipped, and why (skip.cmake).
 if(NOT GROFF)
-  message(FATAL_ERROR "skipped: groff is not installed (Debian: groff-base)")
+  include(${CMAKE_CURRENT_LIST_DIR}/skip.cmake)
+  skip_for_want_of(groff "groff is not installed (Debian: groff-base)")
 endif()
 execute_process(COMMAND ${GROFF} -ww -z -man ${PAGE} RESULT_VARIABLE failed ERROR_VARIABLE warnings)
 if(failed OR NOT warnings STREQUAL "")

@@ -1,5 +1,5 @@
 # A multi-config generator, and a table edited after the build: a renamed case, a wrong case.
-# packages: cmake ninja-build g++ libgtest-dev
+# packages: cmake ninja-build g++ libgtest-dev groff-base
 tree="$(ci_scratch)/tree"
 git clone -q . "$tree"
 multi="$tree/build/multi"
