@@ -5,7 +5,7 @@ cmake_minimum_required(VERSION 3.25)
 # included) wider than 80 columns.
 #   cmake -DGROFF=/usr/bin/groff -DPAGE=man/prog.1 -P check_man_page.cmake
 # Without GROFF it checks what it can read itself, then says that the rest
-# is skipped, and why.
+# is skipped, and why (skip.cmake).
 foreach(section NAME SYNOPSIS DESCRIPTION OPTIONS "EXIT STATUS" EXAMPLES "SEE ALSO")
   file(STRINGS ${PAGE} heading REGEX "^\\.SH \"?${section}\"?$")
   if(NOT heading)
@@ -33,7 +33,8 @@ endif()
 # What groff says of it. Without groff the rest is not checked, and ctest
 # shows the check as skipped.
 if(NOT GROFF)
-  message(FATAL_ERROR "skipped: groff is not installed (Debian: groff-base)")
+  include(${CMAKE_CURRENT_LIST_DIR}/skip.cmake)
+  skip_for_want_of(groff "groff is not installed (Debian: groff-base)")
 endif()
 execute_process(COMMAND ${GROFF} -ww -z -man ${PAGE} RESULT_VARIABLE failed ERROR_VARIABLE warnings)
 if(failed OR NOT warnings STREQUAL "")

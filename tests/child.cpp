@@ -304,16 +304,16 @@ void makeTerminal(int ends[2]) {
 // run ends.
 void leaveOpen(int & /*fd*/) {}
 
-std::string withoutTerminal() {
+Lack withoutTerminal() {
     int ends[2];
     const char *failed = openTerminal(ends);
     if (failed != nullptr) {
-        return std::string("this system gives no pseudo-terminal (") + failed +
-               " failed: " + std::strerror(errno) + ")";
+        return {"pty", std::string("this system gives no pseudo-terminal (") + failed +
+                           " failed: " + std::strerror(errno) + ")"};
     }
     closeFd(ends[0]);
     closeFd(ends[1]);
-    return "";
+    return {"pty", ""};
 }
 
 // Reads a line of /proc/PID/syscall, as Linux shows what a thread is
@@ -366,9 +366,9 @@ bool waitsForHangUp(pid_t pid, bool inRead) {
 #endif
 }
 
-std::string withoutHangUp() {
-    std::string terminal = withoutTerminal();
-    if (!terminal.empty()) {
+Lack withoutHangUp() {
+    Lack terminal = withoutTerminal();
+    if (!terminal.reason.empty()) {
         return terminal;
     }
 #ifdef __linux__
@@ -386,12 +386,13 @@ std::string withoutHangUp() {
         ::close(fd);
     }
     if (seen) {
-        return "";
+        return {"proc-syscall", ""};
     }
 #endif
-    return "the runner cannot see where a program waits (Linux's /proc/PID/syscall, its calls "
-           "numbered as the runner's: not under an emulator), so it cannot hang up the terminal "
-           "at a known point";
+    return {"proc-syscall",
+            "the runner cannot see where a program waits (Linux's /proc/PID/syscall, its calls "
+            "numbered as the runner's: not under an emulator), so it cannot hang up the terminal "
+            "at a known point"};
 }
 
 // The child's side of a terminal: it becomes the child's controlling terminal,
@@ -436,18 +437,19 @@ void stdoutToFull() {
     ::close(full);
 }
 
-std::string withoutDevFull() {
-    return ::access("/dev/full", W_OK) == 0 ? "" : "this system has no /dev/full";
+Lack withoutDevFull() {
+    return {"dev-full", ::access("/dev/full", W_OK) == 0 ? "" : "this system has no /dev/full"};
 }
 
-std::string whereDirectoriesRead() {
+Lack whereDirectoriesRead() {
     const int root = ::open("/", O_RDONLY | O_DIRECTORY);
     char byte = 0;
     const bool readFails = root >= 0 && ::read(root, &byte, 1) < 0;
     if (root >= 0) {
         ::close(root);
     }
-    return readFails ? "" : "a read of a directory does not fail on this system";
+    return {"directory-read-error",
+            readFails ? "" : "a read of a directory does not fail on this system"};
 }
 
 // Appends the runner's sanitizer settings to any the caller has: the later

@@ -20,6 +20,14 @@ struct ChildRequest;
 // hooks work on.
 struct Run;
 
+// What a kind of streams needs that not every system gives, by the name
+// that CLASSICRYPT_EXPECT knows it by (classicrypt_tests --help lists them),
+// and why this system lacks it: reason is empty where it has it.
+struct Lack {
+    const char *need;
+    std::string reason;
+};
+
 // What the child's standard streams are connected to: plain pipes, a
 // terminal, or one of the faults the table can ask for. Each kind is one
 // entry of streamKinds(), which the table parser, the runner and the usage
@@ -32,9 +40,9 @@ struct StreamKind {
     // Why the runner cannot hand these streams to a Windows program under
     // wine as they are; nullptr when it can.
     const char *notOnWindows = nullptr;
-    // Why this system cannot set these streams up, or empty when it can;
-    // nullptr when every POSIX system can.
-    std::string (*unavailable)() = nullptr;
+    // What this system lacks to set these streams up (the reason empty
+    // when it lacks nothing); nullptr when every POSIX system can.
+    Lack (*unavailable)() = nullptr;
     // What a case of this kind may not be, as the table parser says it after
     // the kind's name; nullptr when the case is sound.
     const char *(*refuses)(const ChildRequest &request) = nullptr;

@@ -567,7 +567,7 @@ int record(const std::string &path, const std::string &table, const std::string 
         }
         ++selected;
         out << path << ":" << dialogue.line << ": case " << dialogue.name << ": ";
-        std::string skipped = whySkipped(*dialogue.request.streams);
+        std::string skipped = whySkipped(*dialogue.request.streams).reason;
         const ChildRequest request = requestForCase(dialogue);
         if (skipped.empty()) {
             const std::optional<std::string> undone = streamsUndone(request);

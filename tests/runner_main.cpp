@@ -3,12 +3,14 @@
 //   classicrypt_tests [--programs=DIR] [--table=FILE] [--launcher="CMD ARGS"]
 //                     [--windows] [--timeout=SECONDS] [--record=FILE [--cases=REGEX]]
 //                     [gtest options]
+//   classicrypt_tests --needs
 // Without --programs and --table it tests its own build's programs against the
 // table of its source tree. --record runs the cases of FILE (the table, or a
 // draft, which may use the names of the --table) whose names match REGEX
 // (every case without --cases), and writes what each program did into FILE,
 // in place, as the case's stdout, status, signal, stderr and unread
-// (tests/record.cpp).
+// (tests/record.cpp). --needs prints the names that CLASSICRYPT_EXPECT may
+// give, one a line.
 
 #include "runner.h"
 #include "setup_check.h"
@@ -48,17 +50,16 @@ class DialogueTest : public testing::Test {
     // A failure is reported at the case's line in the table, as a compiler
     // points at a line of source, not at a line of this file.
     void TestBody() override {
-        const std::string skipped = whySkipped(*dialogue_.request.streams);
-        if (!skipped.empty()) {
-            GTEST_SKIP() << skipped;
-        }
         const char *file = dialogue_.file.c_str();
         const int line = dialogue_.line;
+        SKIP_IF_AT(whySkipped(*dialogue_.request.streams), file, line);
         const Expected &expected = dialogue_.expected;
         const ChildRequest request = requestForCase(dialogue_);
         const std::optional<std::string> undone = streamsUndone(request);
         if (undone && !undone->empty()) {
-            GTEST_SKIP() << "the streams are not what the case sets up: " << *undone;
+            SKIP_IF_AT(
+                (Skip{"closed-streams", "the streams are not what the case sets up: " + *undone}),
+                file, line);
         }
         ChildResult result;
         try {
@@ -182,11 +183,93 @@ ChildRequest requestFor(const std::string &program, ChildRequest request) {
     return request;
 }
 
-std::string whySkipped(const StreamKind &streams) {
+Skip whySkipped(const StreamKind &streams) {
     if (theBuild.windows && streams.notOnWindows != nullptr) {
-        return std::string("streams ") + streams.name + ": " + streams.notOnWindows;
+        return {nullptr, std::string("streams ") + streams.name + ": " + streams.notOnWindows};
     }
-    return streams.unavailable != nullptr ? streams.unavailable() : "";
+    if (streams.unavailable == nullptr) {
+        return {};
+    }
+    const Lack lack = streams.unavailable();
+    return {lack.need,
+            lack.reason.empty() ? "" : std::string("streams ") + streams.name + ": " + lack.reason};
+}
+
+const std::vector<Need> &needs() {
+    static const std::vector<Need> list = {
+        {"pty", "pseudo-terminals (posix_openpt), for the terminal kinds"},
+        {"proc-syscall",
+         "Linux's /proc/PID/syscall, its calls numbered as the runner's (not under an emulator), "
+         "for the kinds whose terminal hangs up"},
+        {"ptrace", "Linux's ptrace, to see whether a stream that a case closes stays closed"},
+        {"dev-full", "/dev/full, for stdout-full"},
+        {"directory-read-error", "a read of a directory that fails, for stdin-directory"},
+        {"closed-streams",
+         "a stream that a case closes is still closed when the program starts (no preloaded "
+         "library opens a file in its place)"},
+        {"fast-runs",
+         "some runs of randtest, launcher included, that fall within one second of the clock, "
+         "for the test that the draw is seeded with its own second"},
+        {"groff", "groff, for ctest's man page checks (man_page_*)"},
+        {"python3", "Python 3, for ctest's checks of the mutants and the benchmark's inputs "
+                    "(mutants, bench_inputs)"},
+        {"wine", "wine, for the Windows build's suite (ctest's suite_under_wine)"},
+    };
+    return list;
+}
+
+namespace {
+
+// The names in CLASSICRYPT_EXPECT, separated by blanks or commas.
+const std::vector<std::string> &expectedNeeds() {
+    static const std::vector<std::string> names = [] {
+        const char *value = std::getenv("CLASSICRYPT_EXPECT");
+        std::string text = value != nullptr ? value : "";
+        std::replace(text.begin(), text.end(), ',', ' ');
+        return words(text);
+    }();
+    return names;
+}
+
+bool isNeed(const std::string &name) {
+    return std::any_of(needs().begin(), needs().end(),
+                       [&](const Need &need) { return name == need.name; });
+}
+
+// Every need that a kind of streams may lack is one that CLASSICRYPT_EXPECT
+// may name, so that a machine can be expected to give it.
+TEST(Needs, EveryKindLacksOnlyWhatCanBeExpected) {
+    for (const StreamKind &kind : streamKinds()) {
+        if (kind.unavailable != nullptr) {
+            const char *need = kind.unavailable().need;
+            EXPECT_TRUE(need != nullptr && isNeed(need))
+                << "streams " << kind.name << " need " << (need != nullptr ? need : "nullptr");
+        }
+    }
+}
+
+} // namespace
+
+bool expectedHere(const char *need) {
+    if (need == nullptr) {
+        return false;
+    }
+    if (!isNeed(need)) {
+        throw std::logic_error(std::string("'") + need + "' is not among needs()");
+    }
+    const std::vector<std::string> &names = expectedNeeds();
+    return std::find(names.begin(), names.end(), need) != names.end();
+}
+
+std::string skipMessage(const Skip &skip) {
+    if (skip.need == nullptr) {
+        return skip.reason;
+    }
+    if (expectedHere(skip.need)) {
+        return std::string("this machine is expected to give ") + skip.need +
+               " (CLASSICRYPT_EXPECT names it), but: " + skip.reason;
+    }
+    return skip.reason + " (skipped: CLASSICRYPT_EXPECT does not name " + skip.need + ")";
 }
 
 const std::vector<std::string> &programs() {
@@ -232,6 +315,9 @@ int main(int argc, char **argv) {
     std::string usage = std::string("usage: ") + argv[0] +
                         " [--programs=DIR] [--table=FILE] [--launcher=CMD] [--windows]"
                         " [--timeout=SECONDS] [--record=FILE [--cases=REGEX]] [gtest options]\n"
+                        "       " +
+                        argv[0] +
+                        " --needs\n"
                         "The table's streams kinds:\n";
     for (const classicrypt_test::StreamKind &kind : classicrypt_test::streamKinds()) {
         usage += std::string("  ") + kind.name + ": " + kind.doc + "\n";
@@ -241,10 +327,20 @@ int main(int argc, char **argv) {
     for (const classicrypt_test::SystemWords &words : classicrypt_test::systemWords()) {
         usage += std::string("  ") + words.name + ": \"" + std::strerror(words.error) + "\"\n";
     }
+    usage += "What CLASSICRYPT_EXPECT may name (blanks or commas between the names): what this "
+             "machine is expected to give; a test skipped for want of one of them fails:\n";
+    for (const classicrypt_test::Need &need : classicrypt_test::needs()) {
+        usage += std::string("  ") + need.name + ": " + need.what + "\n";
+    }
     const auto bad = [&](const std::string &what) {
         std::cerr << what << "\n" << usage;
         return 2;
     };
+    for (const std::string &name : classicrypt_test::expectedNeeds()) {
+        if (!classicrypt_test::isNeed(name)) {
+            return bad("CLASSICRYPT_EXPECT names '" + name + "', which is not among the needs");
+        }
+    }
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const char *value = nullptr;
@@ -270,6 +366,11 @@ int main(int argc, char **argv) {
             chosenCases = value;
         } else if (arg == "--windows") {
             theBuild.windows = true;
+        } else if (arg == "--needs") {
+            for (const classicrypt_test::Need &need : classicrypt_test::needs()) {
+                std::cout << need.name << "\n";
+            }
+            return 0;
         } else if (arg == "--help") {
             std::cout << usage;
             return 0;

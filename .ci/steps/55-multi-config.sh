@@ -1,5 +1,5 @@
 # A multi-config generator, and a table edited after the build: a renamed case, a wrong case.
-# packages: cmake ninja-build g++ libgtest-dev
+# packages: cmake ninja-build g++ libgtest-dev groff-base python3
 tree="$(ci_scratch)/tree"
 ci_tree "$tree"
 multi="$tree/build/multi"
