@@ -374,9 +374,8 @@ TEST(Record, RecordsTheTableItself) {
 // A signal takes the place of a status, and what is left unread is written
 // where the kind sees it.
 TEST(Record, WritesASignalAndWhatIsLeftUnread) {
-    if (build().windows) {
-        GTEST_SKIP() << "under wine neither streams kind is set up";
-    }
+    SKIP_IF(whySkipped(*findStreamKind("stdout-reader-gone")));
+    SKIP_IF(whySkipped(*findStreamKind("stdin-file")));
     const std::string text = "case countup_gone\nprogram countup\nstreams stdout-reader-gone\n"
                              "status 1\n"
                              "case dotdash_file\nprogram dotdash\nstreams stdin-file\n"
