@@ -3,7 +3,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -57,12 +56,14 @@ int readLine(char *line, int SIZE) {
 // Ends the run's streams and returns its exit status. What stdin's buffer
 // holds past the last byte the dialogue used is given back first: on a file
 // the offset moves back to that byte, so the next reader of the file gets
-// the rest (the GNU C library does this at exit by itself, Microsoft's does
-// not); a pipe or a terminal cannot seek, and there the call changes
-// nothing. Then the dialogue is flushed, and a failed write is reported the
-// way coreutils do.
+// the rest (the GNU C library would do this at exit, Microsoft's would not);
+// a pipe or a terminal cannot seek, and there the call changes nothing.
+// stdin is then closed: its buffer is main's, and must outlive the stream.
+// Last, the dialogue is flushed, and a failed write is reported the way
+// coreutils do.
 int finishRun(int status) {
     std::fseek(stdin, 0, SEEK_CUR);
+    std::fclose(stdin);
     errno = 0;
     if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
         std::fprintf(stderr, "dotdash: write error: %s\n",
@@ -75,10 +76,8 @@ int finishRun(int status) {
 } // namespace
 
 int main() {
-    // The buffer is main's, so the run never returns from main: it ends by
-    // std::exit from inside it, and the C library's last use of stdin at
-    // exit (on a file, moving the offset back to the last byte used) comes
-    // while the buffer still exists.
+    // stdin reads through main's buffer until finishRun closes it, before
+    // main returns.
     char inputBuffer[INPUT_BUFFER_SIZE];
     std::setvbuf(stdin, inputBuffer, _IOFBF, INPUT_BUFFER_SIZE);
     char line[LINE_SIZE];
@@ -91,7 +90,7 @@ int main() {
         std::putchar('\n');
         std::fprintf(stderr, "dotdash: read error: %s\n",
                      reason != 0 ? std::strerror(reason) : "input failed");
-        std::exit(finishRun(1));
+        return finishRun(1);
     }
     if (length > 0 && line[length - 1] == '\n') {
         line[--length] = '\0';
@@ -114,5 +113,5 @@ int main() {
         }
     }
     std::fputs("\n\n\n", stdout);
-    std::exit(finishRun(0));
+    return finishRun(0);
 }

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <random>
@@ -221,12 +220,14 @@ int runTest2(const int cipherBits[], int count) {
 // Ends the run's streams and returns its exit status. What stdin's buffer
 // holds past the last byte the dialogue used is given back first: on a file
 // the offset moves back to that byte, so the next reader of the file gets
-// the rest (the GNU C library does this at exit by itself, Microsoft's does
-// not); a pipe or a terminal cannot seek, and there the call changes
-// nothing. Then the dialogue is flushed, and a failed write is reported the
-// way coreutils do.
+// the rest (the GNU C library would do this at exit, Microsoft's would not);
+// a pipe or a terminal cannot seek, and there the call changes nothing.
+// stdin is then closed: its buffer is main's, and must outlive the stream.
+// Last, the dialogue is flushed, and a failed write is reported the way
+// coreutils do.
 int finishRun(int status) {
     std::fseek(stdin, 0, SEEK_CUR);
+    std::fclose(stdin);
     errno = 0;
     if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
         std::fprintf(stderr, "randtest: write error: %s\n",
@@ -239,15 +240,13 @@ int finishRun(int status) {
 } // namespace
 
 int main() {
-    // The buffer is main's, so the run never returns from main: it ends by
-    // std::exit from inside it, and the C library's last use of stdin at
-    // exit (on a file, moving the offset back to the last byte used) comes
-    // while the buffer still exists.
+    // stdin reads through main's buffer until finishRun closes it, before
+    // main returns.
     char inputBuffer[INPUT_BUFFER_SIZE];
     std::setvbuf(stdin, inputBuffer, _IOFBF, INPUT_BUFFER_SIZE);
     int cipherBits[CIPHER_LENGTH] = {};
     if (!readCipher(cipherBits, CIPHER_LENGTH)) {
-        std::exit(finishRun(1));
+        return finishRun(1);
     }
     runTest1(cipherBits, CIPHER_LENGTH);
     if (runTest2(cipherBits, CIPHER_LENGTH) == 1) {
@@ -255,5 +254,5 @@ int main() {
     } else {
         std::fputs("\n\nThe cipher is not random. There is a rule in cipher.\n\n", stdout);
     }
-    std::exit(finishRun(0));
+    return finishRun(0);
 }

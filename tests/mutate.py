@@ -708,7 +708,7 @@ mutant(R, "errno != 0 ? std::strerror(errno) : \"output failed\");",
 mutant(R, "\"randtest: write error: %s\\n\"", "\"randtest: write error: %s\"",
        "write error: the message has no line end",
        where="finishRun | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)")
-mutant(R, "        std::exit(finishRun(1));", "        std::exit(finishRun(0));",
+mutant(R, "        return finishRun(1);", "        return finishRun(0);",
        "a run stopped by its input exits with 0",
        where="main | if (!readCipher(cipherBits, CIPHER_LENGTH))")
 mutant(R, "        return 1;\n    }\n    return status;", "        return status;\n    }\n    return status;",
@@ -964,8 +964,8 @@ mutant(K, "        cipherText[i] = alphabetUpperCase[cipherTextNumbers[i]];",
 mutant(K, "    std::fwrite(cipherText, 1, PLAIN_LENGTH, stdout);",
        "    std::fwrite(cipherText, 1, PLAIN_LENGTH - 1, stdout);", "cipher text: nine letters",
        where="main")
-mutant(K, "    std::fputs(\"\\n\\n\", stdout);\n    std::exit(finishRun(0));",
-       "    std::fputs(\"\\n\", stdout);\n    std::exit(finishRun(0));", "report ends with one newline",
+mutant(K, "    std::fputs(\"\\n\\n\", stdout);\n    return finishRun(0);",
+       "    std::fputs(\"\\n\", stdout);\n    return finishRun(0);", "report ends with one newline",
        where="main")
 mutant(K, "                plainText, PLAIN_LENGTH) ||", "                plainText, PLAIN_LENGTH) &&",
        "a key is asked for only when the plain text failed",
@@ -986,7 +986,7 @@ mutant(K, "errno != 0 ? std::strerror(errno) : \"output failed\");",
 mutant(K, "\"keyshift: write error: %s\\n\"", "\"keyshift: write error: %s\"",
        "write error: the message has no line end",
        where="finishRun | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)")
-mutant(K, "        std::exit(finishRun(1));", "        std::exit(finishRun(0));",
+mutant(K, "        return finishRun(1);", "        return finishRun(0);",
        "a run stopped by its input exits with 0",
        where="main | if (!askFor(")
 
@@ -1140,7 +1140,7 @@ mutant(D, "if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {",
 mutant(D, "errno != 0 ? std::strerror(errno) : \"output failed\");",
        "std::strerror(errno));", "write error: \"Success\" for a lost reason",
        where="finishRun | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)")
-mutant(D, "        std::exit(finishRun(1));", "        std::exit(finishRun(0));",
+mutant(D, "        return finishRun(1);", "        return finishRun(0);",
        "a failed read exits with 0",
        where="main | if (length < 0)")
 
