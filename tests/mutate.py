@@ -725,6 +725,8 @@ mutant(R, "constexpr std::size_t INPUT_BUFFER_SIZE = 4096;",
        "stdin's buffer a byte short of a terminal's longest line", where="INPUT_BUFFER_SIZE")
 mutant(R, "    std::setvbuf(stdin, inputBuffer, _IOFBF, INPUT_BUFFER_SIZE);\n", "",
        "stdin keeps the C library's buffer, 1024 bytes at a terminal", where="main")
+mutant(R, "    std::fseek(stdin, 0, SEEK_CUR);\n", "",
+       "what stdin's buffer read past the dialogue is not given back to a file", where="finishRun")
 
 # ---------------------------------------------------------------- keyshift
 
@@ -996,6 +998,8 @@ mutant(K, "constexpr std::size_t INPUT_BUFFER_SIZE = 4096;",
        "stdin's buffer a byte short of a terminal's longest line", where="INPUT_BUFFER_SIZE")
 mutant(K, "    std::setvbuf(stdin, inputBuffer, _IOFBF, INPUT_BUFFER_SIZE);\n", "",
        "stdin keeps the C library's buffer, 1024 bytes at a terminal", where="main")
+mutant(K, "    std::fseek(stdin, 0, SEEK_CUR);\n", "",
+       "what stdin's buffer read past the dialogue is not given back to a file", where="finishRun")
 
 # ---------------------------------------------------------------- dotdash
 
@@ -1150,6 +1154,8 @@ mutant(D, "constexpr std::size_t INPUT_BUFFER_SIZE = 4096;",
        "stdin's buffer a byte short of a terminal's longest line", where="INPUT_BUFFER_SIZE")
 mutant(D, "    std::setvbuf(stdin, inputBuffer, _IOFBF, INPUT_BUFFER_SIZE);\n", "",
        "stdin keeps the C library's buffer, 1024 bytes at a terminal", where="main")
+mutant(D, "    std::fseek(stdin, 0, SEEK_CUR);\n", "",
+       "what stdin's buffer read past the dialogue is not given back to a file", where="finishRun")
 
 # ---------------------------------------------------------------- countup
 
