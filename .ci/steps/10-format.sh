@@ -1,4 +1,4 @@
-# clang-format: every C++ source is formatted as .clang-format says.
+# clang-format: every C++ source is formatted as .clang-format says; the developer's guide keeps within 80 columns.
 # packages: clang-format
 mapfile -t sources < <(ci_sources '*.cpp' '*.h')
 unformatted=()
@@ -10,3 +10,8 @@ if [ ${#unformatted[@]} -gt 0 ]; then
   ci_fail "not formatted as .clang-format says: ${unformatted[*]}
 (clang-format -i ${unformatted[*]} formats them in place)"
 fi
+# The developer's guide is read in a terminal too: no line past 80 columns
+# (characters, not bytes).
+wide=$(LC_ALL=C.UTF-8 awk 'length > 80 { print FILENAME ":" FNR ": " length " columns" }' HACKING.md)
+[ -z "$wide" ] || ci_fail "lines wider than 80 columns:
+$wide"
