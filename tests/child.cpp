@@ -83,6 +83,15 @@ void drain(int &fd, std::string &sink) {
     }
 }
 
+// Appends all that fd holds at this moment, without waiting for more.
+void drainReady(int &fd, std::string &sink) {
+    pollfd ready{fd, POLLIN, 0};
+    while (fd >= 0 && ::poll(&ready, 1, 0) > 0) {
+        drain(fd, sink);
+        ready.fd = fd;
+    }
+}
+
 // Marks fd close-on-exec where the call that made it could not.
 [[maybe_unused]] int closeOnExec(int fd) {
     if (fd >= 0) {
@@ -673,6 +682,7 @@ ChildResult runChild(const ChildRequest &request) {
         std::chrono::milliseconds(static_cast<long>(request.timeoutSeconds * 1000));
     bool exited = false;
     bool hungUp = false;
+    int waitingLooks = 0;
     // Ends the child and everything it started. Only called while the child
     // is not yet reaped, so its pid (and group id) can belong to no other.
     const auto killAll = [&]() {
@@ -714,6 +724,30 @@ ChildResult runChild(const ChildRequest &request) {
             closeFd(output.outFd);
             closeFd(stopper);
             hungUp = true;
+        }
+        // endWhenWaiting: nothing is left to type now and nothing will end
+        // stdin (it stays open, or a prompt that is not on stdout holds back
+        // the next step), and the program waits in a read of it. Through a
+        // pipe, with every byte read, one look settles it; a terminal or a
+        // socket hands typed text over a moment after it is written, which
+        // three looks, 10 ms apart, outwait. What it wrote so far is kept.
+        const bool stdinStays = kind.terminal == Terminal::OPEN ||
+                                (request.keepStdinOpen && !terminal) || !typist.allTyped();
+        if (request.endWhenWaiting && stdinStays && !exited && typist.writable() < 0 &&
+            !held.held()) {
+            const bool pipe = kind.makeStdin == makePipe;
+            waitingLooks =
+                (!pipe || typist.allRead()) && waitsForHangUp(pid, Terminal::HANGS_UP_READING)
+                    ? waitingLooks + 1
+                    : 0;
+            if (waitingLooks == (pipe ? 1 : 3)) {
+                drainReady(output.outFd, result.out);
+                drainReady(output.errFd, result.err);
+                result.waitedForInput = true;
+                result.waitingFor = typist.waitingFor();
+                killAll();
+                break;
+            }
         }
         if (output.ended()) {
             break;
@@ -788,7 +822,8 @@ ChildResult runChild(const ChildRequest &request) {
     }
     if (WIFEXITED(waitStatus) && (!result.timedOut || result.exitedBeforeTimeout)) {
         result.exitStatus = WEXITSTATUS(waitStatus);
-    } else if (WIFSIGNALED(waitStatus) && !result.timedOut && !result.overflowed) {
+    } else if (WIFSIGNALED(waitStatus) && !result.timedOut && !result.overflowed &&
+               !result.waitedForInput) {
         result.signal = WTERMSIG(waitStatus);
     }
     return result;

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -220,6 +221,17 @@ std::vector<std::string> words(const std::string &text) {
 
 } // namespace
 
+std::vector<std::string> split(const std::string &text, char separator) {
+    std::vector<std::string> pieces;
+    std::size_t from = 0;
+    for (std::size_t at; (at = text.find(separator, from)) != std::string::npos; from = at + 1) {
+        pieces.push_back(text.substr(from, at - from));
+    }
+    pieces.push_back(text.substr(from));
+    pieces.erase(std::remove(pieces.begin(), pieces.end(), std::string()), pieces.end());
+    return pieces;
+}
+
 const Build &build() {
     return theBuild;
 }
@@ -273,9 +285,16 @@ int main(int argc, char **argv) {
     theBuild.programsDir = CLASSICRYPT_DEFAULT_PROGRAMS;
     std::string table = CLASSICRYPT_DEFAULT_TABLE;
     std::string record;
+    std::string compared;
+    std::string comparedProgram;
+    std::string comparedPart;
     std::string usage = std::string("usage: ") + argv[0] +
                         " [--programs=DIR] [--table=FILE] [--launcher=CMD] [--windows]"
                         " [--timeout=SECONDS] [--record=FILE] [gtest options]\n"
+                        "       " +
+                        argv[0] +
+                        " --compare=DIR_A,DIR_B[,...] --program=P [--part=I/N] [--table=FILE]"
+                        " [--launcher=CMD] [--windows] [--timeout=SECONDS]\n"
                         "The table's streams kinds:\n";
     for (const classicrypt_test::StreamKind &kind : classicrypt_test::streamKinds()) {
         usage += std::string("  ") + kind.name + ": " + kind.doc + "\n";
@@ -310,6 +329,12 @@ int main(int argc, char **argv) {
             }
         } else if ((value = optionValue(arg, "--record")) != nullptr) {
             record = value;
+        } else if ((value = optionValue(arg, "--compare")) != nullptr) {
+            compared = value;
+        } else if ((value = optionValue(arg, "--program")) != nullptr) {
+            comparedProgram = value;
+        } else if ((value = optionValue(arg, "--part")) != nullptr) {
+            comparedPart = value;
         } else if (arg == "--windows") {
             theBuild.windows = true;
         } else if (arg == "--help") {
@@ -323,6 +348,25 @@ int main(int argc, char **argv) {
         }
     }
     try {
+        if (!compared.empty() || !comparedProgram.empty()) {
+            const std::vector<std::string> dirs = classicrypt_test::split(compared, ',');
+            std::size_t part = 0;
+            std::size_t parts = 1;
+            if (!comparedPart.empty() &&
+                std::sscanf(comparedPart.c_str(), "%zu/%zu", &part, &parts) != 2) {
+                parts = 0;
+            }
+            if (dirs.size() < 2 || parts == 0 || part >= parts ||
+                std::find(classicrypt_test::programs().begin(), classicrypt_test::programs().end(),
+                          comparedProgram) == classicrypt_test::programs().end()) {
+                return bad("--compare needs two folders or more, DIR_A,DIR_B,..., --program one "
+                           "of the build's programs (" +
+                           std::string(CLASSICRYPT_PROGRAMS) +
+                           "), and --part, if given, I/N with I below N");
+            }
+            return classicrypt_test::compare(dirs[0], {dirs.begin() + 1, dirs.end()},
+                                             comparedProgram, table, part, parts, std::cout);
+        }
         if (!record.empty()) {
             return classicrypt_test::record(record, table, std::cout);
         }
