@@ -60,15 +60,22 @@ PROGRAMS = []
 MUTANTS = []
 
 
-def mutant(program, find, replace, what, where, equivalent=None, bounds=False, awaiting=None):
+def mutant(program, find, replace, what, where, equivalent=None, allowed=None, bounds=False,
+           awaiting=None):
     """where: where the change must lie, as the pass finds it in the source (see
     landing()): the function, then, separated by " | ", pieces of the headers
     of blocks around the change inside it, outer ones first, e.g.
     "readCipher | if (first == 'y')". A mutant that lands elsewhere is
     rejected before anything is built.
-    equivalent: why no run can tell the mutant from the program, naming the
-    stream condition that would show a difference if there were one, and
-    what was tried.
+    equivalent: why no run can tell the mutant from the program. The pass
+    shows it: the mutant and the program run side by side on every input of
+    the program (its table cases, its hostile inputs, the entries generated
+    for it in tests/compare.cpp) on every kind of streams, with stdin ended
+    and left open, and a run that differs in anything it shows kills the
+    claim.
+    allowed: the mutant differs from the program, but in what the program is
+    free to do either way: says how it differs and why that is no fault. The
+    suite must not kill it (that would pin what is left open).
     bounds: the bug reads or writes past an array. What that does depends on
     the stack layout, so the mutant is also built as the asan build builds,
     and killed when either build fails.
@@ -77,34 +84,19 @@ def mutant(program, find, replace, what, where, equivalent=None, bounds=False, a
     survives now and then) and fails the pass."""
     MUTANTS.append(
         {"program": program, "find": find, "replace": replace, "what": what, "where": where,
-         "equivalent": equivalent, "bounds": bounds, "awaiting": awaiting})
+         "equivalent": equivalent, "allowed": allowed, "bounds": bounds, "awaiting": awaiting})
 
 
-# What was tried for the claims below, once for each claim, comparing the
-# mutant's stdout, stderr and exit status with the program's. Every claim was
-# tried under the same stream conditions; those about what is computed were
-# also tried on many entries through a pipe.
-STREAMS = (" Streams tried: at a terminal (a line at a time, Ctrl+D at each prompt, a "
-           "hang-up before the output and after the last entry), stdin left open after the "
-           "last entry, and stdout failing line by line (stdbuf -oL to /dev/full); the same "
-           "as the program.")
+# Pieces of the claims below. Each claim says why no run can tell the mutant
+# from the program; what was tried is not written here: the pass shows every
+# claim by running the mutant and the program side by side (compare_claims),
+# on inputs the runner names in its report.
 SAME_IO = (" It reads and writes as the program does, so only its input could show it.")
-SEQS = (SAME_IO + " Tried through a pipe on 4,945 entries: every count of zeros, 1,500 random "
-        "sequences, 4,000 with 16 runs, and 25 kinds of token; none differs." + STREAMS)
-TOKENS = (" Tried through a pipe on 4,945 entries, among them the tokens 9, 09, -9, 19, :, 1:, "
-          "0:, 10, 00001, +1, -0, -1, /, 1x, 0.5 and a 20-digit number; none differs." + STREAMS)
-KEY_ENTRIES = (" Tried through a pipe on 952 entries: every byte as the plain text's last "
-               "character and as the key's first, 400 random words of 1 to 14 letters with keys "
-               "of 1 to 7, and every letter repeated; none differs." + STREAMS)
-KEYS = SAME_IO + KEY_ENTRIES
-LINE_ENTRIES = (" Tried through a pipe on 776 lines: every byte, 400 random byte strings of up "
-                "to 70 bytes, and lines of 0 to 59 characters with and without a newline; none "
-                "differs." + STREAMS)
-LINES = SAME_IO + LINE_ENTRIES
-READ_ERRORS = (" Would show: a failed read that leaves errno 0. Tried: stdin a directory, "
-               "closed, a socket reset by its peer, and a terminal that hangs up during a read "
-               "before and after the first entry; each gives its reason, the same as the "
-               "program.")
+SEQS = SAME_IO
+TOKENS = SAME_IO
+KEYS = SAME_IO
+LINES = SAME_IO
+READ_ERRORS = " Would show: a failed read that leaves errno 0."
 
 # ---------------------------------------------------------------- randtest
 
@@ -217,12 +209,12 @@ mutant(R, "        }\n        return true;\n    }\n\n    // Seeded",
        "        }\n        std::getchar();\n        return true;\n    }\n\n    // Seeded",
        "one byte read after the 31st value",
        where="readCipher | if (first == 'y')",
-       equivalent="the 31st value ends at a white-space byte, which is put back, or at the end of input; "
-       "the extra read takes that byte back, or meets the end again, which the C library "
-       "keeps, so it never reads and never waits. Would show: stdin left open after the 31st "
-       "value, or a terminal where Ctrl+D ends it; tried: a pipe left open after the values "
-       "with and without a newline, and at a terminal a value a line, all on one line, and "
-       "the last value ended by Ctrl+D twice: the same as the program each time")
+       awaiting="the byte after the 31st value (the blank or the newline that ends it) is "
+       "taken from stdin: a seekable file as stdin is left without it, so that what reads the "
+       "file next, as in (randtest; cat) < file, misses it. Through a pipe or at a terminal "
+       "the C library has read it into its buffer either way, and no run shows a difference "
+       "there. Awaits: a case with stdin a seekable file that pins what it still holds after "
+       "the run (unread \"\\n...\" after the values)")
 mutant(R, "std::printf(\"cipher[%d] = \", i);", "std::printf(\"cipher[%d] = \", i + 1);",
        "value prompts counted from 1",
        where="readCipher | if (first == 'y') | for (int i = 0; i < count;)")
@@ -346,10 +338,9 @@ mutant(R, "    while (c != EOF && std::isspace(static_cast<unsigned char>(c)) ==
 mutant(R, "        std::ungetc(c, stdin); // the separator", "        // the separator",
        "value: the separator after a token is consumed, not put back",
        where="readBit | if (c != EOF)",
-       equivalent="the byte put back is always white space, which the next read skips; after the 31st "
-       "value nothing more is read, and the byte was read either way. Would show: stdin left "
-       "open, or a terminal giving a line a read; tried: both, values a line each and all on "
-       "one line, and Ctrl+D after the last." + TOKENS)
+       awaiting="the byte after the 31st value is taken from stdin, not left there: a seekable "
+       "file as stdin is left without it (see the byte read after the 31st value). Awaits: a "
+       "case with stdin a seekable file that pins what it still holds after the run")
 mutant(R, "        std::ungetc(c, stdin); // the separator",
        "        std::getchar(); // the separator",
        "value: one byte after the separator read and dropped",
@@ -804,10 +795,11 @@ mutant(K, "        if (kept < SIZE) {", "        if (kept <= SIZE) {",
 mutant(K, "        std::ungetc(c, stdin);\n", "        // the separator is dropped\n",
        "entry: the separator after a token is consumed, not put back",
        where="readEntry | if (c != EOF)",
-       equivalent="the byte put back is always white space, which the next read skips; after the key "
-       "nothing more is read, and the byte was read either way. Would show: stdin left open, "
-       "or a terminal giving a line a read; tried: both, a word a line and both on one line, "
-       "and Ctrl+D after the key." + KEY_ENTRIES)
+       awaiting="the white-space byte after the key, which must stay unread with the rest of "
+       "its line, is taken from stdin: a seekable file as stdin is left without it, so that "
+       "(keyshift; cat) < file misses it. Through a pipe or at a terminal the C library has "
+       "read it into its buffer either way. Awaits: a case with stdin a seekable file that "
+       "pins what it still holds after the run (unread \"\\n...\" after the key)")
 mutant(K, "        std::ungetc(c, stdin);\n", "        std::getchar();\n",
        "entry: one byte after the separator read and dropped",
        where="readEntry | if (c != EOF)")
@@ -1029,8 +1021,7 @@ mutant(D, "        line[length++] = static_cast<char>(c);\n        if (c == '\\n
        where="readLine | while (length < SIZE - 1)",
        equivalent="a newline within the first 49 bytes ends the line either way, stored only to be "
        "removed again; a newline after 49 bytes is read by neither, and nothing is read after "
-       "the line. Would show: a terminal giving a line a read, or stdin left open; tried: "
-       "lines of 0, 48, 49 and 60 characters at a terminal and through a pipe left open." + LINE_ENTRIES)
+       "the line. Would show: a terminal giving a line a read, or stdin left open.")
 mutant(D, "    line[length] = '\\0';\n    return length;",
        "    if (length == SIZE - 1 && line[length - 1] != '\\n') {\n"
        "        for (int c = std::getchar(); c != EOF && c != '\\n'; c = std::getchar()) {\n"
@@ -1426,12 +1417,15 @@ def run_suite(args, programs_dir):
     return done.returncode == 0, failed
 
 
-def try_build(args, number, m, sources, sanitize):
+def try_build(args, number, m, sources, sanitize, suite=True):
     """Builds one mutant (or, with find None, an unchanged program) as the
     release build (or, with sanitize, the asan build) builds it and runs the
-    suite against it."""
+    suite against it (unless suite is False: the outcome is then "built").
+    The folder of a mutant marked equivalent is kept for the comparison, and
+    named in the result's "programs"."""
     program = m["program"]
     workdir = tempfile.mkdtemp(prefix=f"mutant-{number:03d}-", dir=args.scratch)
+    compared = bool(m.get("equivalent")) and not sanitize
     try:
         programs_dir = os.path.join(workdir, "programs")
         os.makedirs(programs_dir)
@@ -1454,26 +1448,60 @@ def try_build(args, number, m, sources, sanitize):
                     "detail": [f"not the same bytes as {release}: is the build older than its "
                                "sources or than the system's libraries (a static link takes "
                                "libc.a in)? Rebuild it"]}
+        if not suite:
+            return {"outcome": "built", "detail": [], "programs": programs_dir}
         killers = []
         for _ in range(args.repeat):
             passed, failed = run_suite(args, programs_dir)
             if passed:
-                return {"outcome": "survived", "detail": []}
+                return {"outcome": "survived", "detail": [], "programs": programs_dir}
             killers = failed
         return {"outcome": "killed", "detail": killers}
     finally:
-        if not args.keep:
+        if not args.keep and not compared:
             shutil.rmtree(workdir, ignore_errors=True)
 
 
 def try_one(args, number, m, sources):
     """The release build, then for a bounds mutant that survives it the
     sanitized one."""
-    result = try_build(args, number, m, sources, sanitize=False)
+    result = try_build(args, number, m, sources, sanitize=False,
+                       suite=not args.equivalent_only)
     if result["outcome"] == "survived" and m.get("bounds"):
         result = try_build(args, number, m, sources, sanitize=True)
         result["detail"] = [f"{name} (sanitized build)" for name in result["detail"]]
     return result
+
+
+def compare_claims(args, program, folders):
+    """Runs the release program and each folder's mutant of it side by side on
+    every input and kind of streams (the runner's --compare), split into
+    --jobs parts run at once. Returns, for each folder, None when no run
+    tells them apart, or the first difference found; and what kept the
+    comparison from being whole (a kind of streams this machine cannot set
+    up, a runner that failed), or None."""
+    parts = max(1, args.jobs)
+    command = [args.runner, f"--compare={','.join([args.bin] + folders)}",
+               f"--program={program}", f"--table={args.table}"]
+    running = [subprocess.Popen(command + [f"--part={i}/{parts}"], stdout=subprocess.PIPE,
+                                stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL, text=True)
+               for i in range(parts)]
+    outputs = [p.communicate()[0] for p in running]
+    found = {folder: None for folder in folders}
+    problems = []
+    for process, output in zip(running, outputs):
+        # Each report begins at the start of a line; its details are indented.
+        blocks = [b.rstrip() for b in re.split(r"^(?=\S)", output, flags=re.M) if b.strip()]
+        for block in blocks:
+            folder = next((f for f in folders if block.startswith(f"{f}: ")), None)
+            if folder is not None:
+                if block.startswith(f"{folder}: differs") and found[folder] is None:
+                    found[folder] = block[len(folder) + 2:]
+            elif not re.match(rf"{re.escape(program)}: \d+ runs$", block):
+                problems.append(block)
+        if process.returncode not in (0, 1) and not problems:
+            problems.append(f"the runner exited with status {process.returncode}")
+    return found, ("; ".join(sorted(set(problems))) if problems else None)
 
 
 def main():
@@ -1496,6 +1524,10 @@ def main():
     parser.add_argument("--list", action="store_true",
                         help="list the mutants, where each lands and the lines it changes, and stop")
     parser.add_argument("--keep", action="store_true", help="keep the scratch folders")
+    parser.add_argument("--equivalent-only", dest="equivalent_only", action="store_true",
+                        help="only the mutants marked equivalent: build each and compare it "
+                        "with the program on every input and kind of streams, without the "
+                        "suite (what CI runs)")
     args = parser.parse_args()
     args.jobs = max(1, args.jobs)
     with open(os.path.join(args.build, "programs.txt")) as listed:
@@ -1510,7 +1542,8 @@ def main():
         m["id"] = f"{m['program']}-{counters[m['program']]:02d}"
         m["number"] = len(counters) * 1000 + counters[m["program"]]
     chosen = [m for m in MUTANTS
-              if re.search(args.only, m["id"]) or re.search(args.only, m["what"])]
+              if (re.search(args.only, m["id"]) or re.search(args.only, m["what"]))
+              and (m["equivalent"] or not args.equivalent_only)]
 
     sources = {}
     for program in PROGRAMS:
@@ -1522,7 +1555,7 @@ def main():
     for m in chosen:
         source = sources[m["program"]]
         found = source.count(m["find"])
-        mark = "  [equivalent]" if m["equivalent"] else \
+        mark = "  [equivalent]" if m["equivalent"] else "  [allowed]" if m["allowed"] else \
             "  [awaits a check]" if m["awaiting"] else ""
         if args.list:
             print(f"{m['id']}  {m['what']}{mark}")
@@ -1559,10 +1592,11 @@ def main():
     status = 0
     with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
         results = list(pool.map(
-            lambda im: try_build(args, im[0], im[1], sources, im[1]["sanitize"]),
+            lambda im: try_build(args, im[0], im[1], sources, im[1]["sanitize"],
+                                 suite=not args.equivalent_only),
             enumerate(controls)))
         for control, result in zip(controls, results):
-            if result["outcome"] != "survived":
+            if result["outcome"] not in ("survived", "built"):
                 print(f"CONTROL FAILED {control['id']}: {result['outcome']} {result['detail']}")
                 status = 1
         if status:
@@ -1570,11 +1604,14 @@ def main():
         futures = {pool.submit(try_one, args, 100 + i, m, sources): m
                    for i, m in enumerate(chosen)}
         lines = []
-        tally = {"killed": 0, "survived": 0, "equivalent": 0, "does not compile": 0}
+        tally = {"killed": 0, "survived": 0, "equivalent": 0, "allowed": 0, "not shown": 0,
+                 "does not compile": 0}
+        claims = []  # (mutant, its programs folder): equivalent ones the suite did not kill
         for future in concurrent.futures.as_completed(futures):
             m = futures[future]
             result = future.result()
             outcome = result["outcome"]
+            line = None
             if outcome == "does not compile":
                 line = f"NOT A MUTANT  {m['id']}  {m['what']}: does not compile: {result['detail']}"
                 status = 1
@@ -1582,11 +1619,18 @@ def main():
                 line = (f"WRONGLY EQUIVALENT  {m['id']}  {m['what']}: killed by "
                         f"{', '.join(result['detail'][:4])}")
                 status = 1
+            elif outcome == "killed" and m["allowed"]:
+                line = (f"WRONGLY ALLOWED  {m['id']}  {m['what']}: the suite pins what it says "
+                        f"is left open: killed by {', '.join(result['detail'][:4])}")
+                status = 1
             elif outcome == "killed":
                 line = f"killed     {m['id']}  {m['what']}  by {', '.join(result['detail'][:3])}"
             elif m["equivalent"]:
-                outcome = "equivalent"
-                line = f"equivalent {m['id']}  {m['what']}: {m['equivalent']}"
+                claims.append((m, result["programs"]))
+                continue
+            elif m["allowed"]:
+                outcome = "allowed"
+                line = f"allowed    {m['id']}  {m['what']}: {m['allowed']}"
             elif m["awaiting"]:
                 line = f"SURVIVED   {m['id']}  {m['what']}: awaits a check: {m['awaiting']}"
                 status = 1
@@ -1596,13 +1640,38 @@ def main():
             tally[outcome] += 1
             lines.append((m["number"], line))
             print(line, flush=True)
-    shutil.rmtree(args.scratch, ignore_errors=True)
+    # Each claim of equivalence is shown by a run: the mutant and the program
+    # side by side on every input and kind of streams, all of a program's
+    # mutants at once.
+    for program in sorted({m["program"] for m, _ in claims}):
+        mine = [(m, folder) for m, folder in claims if m["program"] == program]
+        found, problem = compare_claims(args, program, [folder for _, folder in mine])
+        for m, folder in mine:
+            if found[folder] is None and problem is not None:
+                tally["not shown"] += 1
+                status = 1
+                line = f"NOT SHOWN  {m['id']}  {m['what']}: the comparison is not whole: {problem}"
+            elif found[folder] is None:
+                tally["equivalent"] += 1
+                line = (f"equivalent {m['id']}  {m['what']}: no run tells it from the program: "
+                        f"{m['equivalent']}")
+            else:
+                tally["killed"] += 1
+                status = 1
+                line = (f"WRONGLY EQUIVALENT  {m['id']}  {m['what']}: a run tells it from the "
+                        f"program, {found[folder]}")
+            lines.append((m["number"], line))
+            print(line, flush=True)
+    if not args.keep:
+        shutil.rmtree(args.scratch, ignore_errors=True)
     print("\nIn order, all but the killed ones:")
     for _, line in sorted(lines):
         if not line.startswith("killed"):
             print(line)
     print(f"\n{len(chosen)} mutants: {tally['killed']} killed, {tally['survived']} survived, "
-          f"{tally['equivalent']} equivalent (survived as argued), "
+          f"{tally['equivalent']} equivalent (no run tells them from the program), "
+          f"{tally['allowed']} allowed (a difference that is no fault), "
+          f"{tally['not shown']} claimed equivalent but not shown, "
           f"{tally['does not compile']} did not compile")
     return status
 
