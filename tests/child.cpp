@@ -740,9 +740,15 @@ ChildResult runChild(const ChildRequest &request) {
                 (!pipe || typist.allRead()) && waitsForHangUp(pid, Terminal::HANGS_UP_READING)
                     ? waitingLooks + 1
                     : 0;
-            if (waitingLooks == (pipe ? 1 : 3)) {
+            // What it wrote before it began to wait may hold the prompt of
+            // the next step: then it waits for that step, not for nothing.
+            if (waitingLooks != 0) {
                 drainReady(output.outFd, result.out);
                 drainReady(output.errFd, result.err);
+                typist.sawOutput(result.out);
+                waitingLooks = typist.writable() < 0 ? waitingLooks : 0;
+            }
+            if (waitingLooks == (pipe ? 1 : 3)) {
                 result.waitedForInput = true;
                 result.waitingFor = typist.waitingFor();
                 killAll();

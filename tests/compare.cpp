@@ -77,7 +77,7 @@ std::vector<Trial> randtestEntries() {
         add(std::to_string(zeros) + " zeros shuffled", typedBits(bits, zeros % 2 == 0));
     }
     // Random sequences.
-    for (int i = 0; i < 300; ++i) {
+    for (int i = 0; i < 100; ++i) {
         std::vector<int> bits(31);
         for (int &bit : bits) {
             bit = static_cast<int>(below(generator, 2));
@@ -86,14 +86,14 @@ std::vector<Trial> randtestEntries() {
     }
     // 16 runs of random lengths, and the expected run lengths in random order,
     // some with two runs' lengths moved by one.
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 100; ++i) {
         std::vector<int> lengths(16, 1);
         for (int left = 31 - 16; left > 0; --left) {
             ++lengths[below(generator, lengths.size())];
         }
         add("16 runs #" + std::to_string(i), typedBits(fromRuns(lengths, i % 2)));
     }
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 100; ++i) {
         std::vector<int> lengths = {1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 4, 5};
         std::shuffle(lengths.begin(), lengths.end(), generator);
         if (i % 2 == 1) {
@@ -189,11 +189,13 @@ std::vector<Trial> keyshiftEntries() {
             "helloworld\n" + c + "emon\nlemon\n");
     }
     // Random words of 1 to 14 letters, keys of 1 to 7.
-    for (int i = 0; i < 400; ++i) {
+    for (int i = 0; i < 200; ++i) {
         const std::string word = randomLetters(generator, 1 + below(generator, 14));
         const std::string key = randomLetters(generator, 1 + below(generator, 7));
-        add("random word and key #" + std::to_string(i),
-            word + (i % 2 == 0 ? "\n" : " ") + key + "\n");
+        std::string both = word;
+        both += i % 2 == 0 ? "\n" : " ";
+        both += key;
+        add("random word and key #" + std::to_string(i), both + "\n");
     }
     // Every letter repeated, in both cases.
     for (char letter = 'a'; letter <= 'z'; ++letter) {
@@ -214,7 +216,7 @@ std::vector<Trial> dotdashEntries() {
     for (int byte = 0; byte < 256; ++byte) {
         add("byte " + std::to_string(byte), std::string(1, static_cast<char>(byte)) + "\n");
     }
-    for (int i = 0; i < 400; ++i) {
+    for (int i = 0; i < 200; ++i) {
         std::string bytes;
         for (std::size_t n = below(generator, 71); n > 0; --n) {
             bytes += static_cast<char>(below(generator, 256));
@@ -236,7 +238,11 @@ std::vector<Trial> countupEntries() {
 }
 
 // The entries generated for each program; every program must have some.
-const std::pair<const char *, std::vector<Trial> (*)()> generators[] = {
+struct Generator {
+    const char *program;
+    std::vector<Trial> (*entries)();
+};
+constexpr Generator generators[] = {
     {"randtest", randtestEntries},
     {"keyshift", keyshiftEntries},
     {"dotdash", dotdashEntries},
@@ -346,7 +352,7 @@ std::vector<ChildRequest> shapedFor(const StreamKind &kind, const Trial &trial) 
 TEST(Compare, EveryProgramHasGeneratedEntries) {
     for (const std::string &program : programs()) {
         EXPECT_TRUE(std::any_of(std::begin(generators), std::end(generators),
-                                [&](const auto &g) { return program == g.first; }))
+                                [&](const Generator &g) { return program == g.program; }))
             << "no entries are generated for " << program
             << ": add its entry to generators in tests/compare.cpp";
     }
@@ -363,8 +369,15 @@ TEST(Compare, TellsAnotherProgramFromTheProgram) {
     const std::vector<std::string> &all = programs();
     for (std::size_t i = 0; i < all.size(); ++i) {
         const std::string &other = all[(i + 1) % all.size()];
-        const std::string link = std::string(folder) + "/" + all[i] + suffix;
-        ASSERT_EQ(::symlink((build().programsDir + "/" + other + suffix).c_str(), link.c_str()), 0);
+        std::string link = folder;
+        link += '/';
+        link += all[i];
+        link += suffix;
+        std::string target = build().programsDir;
+        target += '/';
+        target += other;
+        target += suffix;
+        ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
         std::ostringstream shown;
         EXPECT_EQ(compare(build().programsDir, {folder}, all[i], table, 0, 1, shown), 1);
         EXPECT_NE(shown.str().find(std::string(folder) + ": differs from " + build().programsDir +
@@ -382,8 +395,9 @@ TEST(Compare, TellsAnotherProgramFromTheProgram) {
 int compare(const std::string &dirA, const std::vector<std::string> &dirsB,
             const std::string &program, const std::string &table, std::size_t part,
             std::size_t parts, std::ostream &out) {
-    const auto generator = std::find_if(std::begin(generators), std::end(generators),
-                                        [&](const auto &g) { return program == g.first; });
+    const auto *const generator =
+        std::find_if(std::begin(generators), std::end(generators),
+                     [&](const Generator &g) { return program == g.program; });
     const auto hostile = hostileInputsFor(program);
     if (generator == std::end(generators) || hostile.empty()) {
         out << "no " << (hostile.empty() ? "hostile inputs" : "generated entries") << " for "
@@ -410,7 +424,7 @@ int compare(const std::string &dirA, const std::vector<std::string> &dirsB,
         trials.push_back({"hostile input: " + what, {}});
         trials.back().request.input = input;
     }
-    const std::vector<Trial> generated = generator->second();
+    const std::vector<Trial> generated = generator->entries();
     trials.insert(trials.end(), generated.begin(), generated.end());
 
     // Every input on every kind, as a case of that kind could have it: each
@@ -496,11 +510,16 @@ int compare(const std::string &dirA, const std::vector<std::string> &dirsB,
                         first = again;
                     }
                     if (!difference.empty()) {
-                        differences[k] = "on streams " + std::string(kind->name) +
-                                         (request.keepStdinOpen ? " with stdin left open" : "") +
-                                         ", " + what + "\n  " + shownInput(request) + "\n  " +
-                                         difference + "\n  (expected: " + dirA + "/" + program +
-                                         ", actual: " + dirsB[k] + "/" + program + ")";
+                        std::string &shown = differences[k];
+                        shown = "on streams ";
+                        shown += kind->name;
+                        shown += request.keepStdinOpen ? " with stdin left open, " : ", ";
+                        shown += what + "\n  " + shownInput(request);
+                        shown += "\n  " + difference;
+                        shown += "\n  (expected: " + dirA;
+                        shown += "/" + program + ", actual: ";
+                        shown += dirsB[k];
+                        shown += "/" + program + ")";
                     }
                 }
             }

@@ -6,6 +6,9 @@
 // table of its source tree. --record runs the cases of FILE (a draft, which
 // may use the names of the --table) and prints what each program did, as
 // table entries to check and paste in, the system's words by their names.
+//   classicrypt_tests --compare=DIR_A,DIR_B[,...] --program=P [--part=I/N]
+// runs P of DIR_A and of each other folder side by side on every input and
+// kind of streams and shows the first difference (see compare() in runner.h).
 
 #include "runner.h"
 #include "setup_check.h"
@@ -16,7 +19,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -352,9 +354,20 @@ int main(int argc, char **argv) {
             const std::vector<std::string> dirs = classicrypt_test::split(compared, ',');
             std::size_t part = 0;
             std::size_t parts = 1;
-            if (!comparedPart.empty() &&
-                std::sscanf(comparedPart.c_str(), "%zu/%zu", &part, &parts) != 2) {
-                parts = 0;
+            if (!comparedPart.empty()) {
+                const std::vector<std::string> numbers = classicrypt_test::split(comparedPart, '/');
+                const auto number = [](const std::string &text, std::size_t &value) {
+                    if (text.empty() || text.size() > 6 ||
+                        text.find_first_not_of("0123456789") != std::string::npos) {
+                        return false;
+                    }
+                    value = static_cast<std::size_t>(std::stoul(text));
+                    return true;
+                };
+                if (numbers.size() != 2 || !number(numbers[0], part) ||
+                    !number(numbers[1], parts)) {
+                    parts = 0;
+                }
             }
             if (dirs.size() < 2 || parts == 0 || part >= parts ||
                 std::find(classicrypt_test::programs().begin(), classicrypt_test::programs().end(),
