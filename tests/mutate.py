@@ -21,20 +21,27 @@ where the mutant's `where` says. `--list` prints, for every mutant, where it
 lands and the lines it changes, and builds nothing.
 
 A mutant marked `equivalent` carries the reason why no run can tell it from
-the real program, naming the stream condition that would show a difference
-and what was tried; it is still run, and a run that kills it means the
-reason is wrong.
+the real program. The claim is shown by a run: it is still run against the
+suite, and then, all of a program's such mutants at once, side by side with
+the release program on every input and kind of streams (the runner's
+--compare, split into --jobs parts); a run that tells them apart, or a kill
+by the suite, means the claim is wrong. A mutant marked `allowed` differs
+in what the program is free to do; it is not compared, and must survive.
 
     python3 tests/mutate.py [--build=build/release] [--asan-build=build/asan]
                             [--jobs=6] [--only=REGEX] [--repeat=N]
                             [--gtest-filter=FILTER] [--list] [--keep]
+                            [--equivalent-only]
 
 --jobs is how many mutants are built and tested at a time; each runs the
 whole suite, which itself starts many programs, so more jobs than free CPUs
-only queues them.
+only queues them. --equivalent-only takes the mutants marked equivalent
+only, builds each and compares it, without the suite (what CI runs).
 
-Exits with status 1 when a mutant not marked equivalent survives, when a
-mutant marked equivalent is killed, when a mutant is not one (its text does
+Exits with status 1 when a mutant not marked equivalent or allowed
+survives, when a mutant marked equivalent is killed or told apart from the
+program by a run, when a kind of streams could not be compared, when a
+mutant marked allowed is killed, when a mutant is not one (its text does
 not occur exactly once, or it does not compile), when it lands elsewhere
 than its `where` says, or when the unchanged program, built the same way,
 fails the suite or, built with the release build's commands, is not byte
@@ -1515,7 +1522,8 @@ def main():
                         default=os.path.join(root, "build", "asan"),
                         help="the sanitized build whose commands build the bounds mutants a "
                         "second time; configuring it is enough (cmake --preset asan)")
-    parser.add_argument("--jobs", type=int, default=6, help="mutants tested at a time")
+    parser.add_argument("--jobs", type=int, default=6,
+                        help="mutants tested at a time, and parts of a comparison run at once")
     parser.add_argument("--only", default="", help="only mutants whose id or description match")
     parser.add_argument("--repeat", type=int, default=1,
                         help="run the suite up to N times per mutant; it survives if one run passes")
