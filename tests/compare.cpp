@@ -297,8 +297,9 @@ std::string shownInput(const ChildRequest &request) {
     return shown;
 }
 
-// The request of trial on streams of that kind, as a table case of that kind
-// could have it, or none when no case of that kind could.
+// The requests of trial on streams of that kind, as a table case of that kind
+// could have them (the table's own rule, whyNotTypedThere), or none when no
+// case of that kind could.
 std::vector<ChildRequest> shapedFor(const StreamKind &kind, const Trial &trial) {
     ChildRequest request = trial.request;
     request.streams = &kind;
@@ -308,21 +309,11 @@ std::vector<ChildRequest> shapedFor(const StreamKind &kind, const Trial &trial) 
             request.input += step.send;
         }
         request.steps.clear();
-        if (request.input.empty()) {
-            return {};
-        }
     } else {
         request.laterInput.clear();
     }
-    if (kind.terminal == Terminal::HANGS_UP_READING &&
-        (request.steps.empty() || !request.steps.back().send.empty())) {
-        return {};
-    }
-    if (kind.terminal == Terminal::HANGS_UP_WRITING) {
-        return {};
-    }
     if (kind.terminal != Terminal::NONE) {
-        // Typed at a terminal, Ctrl+C, Ctrl+\\ and Ctrl+Z signal the program
+        // Typed at a terminal, Ctrl+C, Ctrl+Backslash and Ctrl+Z signal the program
         // and Ctrl+S and Ctrl+Q stop and start its output, each at a moment
         // the scheduler picks: those bytes are left out there.
         const auto typable = [](std::string text) {
@@ -338,6 +329,9 @@ std::vector<ChildRequest> shapedFor(const StreamKind &kind, const Trial &trial) 
         for (Step &step : request.steps) {
             step.send = typable(step.send);
         }
+    }
+    if (!whyNotTypedThere(request).empty()) {
+        return {};
     }
     std::vector<ChildRequest> shaped = {request};
     // A terminal's stdin stays open in any case.
@@ -381,7 +375,7 @@ TEST(Compare, TellsAnotherProgramFromTheProgram) {
         std::ostringstream shown;
         EXPECT_EQ(compare(build().programsDir, {folder}, all[i], table, 0, 1, shown), 1);
         EXPECT_NE(shown.str().find(std::string(folder) + ": differs from " + build().programsDir +
-                                   " on streams " + streamKinds().front().name + ", hostile input"),
+                                   " on streams " + streamKinds().front().name + ", nothing typed"),
                   std::string::npos)
             << shown.str();
         ::unlink(link.c_str());
@@ -405,7 +399,8 @@ int compare(const std::string &dirA, const std::vector<std::string> &dirsB,
             << (hostile.empty() ? "stress_tests.cpp" : "compare.cpp") << "\n";
         return 2;
     }
-    std::vector<Trial> trials;
+    // Nothing typed first, which every kind takes.
+    std::vector<Trial> trials = {{"nothing typed", {}}};
     Names names = systemWordNames(build().windows);
     std::size_t fromTable = 0;
     for (const DialogueCase &dialogue : loadTable(table, programs(), &names)) {
@@ -441,7 +436,6 @@ int compare(const std::string &dirA, const std::vector<std::string> &dirsB,
             notTried.push_back(std::string(kind.name) + ": " + skipped);
         }
     }
-    Trial nothing{"nothing typed", {}};
 
     // Each program of dirsB against the one of dirA, on this part's share of
     // the runs, until it differs.
@@ -450,20 +444,8 @@ int compare(const std::string &dirA, const std::vector<std::string> &dirsB,
     std::size_t compared = 0;
     std::size_t made = 0;
     for (const StreamKind *kind : kinds) {
-        for (std::size_t t = 0; t <= trials.size(); ++t) {
-            // The kind that takes nothing typed gets one run with nothing.
-            const bool takesNothing = kind->terminal == Terminal::HANGS_UP_WRITING;
-            if ((t == trials.size()) != takesNothing) {
-                continue;
-            }
-            const Trial &trial = t == trials.size() ? nothing : trials[t];
-            std::vector<ChildRequest> shaped;
-            if (takesNothing) {
-                shaped.push_back(nothing.request);
-                shaped.back().streams = kind;
-            } else {
-                shaped = shapedFor(*kind, trial);
-            }
+        for (const Trial &trial : trials) {
+            const std::vector<ChildRequest> shaped = shapedFor(*kind, trial);
             for (const ChildRequest &request : shaped) {
                 if (made++ % parts != part) {
                     continue;

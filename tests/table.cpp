@@ -80,6 +80,25 @@ bool matchesWithWords(const std::string &expected, const std::string &actual) {
     return matchesFrom(expected, 0, actual, 0);
 }
 
+std::string whyNotTypedThere(const ChildRequest &request) {
+    const StreamKind &kind = *request.streams;
+    const std::string name = kind.name;
+    if (kind.holdsStdout && (request.input.empty() || !request.steps.empty())) {
+        return name + " needs an input, and no steps";
+    }
+    // A hang-up's point must be certain: where the program waits after the
+    // last text expected, with nothing typed that it may not have read.
+    if (kind.terminal == Terminal::HANGS_UP_READING &&
+        (request.steps.empty() || !request.steps.back().send.empty())) {
+        return name + " needs expect/send steps, the last an expect without a send";
+    }
+    if (kind.terminal == Terminal::HANGS_UP_WRITING &&
+        (!request.input.empty() || !request.steps.empty())) {
+        return name + " takes no input and no steps";
+    }
+    return "";
+}
+
 namespace {
 
 struct Parser {
@@ -259,26 +278,12 @@ std::vector<DialogueCase> loadTable(const std::string &path,
         if (c.program.empty()) {
             parser.fail("case '" + c.name + "' names no program");
         }
-        const bool holds = c.request.streams->holdsStdout;
-        if (given.count("later") != 0 && !holds) {
+        if (given.count("later") != 0 && !c.request.streams->holdsStdout) {
             parser.fail("case '" + c.name + "': 'later' needs streams stdout-fails-once");
         }
-        if (holds && (c.request.input.empty() || !c.request.steps.empty())) {
-            parser.fail("case '" + c.name + "': " + c.request.streams->name +
-                        " needs an input, and no steps");
-        }
-        // A hang-up's point must be certain: where the program waits after
-        // the last text expected, with nothing typed that it may not have read.
-        const Terminal terminal = c.request.streams->terminal;
-        if (terminal == Terminal::HANGS_UP_READING &&
-            (c.request.steps.empty() || !c.request.steps.back().send.empty())) {
-            parser.fail("case '" + c.name + "': " + c.request.streams->name +
-                        " needs expect/send steps, the last an expect without a send");
-        }
-        if (terminal == Terminal::HANGS_UP_WRITING &&
-            (!c.request.input.empty() || !c.request.steps.empty())) {
-            parser.fail("case '" + c.name + "': " + c.request.streams->name +
-                        " takes no input and no steps");
+        const std::string refused = whyNotTypedThere(c.request);
+        if (!refused.empty()) {
+            parser.fail("case '" + c.name + "': " + refused);
         }
     };
 

@@ -57,6 +57,10 @@ Names systemWordNames(bool windows);
 // or more bytes other than a newline.
 bool matchesWithWords(const std::string &expected, const std::string &actual);
 
+// Why a case on request's streams cannot type what request types (its input
+// or steps), or empty when it can.
+std::string whyNotTypedThere(const ChildRequest &request);
+
 // Reads the table, whose cases may name only the given programs; throws
 // std::runtime_error naming the file and line of a malformed entry and what
 // is wrong with it. names, when given, holds the
