@@ -382,11 +382,7 @@ mutant(R, "if (!wellFormed || !anyDigit || value > 1 || (negative && value != 0)
 mutant(R, "static_cast<std::uint32_t>(std::time(nullptr)));",
        "static_cast<std::uint32_t>(std::time(nullptr) + 1));",
        "random: seeded with the time plus one second",
-       where="readCipher",
-       equivalent="which bits a second draws is the generator's business and is not fixed; an offset "
-       "seed still draws the same bits within a second and other ones in another second. The "
-       "printed bits do differ from the program's in the same second (seen at a terminal and "
-       "through pipes); no test may pin them")
+       where="readCipher")
 mutant(R, "static_cast<std::uint32_t>(std::time(nullptr)));",
        "static_cast<std::uint32_t>(std::time(nullptr) / 2));",
        "random: the same draw for two seconds",
@@ -410,16 +406,11 @@ mutant(R, "cipherBits[i] = static_cast<int>(generator() % 2U);",
 mutant(R, "cipherBits[i] = static_cast<int>(generator() % 2U);",
        "cipherBits[i] = static_cast<int>((generator() >> 1) % 2U);",
        "random: the second-lowest bit of each draw",
-       where="readCipher | for (int i = 0; i < count; ++i)",
-       equivalent="another bit of the same generator is another generator; which one is used is open, "
-       "and its bits are still a fixed function of the second. The printed bits differ from "
-       "the program's (seen at a terminal and through pipes); no test may pin them")
+       where="readCipher | for (int i = 0; i < count; ++i)")
 mutant(R, "cipherBits[i] = static_cast<int>(generator() % 2U);",
        "cipherBits[i] = static_cast<int>(generator() % 2U == 0U);",
        "random: each drawn bit inverted",
-       where="readCipher | for (int i = 0; i < count; ++i)",
-       equivalent="as above: the inverted bits are the bits of another generator, drawn, printed and "
-       "judged alike; they differ from the program's, which no test may pin")
+       where="readCipher | for (int i = 0; i < count; ++i)")
 mutant(R, "std::printf(\"cipher[%d] = %d\\n\", i, cipherBits[i]);",
        "std::printf(\"cipher[%d] = %d\\n\", i, 1 - cipherBits[i]);",
        "random: prints the inverse of the judged bits",
