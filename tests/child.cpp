@@ -13,6 +13,7 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -481,6 +482,20 @@ class Typist {
     [[nodiscard]] bool allRead() const {
         return unreadInPipe(fd_) == 0;
     }
+    // Everything typed has reached the child's end: through a pipe, the child
+    // has read it; through a socket, its end has taken it in (TCP may hold a
+    // small write back until the last one is acknowledged).
+    [[nodiscard]] bool allDelivered() const {
+        struct stat status {};
+        if (fd_ < 0 || ::fstat(fd_, &status) != 0) {
+            return true;
+        }
+        int queued = 0;
+        if (S_ISSOCK(status.st_mode) && ::ioctl(fd_, TIOCOUTQ, &queued) == 0) {
+            return queued == 0;
+        }
+        return !S_ISFIFO(status.st_mode) || allRead();
+    }
     // The prompt it waits for, if any.
     [[nodiscard]] std::string waitingFor() const {
         return nextStep_ < request_.steps.size() ? request_.steps[nextStep_].expect : "";
@@ -727,19 +742,19 @@ ChildResult runChild(const ChildRequest &request) {
         }
         // endWhenWaiting: nothing is left to type now and nothing will end
         // stdin (it stays open, or a prompt that is not on stdout holds back
-        // the next step), and the program waits in a read of it. Through a
-        // pipe, with every byte read, one look settles it; a terminal or a
-        // socket hands typed text over a moment after it is written, which
-        // three looks, 10 ms apart, outwait. What it wrote so far is kept.
+        // the next step), everything typed has reached the program's end,
+        // and the program waits in a read of it. Through a pipe one look
+        // settles it; a terminal hands typed text over a moment after it is
+        // written, which three looks, 10 ms apart, outwait (so for a socket
+        // too). What it wrote so far is kept.
         const bool stdinStays = kind.terminal == Terminal::OPEN ||
                                 (request.keepStdinOpen && !terminal) || !typist.allTyped();
         if (request.endWhenWaiting && stdinStays && !exited && typist.writable() < 0 &&
             !held.held()) {
             const bool pipe = kind.makeStdin == makePipe;
-            waitingLooks =
-                (!pipe || typist.allRead()) && waitsForHangUp(pid, Terminal::HANGS_UP_READING)
-                    ? waitingLooks + 1
-                    : 0;
+            waitingLooks = typist.allDelivered() && waitsForHangUp(pid, Terminal::HANGS_UP_READING)
+                               ? waitingLooks + 1
+                               : 0;
             // What it wrote before it began to wait may hold the prompt of
             // the next step: then it waits for that step, not for nothing.
             if (waitingLooks != 0) {
