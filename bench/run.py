@@ -13,6 +13,9 @@ set against static and dynamic against dynamic; beside them `seq 1 20` (for
 countup) and bsdgames' `morse -s` (for dotdash), which are linked dynamically.
 
 Usage: bench/run.py [--programs build/release/bin] [--dynamic-programs DIR] [--runs 1000]
+       bench/run.py --check [--programs build/release/bin]
+--check reads every program's fixed input and measures nothing: a missing or
+empty input, or a row that names another program, fails it (ctest runs it).
 Without --dynamic-programs, a dynamically linked release build is made in
 build/bench-dynamic. Needs valgrind, hyperfine and bsdgames
 (apt-get install valgrind hyperfine bsdgames).
@@ -38,16 +41,36 @@ INPUTS = os.path.join(ROOT, "bench", "inputs")
 
 
 def inputs_of(name):
-    """The (row name, stdin) pairs of one program."""
+    """The (row name, stdin) pairs of one program. Each row's name is the
+    program's, alone or followed by a note in parentheses: "randtest (typed)".
+    A file without a row, or with a row that names another program (a copy
+    of another's input), stops the benchmark, naming the file and the row."""
     path = os.path.join(INPUTS, name + ".txt")
+    shown = os.path.relpath(path, ROOT)
     if not os.path.exists(path):
-        sys.exit("no fixed input for %s: add %s" % (name, os.path.relpath(path, ROOT)))
+        sys.exit("no fixed input for %s: add %s" % (name, shown))
     rows = []
     with open(path, encoding="utf-8") as listed:
-        for line in listed:
+        for number, line in enumerate(listed, 1):
             if line.strip() and not line.startswith("#"):
-                label, stdin = line.rstrip("\n").split(": ", 1)
-                rows.append((label, ast.literal_eval(stdin)))
+                label, colon, stdin = line.rstrip("\n").partition(": ")
+                if not colon:
+                    sys.exit('%s:%d: not a row "name: stdin": %s' % (shown, number, line.strip()))
+                if not re.fullmatch(re.escape(name) + r"( \(.+\))?", label):
+                    sys.exit("%s:%d: the row '%s' names another program than %s: name it "
+                             "'%s' or '%s (what it measures)'" % (shown, number, label, name,
+                                                                   name, name))
+                try:
+                    value = ast.literal_eval(stdin)
+                except (ValueError, SyntaxError):
+                    value = None
+                if not isinstance(value, bytes):
+                    sys.exit("%s:%d: stdin is not a Python bytes literal: %s" % (shown, number,
+                                                                                 stdin))
+                rows.append((label, value))
+    if not rows:
+        sys.exit("%s: no row, so %s would not be measured: add one, "
+                 '"%s: b\"what is typed\""' % (shown, name, name))
     return rows
 
 
@@ -113,7 +136,15 @@ def main():
                         help="the statically linked programs")
     parser.add_argument("--dynamic-programs", help="the dynamically linked programs")
     parser.add_argument("--runs", type=int, default=1000)
+    parser.add_argument("--check", action="store_true",
+                        help="only check each program's fixed input, and measure nothing")
     options = parser.parse_args()
+    if options.check:
+        names = program_names(os.path.dirname(os.path.abspath(options.programs)))
+        for name in names:
+            inputs_of(name)
+        print("fixed inputs of %s: each has rows, each row names its program" % ", ".join(names))
+        return
     dynamic_programs = options.dynamic_programs or dynamic_build()
 
     with tempfile.TemporaryDirectory() as scratch:

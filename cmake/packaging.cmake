@@ -16,15 +16,22 @@ set(CPACK_STRIP_FILES TRUE)
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/packages)
 # The same bytes from every build of the same commit (with SOURCE_DATE_EPOCH).
 set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/reproducible_package.cmake)
+if(WIN32)
+  # Then the .zip is checked: its README.txt names its files, and its text
+  # files are ASCII with CRLF line ends.
+  list(APPEND CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/check_zip.cmake)
+endif()
 
 if(WIN32)
   # A Windows user finds everything at the top of the zip: the programs, and
-  # beside them README.txt, LICENSE.txt and each manual as plain text, all
-  # with CRLF line ends. The manuals are rendered from the man pages, where
-  # groff is at hand; a build without it makes the programs and leaves them out.
+  # beside them README.txt (windows/README.txt, which says what each file is),
+  # LICENSE.txt and each manual as plain text, all in ASCII with CRLF line
+  # ends, which Notepad and the console's type show alike whatever the code
+  # page. The manuals are rendered from the man pages, where groff is at hand;
+  # a build without it makes the programs and leaves them out.
   find_program(CLASSICRYPT_GROFF groff DOC "groff, to render the man pages (Debian: groff-base)")
   install(TARGETS ${CLASSICRYPT_PROGRAMS} RUNTIME DESTINATION .)
-  set(text_files README.md=README.txt LICENSE=LICENSE.txt)
+  set(text_files windows/README.txt=README.txt LICENSE=LICENSE.txt)
   if(CLASSICRYPT_GROFF)
     foreach(program IN LISTS CLASSICRYPT_PROGRAMS)
       list(APPEND text_files man/${program}.1=${program}.txt)

@@ -1,11 +1,14 @@
 cmake_minimum_required(VERSION 3.25)
 # Writes INPUT as a text file for Windows, CRLF line ends, to OUTPUT. With
-# GROFF set, INPUT is a man page and is rendered to plain text first: no bold,
-# underlining or colour, no hyphenation, and not one warning from groff.
-#   cmake -DINPUT=README.md -DOUTPUT=README.txt -P windows_text.cmake
+# GROFF set, INPUT is a man page and is rendered to plain ASCII text first: no
+# bold, underlining or colour, no hyphenation, and not one warning from groff.
+# (ASCII, since the console's type shows a file in the console's code page,
+# which is not UTF-8, and Notepad shows it in its own: only ASCII reads the
+# same in both.)
+#   cmake -DINPUT=windows/README.txt -DOUTPUT=README.txt -P windows_text.cmake
 #   cmake -DGROFF=/usr/bin/groff -DINPUT=man/prog.1 -DOUTPUT=prog.txt -P windows_text.cmake
 if(GROFF)
-  execute_process(COMMAND ${GROFF} -ww -man -Tutf8 -P-cbou -rHY=0 ${INPUT}
+  execute_process(COMMAND ${GROFF} -ww -man -Tascii -P-cbou -rHY=0 ${INPUT}
                   OUTPUT_VARIABLE text ERROR_VARIABLE warnings RESULT_VARIABLE failed)
   if(failed OR NOT warnings STREQUAL "")
     message(FATAL_ERROR "${INPUT}:\n${warnings}")

@@ -1,4 +1,7 @@
 // countup: prints the numbers 1 to 20, one per line.
+//
+// hardening-check: no canary: no array or other local that
+// -fstack-protector-strong guards, so no function of it has a stack canary.
 
 #include <cerrno>
 #include <cstdio>

@@ -12,6 +12,16 @@
 
 namespace {
 
+// stdin's buffer. At a terminal a read returns at most one line, and no more
+// of it than the buffer holds; what did not fit would stay on the terminal
+// when the program ends, and the next reader there is the shell, which would
+// run the rest of the typed line as a command. A line of Linux's terminal
+// holds at most 4096 bytes, so with this buffer a line the program reads any
+// part of is read whole, and lines typed after it stay for the next reader.
+// From a pipe or a file the reads are blocks, as the C library's own buffer
+// takes them.
+constexpr std::size_t INPUT_BUFFER_SIZE = 4096;
+
 constexpr int CIPHER_LENGTH = 31;
 
 // What a read of one entry found.
@@ -207,8 +217,17 @@ int runTest2(const int cipherBits[], int count) {
     return 1;
 }
 
-// Flushes the dialogue and reports a failed write the way coreutils do.
-int finishOutput(int status) {
+// Ends the run's streams and returns its exit status. What stdin's buffer
+// holds past the last byte the dialogue used is given back first: on a file
+// the offset moves back to that byte, so the next reader of the file gets
+// the rest (the GNU C library would do this at exit, Microsoft's would not);
+// a pipe or a terminal cannot seek, and there the call changes nothing.
+// stdin is then closed: its buffer is main's, and must outlive the stream.
+// Last, the dialogue is flushed, and a failed write is reported the way
+// coreutils do.
+int finishRun(int status) {
+    std::fseek(stdin, 0, SEEK_CUR);
+    std::fclose(stdin);
     errno = 0;
     if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
         std::fprintf(stderr, "randtest: write error: %s\n",
@@ -221,9 +240,13 @@ int finishOutput(int status) {
 } // namespace
 
 int main() {
+    // stdin reads through main's buffer until finishRun closes it, before
+    // main returns.
+    char inputBuffer[INPUT_BUFFER_SIZE];
+    std::setvbuf(stdin, inputBuffer, _IOFBF, INPUT_BUFFER_SIZE);
     int cipherBits[CIPHER_LENGTH] = {};
     if (!readCipher(cipherBits, CIPHER_LENGTH)) {
-        return finishOutput(1);
+        return finishRun(1);
     }
     runTest1(cipherBits, CIPHER_LENGTH);
     if (runTest2(cipherBits, CIPHER_LENGTH) == 1) {
@@ -231,5 +254,5 @@ int main() {
     } else {
         std::fputs("\n\nThe cipher is not random. There is a rule in cipher.\n\n", stdout);
     }
-    return finishOutput(0);
+    return finishRun(0);
 }

@@ -1,8 +1,9 @@
 cmake_minimum_required(VERSION 3.25)
 # The places that name the programs by hand say what programs.txt says:
-# README.md's table of programs, the program lines of the description in
-# debian/control, each man page's SEE ALSO (the other programs), and no
-# benchmark input or man page is left of a program that is gone.
+# README.md's table of programs and its section on each program, the
+# program lines of the description in debian/control, each man page's SEE
+# ALSO (the other programs), and no benchmark input or man page is left of a
+# program that is gone.
 #   cmake -DSOURCE_DIR=... "-DPROGRAMS=a;b" -P check_program_lists.cmake
 set(faults "")
 
@@ -39,10 +40,23 @@ string(REGEX MATCH "\n\\| program +\\|[^\n]*\n\\|[-|]+\\|\n(\\|[^\n]*\n)*" table
 captures("${table}" "\n\\| `([a-z0-9]+)`" listed)
 compare("README.md's table of programs" "${listed}" "${PROGRAMS}")
 
+# README's section on each program: a heading of its name, and a text that
+# names it (a section copied from another program's names that one).
+captures("${readme}" "\n## ([a-z0-9]+)\n" sections)
+compare("README.md's sections (## name)" "${sections}" "${PROGRAMS}")
+foreach(program IN LISTS sections)
+  string(REGEX MATCH "\n## ${program}\n[^#]*" section "${readme}")
+  string(REGEX REPLACE "^\n## ${program}\n" "" section "${section}")
+  if(NOT section MATCHES "(^|[^a-z0-9])${program}([^a-z0-9]|$)")
+    list(APPEND faults "README.md's section on ${program} does not name ${program} in its text")
+  endif()
+endforeach()
+
 # The description's program lines: two blanks, the name, two blanks.
 file(READ ${SOURCE_DIR}/debian/control control)
 captures("${control}" "\n  ([a-z0-9]+)  " described)
-compare("the description in debian/control" "${described}" "${PROGRAMS}")
+compare("the description in debian/control (a line '  name  what it does')" "${described}"
+        "${PROGRAMS}")
 
 foreach(program IN LISTS PROGRAMS)
   if(NOT EXISTS ${SOURCE_DIR}/man/${program}.1)

@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <stdexcept>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -51,9 +52,22 @@ std::string fromWindowsText(const std::string &text, std::size_t *bare = nullptr
     return converted;
 }
 
+// What the runner could not set up, and why: the test that asked for it
+// fails, saying so (the runner goes on with the next one).
 [[noreturn]] void fatal(const char *what) {
-    std::perror(what);
-    std::abort();
+    throw std::runtime_error(std::string(what) + ": " + std::strerror(errno));
+}
+
+// In the child, before the program starts: the write end of the pipe on which
+// it tells the runner what of its set-up failed. The pipe closes at the exec,
+// so the runner reads nothing from it once the program runs.
+int setupReport = -1;
+
+[[noreturn]] void setupFailed(const std::string &what) {
+    const std::string report = what + ": " + std::strerror(errno) + "\n";
+    const int fd = setupReport >= 0 ? setupReport : 2;
+    static_cast<void>(::write(fd, report.data(), report.size()));
+    ::_exit(127);
 }
 
 void closeFd(int &fd) {
@@ -184,6 +198,67 @@ void makePipe(int ends[2]) {
     }
 }
 
+// A regular file for stdin, written before the program starts: ends[0] is
+// opened read-only for the child (the runner keeps it too: the two share the
+// file's offset), ends[1] for the runner to write the input through. The
+// file is unlinked at once, so nothing is left behind.
+void makeStdinFile(int ends[2]) {
+    const char *folder = std::getenv("TMPDIR");
+    std::string path = folder != nullptr && *folder != '\0' ? folder : "/tmp";
+    path += "/classicrypt_stdin_XXXXXX";
+    ends[1] = closeOnExec(::mkstemp(path.data()));
+    ends[0] = ends[1] < 0 ? -1 : closeOnExec(::open(path.c_str(), O_RDONLY));
+    if (ends[1] < 0 || ends[0] < 0 || ::unlink(path.c_str()) != 0) {
+        fatal("the file for stdin");
+    }
+}
+
+void writeAll(int fd, const std::string &bytes) {
+    for (std::size_t done = 0; done < bytes.size();) {
+        const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (put < 0 && errno != EINTR) {
+            fatal("writing the file for stdin");
+        }
+        done += put > 0 ? static_cast<std::size_t>(put) : 0;
+    }
+}
+
+// The file's bytes from the offset its reader left it at.
+std::string restOfFile(int fd) {
+    std::string rest;
+    char buffer[65536];
+    off_t at = ::lseek(fd, 0, SEEK_CUR);
+    ssize_t got = 0;
+    while (at >= 0 && (got = ::pread(fd, buffer, sizeof buffer, at)) > 0) {
+        rest.append(buffer, static_cast<std::size_t>(got));
+        at += got;
+    }
+    return rest;
+}
+
+// What the terminal still holds for its next reader, read through its slave
+// side: in canonical mode a read would take only whole lines, so it is read
+// in non-canonical mode, which hands over every byte queued.
+std::string restOfTerminal(int slave) {
+    termios settings{};
+    if (::tcgetattr(slave, &settings) != 0) {
+        fatal("reading the terminal's settings");
+    }
+    settings.c_lflag &= ~static_cast<tcflag_t>(ICANON);
+    settings.c_cc[VMIN] = 0;
+    settings.c_cc[VTIME] = 0;
+    if (::tcsetattr(slave, TCSANOW, &settings) != 0) {
+        fatal("tcsetattr");
+    }
+    std::string rest;
+    char buffer[4096];
+    ssize_t got = 0;
+    while ((got = ::read(slave, buffer, sizeof buffer)) > 0) {
+        rest.append(buffer, static_cast<std::size_t>(got));
+    }
+    return rest;
+}
+
 // The terminal: a pseudo-terminal whose slave side is the child's stdin and
 // stdout, its master side the runner's keyboard and screen; stderr stays a
 // pipe, so that it is checked apart from the dialogue, as ever. Its line
@@ -234,30 +309,21 @@ void makeTerminal(int ends[2]) {
     }
 }
 
-// A terminal whose output is stopped, as by Ctrl+S: the program's first
-// write to it waits.
-void makeStoppedTerminal(int ends[2]) {
-    makeTerminal(ends);
-    if (::tcflow(ends[0], TCOOFF) != 0) {
-        fatal("stopping the terminal's output");
-    }
-}
-
 // A terminal is no stream that ends once everything is typed: the program
 // must end by itself, or the person at it types Ctrl+D. It is closed when the
 // run ends.
 void leaveOpen(int & /*fd*/) {}
 
-std::string withoutTerminal() {
+Lack withoutTerminal() {
     int ends[2];
     const char *failed = openTerminal(ends);
     if (failed != nullptr) {
-        return std::string("this system gives no pseudo-terminal (") + failed +
-               " failed: " + std::strerror(errno) + ")";
+        return {"pty", std::string("this system gives no pseudo-terminal (") + failed +
+                           " failed: " + std::strerror(errno) + ")"};
     }
     closeFd(ends[0]);
     closeFd(ends[1]);
-    return "";
+    return {"pty", ""};
 }
 
 // Reads a line of /proc/PID/syscall, as Linux shows what a thread is
@@ -293,26 +359,26 @@ bool blockedIn(pid_t pid, long &number, unsigned long &firstArgument) {
 // effect certain: a read that waits when the terminal goes away fails (EIO),
 // one that starts later finds the end of input; a write that waits fails
 // (EIO), and so does every later one.
-bool waitsForHangUp(pid_t pid, Terminal terminal) {
+bool waitsForHangUp(pid_t pid, bool inRead) {
     long number = -1;
     unsigned long fd = 0;
     if (!blockedIn(pid, number, fd)) {
         return false;
     }
 #ifdef __linux__
-    if (terminal == Terminal::HANGS_UP_READING) {
+    if (inRead) {
         return (number == SYS_read || number == SYS_readv) && fd == 0;
     }
     return (number == SYS_write || number == SYS_writev) && fd == 1;
 #else
-    static_cast<void>(terminal);
+    static_cast<void>(inRead);
     return false;
 #endif
 }
 
-std::string withoutHangUp() {
-    std::string terminal = withoutTerminal();
-    if (!terminal.empty()) {
+Lack withoutHangUp() {
+    Lack terminal = withoutTerminal();
+    if (!terminal.reason.empty()) {
         return terminal;
     }
 #ifdef __linux__
@@ -330,12 +396,13 @@ std::string withoutHangUp() {
         ::close(fd);
     }
     if (seen) {
-        return "";
+        return {"proc-syscall", ""};
     }
 #endif
-    return "the runner cannot see where a program waits (Linux's /proc/PID/syscall, its calls "
-           "numbered as the runner's: not under an emulator), so it cannot hang up the terminal "
-           "at a known point";
+    return {"proc-syscall",
+            "the runner cannot see where a program waits (Linux's /proc/PID/syscall, its calls "
+            "numbered as the runner's: not under an emulator), so it cannot hang up the terminal "
+            "at a known point"};
 }
 
 // The child's side of a terminal: it becomes the child's controlling terminal,
@@ -356,7 +423,9 @@ void closeStdin() {
 
 void stdinFromRoot() {
     const int root = ::open("/", O_RDONLY | O_DIRECTORY);
-    ::dup2(root, 0);
+    if (root < 0 || ::dup2(root, 0) < 0) {
+        setupFailed("opening / as stdin");
+    }
     ::close(root);
 }
 
@@ -364,24 +433,33 @@ void closeStdout() {
     ::close(1);
 }
 
+// As some parents leave it for their children (a shell started with it
+// ignored, a program that ignores it and starts another).
+void ignoreSigpipe() {
+    ::signal(SIGPIPE, SIG_IGN);
+}
+
 void stdoutToFull() {
     const int full = ::open("/dev/full", O_WRONLY);
-    ::dup2(full, 1);
+    if (full < 0 || ::dup2(full, 1) < 0) {
+        setupFailed("opening /dev/full as stdout");
+    }
     ::close(full);
 }
 
-std::string withoutDevFull() {
-    return ::access("/dev/full", W_OK) == 0 ? "" : "this system has no /dev/full";
+Lack withoutDevFull() {
+    return {"dev-full", ::access("/dev/full", W_OK) == 0 ? "" : "this system has no /dev/full"};
 }
 
-std::string whereDirectoriesRead() {
+Lack whereDirectoriesRead() {
     const int root = ::open("/", O_RDONLY | O_DIRECTORY);
     char byte = 0;
     const bool readFails = root >= 0 && ::read(root, &byte, 1) < 0;
     if (root >= 0) {
         ::close(root);
     }
-    return readFails ? "" : "a read of a directory does not fail on this system";
+    return {"directory-read-error",
+            readFails ? "" : "a read of a directory does not fail on this system"};
 }
 
 // Appends the runner's sanitizer settings to any the caller has: the later
@@ -397,7 +475,7 @@ std::string sanitizerOptions(const char *name, const char *ours) {
                                const std::string &asanOptions, const std::string &ubsanOptions) {
     // A group of its own, for killAll; a session of its own for a terminal,
     // which only a session leader can take as its controlling terminal.
-    if (request.streams->terminal != Terminal::NONE) {
+    if (request.streams->terminal) {
         ::setsid();
     } else {
         ::setpgid(0, 0);
@@ -405,23 +483,28 @@ std::string sanitizerOptions(const char *name, const char *ours) {
     ::signal(SIGPIPE, SIG_DFL);
     ::setenv("ASAN_OPTIONS", asanOptions.c_str(), 1);
     ::setenv("UBSAN_OPTIONS", ubsanOptions.c_str(), 1);
-    ::dup2(inRead, 0);
-    ::dup2(outWrite, 1);
-    ::dup2(errWrite, 2);
+    if (::dup2(inRead, 0) < 0 || ::dup2(outWrite, 1) < 0 || ::dup2(errWrite, 2) < 0) {
+        setupFailed("making the pipes fds 0 to 2");
+    }
     if (request.streams->inChild != nullptr) {
         request.streams->inChild();
     }
     // The program gets its three streams and nothing else of the runner's:
     // close_range where the system has it (Linux 5.9, glibc 2.34, FreeBSD),
-    // otherwise every descriptor up to the limit.
+    // otherwise every descriptor up to the limit. The set-up report stays
+    // open until the exec closes it.
+    const auto report = static_cast<unsigned>(std::max(setupReport, 2));
 #ifdef CLASSICRYPT_HAVE_CLOSE_RANGE
-    const bool closed = ::close_range(3, ~0U, 0) == 0;
+    const bool closed = (report == 2 || report == 3 || ::close_range(3, report - 1, 0) == 0) &&
+                        ::close_range(report + 1, ~0U, 0) == 0;
 #else
     const bool closed = false;
 #endif
     if (!closed) {
         for (long fd = 3, last = ::sysconf(_SC_OPEN_MAX); fd < last; ++fd) {
-            ::close(static_cast<int>(fd));
+            if (fd != setupReport) {
+                ::close(static_cast<int>(fd));
+            }
         }
     }
     std::vector<char *> args;
@@ -430,8 +513,7 @@ std::string sanitizerOptions(const char *name, const char *ours) {
     }
     args.push_back(nullptr);
     ::execvp(args[0], args.data());
-    std::perror(args[0]);
-    ::_exit(127);
+    setupFailed(std::string("starting ") + args[0]);
 }
 
 // The runner's end of the child's stdin, and what is still to be typed into
@@ -439,17 +521,24 @@ std::string sanitizerOptions(const char *name, const char *ours) {
 // stdout.
 class Typist {
   public:
-    Typist(const ChildRequest &request, int fd) : request_(request), fd_(fd) {
-        ::fcntl(fd_, F_SETFL, O_NONBLOCK);
-        if (request_.steps.empty()) {
-            pending_ = typed(request_.input);
-        }
-    }
+    explicit Typist(const ChildRequest &request) : request_(request) {}
     Typist(const Typist &) = delete;
     Typist &operator=(const Typist &) = delete;
     ~Typist() {
         end();
         close();
+    }
+
+    // Types into fd from now on; -1 when nothing is typed (the kind has
+    // put the input where the program reads it already).
+    void start(int fd) {
+        fd_ = fd;
+        if (fd_ >= 0) {
+            ::fcntl(fd_, F_SETFL, O_NONBLOCK);
+            if (request_.steps.empty()) {
+                pending_ = typed(request_.input);
+            }
+        }
     }
 
     // Takes in what the child has written to stdout so far: the next prompt
@@ -477,8 +566,7 @@ class Typist {
         return nextStep_ == request_.steps.size() && pending_.empty();
     }
     // The child has read all that was written to the pipe. For pipes only
-    // (FIONREAD at a terminal's master counts the output waiting there); no
-    // terminal kind holds stdout, the one user of this.
+    // (FIONREAD at a terminal's master counts the output waiting there).
     [[nodiscard]] bool allRead() const {
         return unreadInPipe(fd_) == 0;
     }
@@ -495,6 +583,14 @@ class Typist {
             return queued == 0;
         }
         return !S_ISFIFO(status.st_mode) || allRead();
+    }
+    [[nodiscard]] bool throughPipe() const {
+        struct stat status {};
+        return fd_ >= 0 && ::fstat(fd_, &status) == 0 && S_ISFIFO(status.st_mode);
+    }
+    // What is still to be typed.
+    [[nodiscard]] const std::string &untyped() const {
+        return pending_;
     }
     // The prompt it waits for, if any.
     [[nodiscard]] std::string waitingFor() const {
@@ -516,9 +612,13 @@ class Typist {
         }
     }
 
-    // Ends the child's stdin the kind's way.
+    // Ends the child's stdin the kind's way (plain pipes: closes it).
     void end() {
-        request_.streams->endStdin(fd_);
+        if (request_.streams->endStdin != nullptr) {
+            request_.streams->endStdin(fd_);
+        } else {
+            closeFd(fd_);
+        }
     }
 
     // Closes the runner's end, whatever the kind.
@@ -532,307 +632,409 @@ class Typist {
     }
 
     const ChildRequest &request_;
-    int fd_;
+    int fd_ = -1;
     std::string pending_;
     std::size_t nextStep_ = 0;
     std::size_t searchFrom_ = 0;
 };
 
-// A stdout that is full when the program starts (a kind that holds stdout):
-// the runner reads nothing from it until it has emptied it, once the program
-// has read all of its input or exited.
-class HeldStdout {
-  public:
-    HeldStdout(bool holds, int writeEnd) {
-        if (holds) {
-            // The flag belongs to the pipe's write end, which the child shares.
-            ::fcntl(writeEnd, F_SETFL, O_NONBLOCK);
-            prefilled_ = fillPipe(writeEnd);
-            held_ = true;
-        }
-    }
+} // namespace
 
-    [[nodiscard]] bool held() const {
-        return held_;
-    }
+// One run of a program, as runChild drives it: the streams its kind set up,
+// what has been typed and read so far, and how far the program has got. A
+// kind's hooks (StreamKind) work on it.
+struct Run {
+    explicit Run(const ChildRequest &request_)
+        : request(request_), kind(*request_.streams), typist(request_) {}
 
-    // Empties the pipe of what the runner put there.
-    void release(int readEnd) {
-        discard(readEnd, prefilled_);
-        held_ = false;
-    }
+    const ChildRequest &request;
+    const StreamKind &kind;
 
-  private:
-    bool held_ = false;
-    std::size_t prefilled_ = 0;
+    // Made by the kind's setUp. What becomes the child's fd 0 and fd 1 (one
+    // descriptor, for a terminal); the runner's end of stdin, typed into (-1
+    // when nothing is typed); and its end of stdout, read as it comes (-1
+    // when the runner reads none of it).
+    int childIn = -1;
+    int childOut = -1;
+    int typedInto = -1;
+    int screen = -1;
+    // A descriptor of the child's stdin that the runner keeps while the
+    // program runs (a terminal's slave side, a file at the child's offset),
+    // or -1.
+    int kept = -1;
+    // stdout-fails-once: stdout is full, filled with this many bytes, until
+    // the program has read all of its input; the runner reads none of it
+    // until then.
+    bool stdoutFull = false;
+    std::size_t filledWith = 0;
+
+    int errFd = -1;
+    pid_t pid = -1;
+    Typist typist;
+    ChildResult result;
+    bool exited = false; // reaped only at the end: a zombie until then
+    bool hungUp = false;
+    int waitingLooks = 0; // endWhenWaiting: looks in a row that saw it wait
+    std::chrono::steady_clock::time_point deadline;
+
+    void start();
+    bool turn();
+    bool waitsForNothing();
+    void finish();
+
+    // Ends the child and everything it started. Only called while the child
+    // is not yet reaped, so its pid (and group id) can belong to no other.
+    void killAll() const {
+        ::kill(-pid, SIGKILL);
+        ::kill(pid, SIGKILL);
+    }
+    // Reads what the child has written to stdout up to now.
+    void readScreen() {
+        std::size_t before = 0;
+        do {
+            before = result.out.size();
+            drain(screen, result.out);
+        } while (screen >= 0 && result.out.size() != before);
+    }
 };
 
-// The child's stdout and stderr as far as the runner has read them.
-struct Output {
-    int outFd;
-    int errFd;
-    ChildResult &result;
+namespace {
 
-    [[nodiscard]] bool ended() const {
-        return outFd < 0 && errFd < 0;
+// The kinds' hooks, in the order of a run: setUp, inChild (above), eachTurn,
+// endStdin (above), afterEnd.
+
+void stdinPipe(Run &run) {
+    int ends[2];
+    makePipe(ends);
+    run.childIn = ends[0];
+    run.typedInto = ends[1];
+}
+
+void stdoutPipe(Run &run) {
+    int ends[2];
+    makePipe(ends);
+    run.childOut = ends[1];
+    run.screen = ends[0];
+}
+
+void setUpPipes(Run &run) {
+    stdinPipe(run);
+    stdoutPipe(run);
+}
+
+void setUpResetConnection(Run &run) {
+    int ends[2];
+    connectedSockets(ends);
+    run.childIn = ends[0];
+    run.typedInto = ends[1];
+    stdoutPipe(run);
+}
+
+// The input is in the file before the program starts; nothing is typed.
+void setUpStdinFile(Run &run) {
+    int ends[2];
+    makeStdinFile(ends);
+    writeAll(ends[1],
+             run.request.windowsText ? toWindowsText(run.request.input) : run.request.input);
+    ::close(ends[1]);
+    run.childIn = ends[0];
+    run.kept = ends[0];
+    stdoutPipe(run);
+}
+
+void setUpReaderGone(Run &run) {
+    setUpPipes(run);
+    closeFd(run.screen);
+}
+
+// The pipe is full when the program starts, so that its first write fails.
+// The flag belongs to the pipe's write end, which the child shares.
+void setUpFailsOnce(Run &run) {
+    setUpPipes(run);
+    ::fcntl(run.childOut, F_SETFL, O_NONBLOCK);
+    run.filledWith = fillPipe(run.childOut);
+    run.stdoutFull = true;
+}
+
+// The child has read all it was given, after its first (failed) write:
+// empty the pipe, and type `later`.
+void emptyOnceAllIsRead(Run &run) {
+    if (run.stdoutFull && ((run.typist.allTyped() && run.typist.allRead()) || run.exited)) {
+        discard(run.screen, run.filledWith);
+        run.stdoutFull = false;
+        run.typist.typeLater(run.request.laterInput);
     }
-    [[nodiscard]] bool overflowed(std::size_t limit) const {
-        return result.out.size() > limit || result.err.size() > limit;
+}
+
+// stdout is the terminal too; the runner reads it from the master, through a
+// descriptor of its own, and keeps the slave side: to read what is left
+// unread at the end, or to stop the terminal's output before a hang-up.
+void setUpTerminal(Run &run) {
+    int ends[2];
+    makeTerminal(ends);
+    run.childIn = ends[0];
+    run.childOut = ends[0];
+    run.kept = ends[0];
+    run.typedInto = ends[1];
+    run.screen = closeOnExec(::dup(ends[1]));
+}
+
+// The output stopped, as by Ctrl+S: the program's first write to it waits.
+void setUpStoppedTerminal(Run &run) {
+    setUpTerminal(run);
+    if (::tcflow(run.kept, TCOOFF) != 0) {
+        fatal("stopping the terminal's output");
     }
-    void closeAll() {
-        closeFd(outFd);
-        closeFd(errFd);
+}
+
+// Once everything is typed and the program waits where the kind says, what
+// it wrote so far is read, and the runner closes the master, which hangs up
+// the terminal. Its output is stopped first (as by Ctrl+S): a read that the
+// hang-up ends (EIO) returns while the kernel is still hanging up the
+// terminal, and a write in that moment would still go through; stopped, it
+// waits, and the hang-up fails it (EIO) as it fails every later one.
+void hangUpOnceItWaits(Run &run, bool inRead) {
+    if (run.hungUp || run.exited || !run.typist.allTyped() || !waitsForHangUp(run.pid, inRead)) {
+        return;
     }
-};
+    run.readScreen();
+    if (::tcflow(run.kept, TCOOFF) != 0) {
+        fatal("stopping the terminal's output");
+    }
+    run.typist.close();
+    closeFd(run.screen);
+    closeFd(run.kept);
+    run.hungUp = true;
+}
+
+void hangUpInRead(Run &run) {
+    hangUpOnceItWaits(run, true);
+}
+
+void hangUpInWrite(Run &run) {
+    hangUpOnceItWaits(run, false);
+}
+
+// Read before the master closes, which would hang the terminal up; the
+// program has ended, so nothing more of it is read.
+void readRestOfTerminal(Run &run) {
+    run.result.unread = restOfTerminal(run.kept) + run.typist.untyped();
+    run.result.unreadKnown = true;
+}
+
+void readRestOfFile(Run &run) {
+    run.result.unread = restOfFile(run.kept);
+    if (run.request.windowsText) {
+        run.result.unread = fromWindowsText(run.result.unread);
+    }
+    run.result.unreadKnown = true;
+}
+
+// What the table must not ask of a kind, as the parser says it after the
+// kind's name.
+const char *needsInputOnly(const ChildRequest &request) {
+    return request.input.empty() || !request.steps.empty() ? " needs an input, and no steps"
+                                                           : nullptr;
+}
+
+const char *needsNoStepsNorOpen(const ChildRequest &request) {
+    return !request.steps.empty() || request.keepStdinOpen
+               ? " takes an input, no steps and no stdin-open"
+               : nullptr;
+}
+
+// A hang-up's point must be certain: where the program waits after the last
+// text expected, with nothing typed that it may not have read.
+const char *needsAWaitAtTheEnd(const ChildRequest &request) {
+    return request.steps.empty() || !request.steps.back().send.empty()
+               ? " needs expect/send steps, the last an expect without a send"
+               : nullptr;
+}
+
+const char *takesNothing(const ChildRequest &request) {
+    return !request.input.empty() || !request.steps.empty() ? " takes no input and no steps"
+                                                            : nullptr;
+}
 
 } // namespace
 
-// wine puts a console of its own making between a Windows program and a Unix
-// terminal: what reaches the terminal is that console's screen, redrawn with
-// escape sequences (cursor moves for blanks, line erasures), not the
-// program's bytes.
-constexpr char TERMINAL_NOT_ON_WINDOWS[] =
-    "wine cannot give a Windows program a Unix pseudo-terminal as its console: it draws a "
-    "console of its own on it";
-
-const std::vector<StreamKind> &streamKinds() {
-    static const std::vector<StreamKind> kinds = {
-        {"pipes", "pipes for stdin, stdout and stderr (the default)", nullptr, nullptr, makePipe,
-         closeFd, false, nullptr, Terminal::NONE},
-        {"stdin-closed", "fd 0 is not open", nullptr, nullptr, makePipe, closeFd, false, closeStdin,
-         Terminal::NONE},
-        {"stdin-directory", "fd 0 is the directory /, so every read fails (EISDIR)", nullptr,
-         whereDirectoriesRead, makePipe, closeFd, false, stdinFromRoot, Terminal::NONE},
-        {"stdin-reset",
-         "a TCP connection that is reset once everything is typed: the input arrives, then the "
-         "next read fails (ECONNRESET)",
-         nullptr, nullptr, connectedSockets, resetConnection, false, nullptr, Terminal::NONE},
-        {"stdout-closed", "fd 1 is not open", nullptr, nullptr, makePipe, closeFd, false,
-         closeStdout, Terminal::NONE},
-        {"stdout-full", "fd 1 is /dev/full: every write fails (ENOSPC)", nullptr, withoutDevFull,
-         makePipe, closeFd, false, stdoutToFull, Terminal::NONE},
-        {"stdout-fails-once",
-         "a non-blocking pipe, full when the program starts, so its first write fails (EAGAIN); "
-         "once the program has read all of the input, the pipe is emptied and `later` typed",
-         "wine does not hand a non-blocking pipe to a program as it is: a write to the full "
-         "pipe waits instead of failing",
-         nullptr, makePipe, closeFd, true, nullptr, Terminal::NONE},
-        {"terminal",
-         "a terminal (pseudo-terminal) for stdin and stdout, stderr a pipe: no echo, LF written "
-         "as it is, a read returns a line; stdin stays open until the program exits, so that "
-         "\\x04 (Ctrl+D) at the start of a line is the one end of input",
-         TERMINAL_NOT_ON_WINDOWS, withoutTerminal, makeTerminal, leaveOpen, false, takeTerminal,
-         Terminal::OPEN},
-        {"terminal-hangs-up",
-         "the terminal, which hangs up once every step is done and the program waits in a read "
-         "of it: that read fails (EIO), later ones find the end of input, and every write fails "
-         "(EIO); the last step has no send",
-         TERMINAL_NOT_ON_WINDOWS, withoutHangUp, makeTerminal, leaveOpen, false, takeTerminal,
-         Terminal::HANGS_UP_READING},
-        {"terminal-hangs-up-writing",
-         "the terminal with its output stopped (as by Ctrl+S) from the start, which hangs up "
-         "once the program waits in a write to it: that write and every later one fail (EIO), "
-         "reads find the end of input; nothing is typed",
-         TERMINAL_NOT_ON_WINDOWS, withoutHangUp, makeStoppedTerminal, leaveOpen, false,
-         takeTerminal, Terminal::HANGS_UP_WRITING},
-    };
-    return kinds;
-}
-
-const StreamKind *findStreamKind(const std::string &name) {
-    for (const StreamKind &kind : streamKinds()) {
-        if (name == kind.name) {
-            return &kind;
-        }
-    }
-    return nullptr;
-}
-
-ChildResult runChild(const ChildRequest &request) {
-    ::signal(SIGPIPE, SIG_IGN); // a child may exit before it has read all input
-    int inPipe[2];
-    int outPipe[2];
-    int errPipe[2];
-    const StreamKind &kind = *request.streams;
-    kind.makeStdin(inPipe);
-    const bool terminal = kind.terminal != Terminal::NONE;
-    if (terminal) {
-        // stdout is the terminal too; the runner reads it from the master,
-        // through a descriptor of its own.
-        outPipe[0] = closeOnExec(::dup(inPipe[1]));
-        outPipe[1] = inPipe[0];
-    } else {
-        makePipe(outPipe);
-    }
-    makePipe(errPipe);
-    HeldStdout held(request.streams->holdsStdout, outPipe[1]);
+void Run::start() {
+    int err[2] = {-1, -1};
+    int report[2] = {-1, -1}; // what of its set-up failed in the child
     const std::string asanOptions =
         sanitizerOptions("ASAN_OPTIONS", "abort_on_error=1:detect_leaks=1");
     const std::string ubsanOptions =
         sanitizerOptions("UBSAN_OPTIONS", "halt_on_error=1:abort_on_error=1:print_stacktrace=1");
-    const pid_t pid = ::fork();
-    if (pid < 0) {
-        fatal("fork");
+    try {
+        (kind.setUp != nullptr ? kind.setUp : setUpPipes)(*this);
+        makePipe(err);
+        errFd = err[0];
+        makePipe(report);
+        closeOnExec(report[0]);
+        closeOnExec(report[1]);
+        pid = ::fork();
+        if (pid < 0) {
+            fatal("fork");
+        }
+    } catch (const std::runtime_error &) {
+        // What was made before the failure, each descriptor once.
+        std::vector<int> made = {childIn, childOut, typedInto, screen,   kept,
+                                 err[1],  errFd,    report[0], report[1]};
+        std::sort(made.begin(), made.end());
+        made.erase(std::unique(made.begin(), made.end()), made.end());
+        for (int fd : made) {
+            closeFd(fd);
+        }
+        childIn = childOut = typedInto = screen = kept = errFd = -1;
+        throw;
     }
     if (pid == 0) {
-        startProgram(request, inPipe[0], outPipe[1], errPipe[1], asanOptions, ubsanOptions);
+        setupReport = report[1];
+        startProgram(request, childIn, childOut, err[1], asanOptions, ubsanOptions);
     }
-    // A terminal that hangs up: the runner keeps a descriptor of its slave
-    // side, to stop its output just before the hang-up (see below).
-    const bool hangsUp = terminal && kind.terminal != Terminal::OPEN;
-    int stopper = hangsUp ? inPipe[0] : -1;
-    if (!hangsUp) {
-        ::close(inPipe[0]);
+    ::close(err[1]);
+    closeFd(report[1]);
+    char reported[512];
+    for (ssize_t got = 0; (got = ::read(report[0], reported, sizeof reported)) != 0;) {
+        if (got > 0) {
+            result.setupFailed.append(reported, static_cast<std::size_t>(got));
+        } else if (errno != EINTR) {
+            break;
+        }
     }
-    if (!terminal) {
-        ::close(outPipe[1]);
+    closeFd(report[0]);
+    if (!result.setupFailed.empty()) {
+        result.setupFailed.pop_back(); // its newline
     }
-    ::close(errPipe[1]);
+    // The child's ends are the child's now, but for the one the runner keeps.
+    if (childOut != childIn && childOut != kept) {
+        ::close(childOut);
+    }
+    if (childIn != kept) {
+        ::close(childIn);
+    }
+    childIn = childOut = -1;
+    typist.start(typedInto);
+    deadline = std::chrono::steady_clock::now() +
+               std::chrono::milliseconds(static_cast<long>(request.timeoutSeconds * 1000));
+}
 
-    ChildResult result;
-    Typist typist(request, inPipe[1]);
-    Output output{outPipe[0], errPipe[0], result};
-    const auto deadline =
-        std::chrono::steady_clock::now() +
-        std::chrono::milliseconds(static_cast<long>(request.timeoutSeconds * 1000));
-    bool exited = false;
-    bool hungUp = false;
-    int waitingLooks = 0;
-    // Ends the child and everything it started. Only called while the child
-    // is not yet reaped, so its pid (and group id) can belong to no other.
-    const auto killAll = [&]() {
-        ::kill(-pid, SIGKILL);
-        ::kill(pid, SIGKILL);
-    };
+// One turn: answers what has appeared, lets the kind do its part, types,
+// reads, and watches for the end. False once the run is over.
+bool Run::turn() {
+    typist.sawOutput(result.out);
+    if (kind.eachTurn != nullptr) {
+        kind.eachTurn(*this);
+    }
+    // Once everything is typed, stdin ends, unless the child must do without
+    // it (the child's exit then ends its output streams).
+    if (typist.allTyped() && !stdoutFull && !request.keepStdinOpen) {
+        typist.end();
+    }
+    if (request.endWhenWaiting && waitsForNothing()) {
+        result.waitedForInput = true;
+        result.waitingFor = typist.waitingFor();
+        killAll();
+        return false;
+    }
+    // A kind that reads something of the program's end waits for the end
+    // itself, not only for its streams to close.
+    if (screen < 0 && errFd < 0 && (exited || kind.afterEnd == nullptr)) {
+        return false;
+    }
+    // A launcher's helpers (wine's server) may keep the pipes open after the
+    // program has gone: its exit ends the run once the pipes are quiet.
+    // WNOWAIT leaves the child a zombie, not reaped, until the end.
+    siginfo_t info{};
+    if (!exited &&
+        ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+        info.si_pid == pid) {
+        exited = true;
+    }
 
-    while (true) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+        result.timedOut = true;
+        result.exitedBeforeTimeout = exited;
+        result.waitingFor = typist.waitingFor();
+        killAll();
+        return false;
+    }
+    if (result.out.size() > request.outputLimit || result.err.size() > request.outputLimit) {
+        result.overflowed = true;
+        killAll();
+        return false;
+    }
+    pollfd fds[3];
+    nfds_t used = 0;
+    if (screen >= 0 && !stdoutFull) {
+        fds[used++] = {screen, POLLIN, 0};
+    }
+    if (errFd >= 0) {
+        fds[used++] = {errFd, POLLIN, 0};
+    }
+    if (typist.writable() >= 0) {
+        fds[used++] = {typist.writable(), POLLOUT, 0};
+    }
+    const int ready =
+        ::poll(fds, used, static_cast<int>(std::min(left, std::chrono::milliseconds(10)).count()));
+    if (ready < 0 && errno != EINTR) {
+        fatal("poll");
+    }
+    if (ready <= 0 && exited) {
+        return false; // the program has exited and nothing more is waiting
+    }
+    for (nfds_t i = 0; i < used; ++i) {
+        if (fds[i].revents == 0) {
+            continue;
+        }
+        if (fds[i].fd == screen) {
+            drain(screen, result.out);
+        } else if (fds[i].fd == errFd) {
+            drain(errFd, result.err);
+        } else {
+            typist.write();
+        }
+    }
+    return true;
+}
+
+// endWhenWaiting: nothing is left to type now and nothing will end stdin (it
+// stays open, or a prompt that is not on stdout holds back the next step),
+// everything typed has reached the program's end, and the program waits in
+// a read of it. Through a pipe one look settles it; a terminal (and the
+// loopback behind a socket) hands typed text over a moment after it is
+// written, later on a loaded machine: ten looks, 10 ms apart, outwait that,
+// and a difference counts only once it shows twice (compare.cpp).
+bool Run::waitsForNothing() {
+    const bool neverEnds = kind.endStdin == leaveOpen && kind.eachTurn == nullptr;
+    const bool stdinStays = request.keepStdinOpen || neverEnds || !typist.allTyped();
+    if (!stdinStays || exited || hungUp || stdoutFull || typist.writable() >= 0) {
+        waitingLooks = 0;
+        return false;
+    }
+    waitingLooks = typist.allDelivered() && waitsForHangUp(pid, true) ? waitingLooks + 1 : 0;
+    // What it wrote before it began to wait may hold the prompt of the next
+    // step: then it waits for that step, not for nothing.
+    if (waitingLooks != 0) {
+        drainReady(screen, result.out);
+        drainReady(errFd, result.err);
         typist.sawOutput(result.out);
-        // The child has read all it was given, after its first (failed)
-        // write: empty the pipe, and type the rest.
-        if (held.held() && ((typist.allTyped() && typist.allRead()) || exited)) {
-            held.release(output.outFd);
-            typist.typeLater(request.laterInput);
-        }
-        // Once everything is typed, stdin ends, unless the child must do
-        // without it (the child's exit then ends its output streams).
-        if (typist.allTyped() && !held.held() && !request.keepStdinOpen) {
-            typist.end();
-        }
-        // A terminal that hangs up: once everything is typed and the program
-        // waits where the kind says, what it wrote so far is read, and the
-        // runner closes the master, which hangs up the terminal. Its output
-        // is stopped first (as by Ctrl+S): a read that the hang-up ends
-        // (EIO) returns while the kernel is still hanging up the terminal,
-        // and a write in that moment would still go through; stopped, it
-        // waits, and the hang-up fails it (EIO) as it fails every later one.
-        if (hangsUp && !hungUp && !exited && typist.allTyped() &&
-            waitsForHangUp(pid, kind.terminal)) {
-            std::size_t before = 0;
-            do {
-                before = result.out.size();
-                drain(output.outFd, result.out);
-            } while (output.outFd >= 0 && result.out.size() != before);
-            if (::tcflow(stopper, TCOOFF) != 0) {
-                fatal("stopping the terminal's output");
-            }
-            typist.close();
-            closeFd(output.outFd);
-            closeFd(stopper);
-            hungUp = true;
-        }
-        // endWhenWaiting: nothing is left to type now and nothing will end
-        // stdin (it stays open, or a prompt that is not on stdout holds back
-        // the next step), everything typed has reached the program's end,
-        // and the program waits in a read of it. Through a pipe one look
-        // settles it; a terminal hands typed text over a moment after it is
-        // written, which three looks, 10 ms apart, outwait (so for a socket
-        // too). What it wrote so far is kept.
-        const bool stdinStays = kind.terminal == Terminal::OPEN ||
-                                (request.keepStdinOpen && !terminal) || !typist.allTyped();
-        if (request.endWhenWaiting && stdinStays && !exited && typist.writable() < 0 &&
-            !held.held()) {
-            const bool pipe = kind.makeStdin == makePipe;
-            waitingLooks = typist.allDelivered() && waitsForHangUp(pid, Terminal::HANGS_UP_READING)
-                               ? waitingLooks + 1
-                               : 0;
-            // What it wrote before it began to wait may hold the prompt of
-            // the next step: then it waits for that step, not for nothing.
-            if (waitingLooks != 0) {
-                drainReady(output.outFd, result.out);
-                drainReady(output.errFd, result.err);
-                typist.sawOutput(result.out);
-                waitingLooks = typist.writable() < 0 ? waitingLooks : 0;
-            }
-            if (waitingLooks == (pipe ? 1 : 3)) {
-                result.waitedForInput = true;
-                result.waitingFor = typist.waitingFor();
-                killAll();
-                break;
-            }
-        }
-        if (output.ended()) {
-            break;
-        }
-        // A launcher's helpers (wine's server) may keep the pipes open after
-        // the program has gone: its exit ends the run once the pipes are
-        // quiet. WNOWAIT leaves the child a zombie, not reaped, until the end.
-        siginfo_t info{};
-        if (!exited &&
-            ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-            info.si_pid == pid) {
-            exited = true;
-        }
+        waitingLooks = typist.writable() < 0 ? waitingLooks : 0;
+    }
+    return waitingLooks == (typist.throughPipe() ? 1 : 10);
+}
 
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
-            result.timedOut = true;
-            result.exitedBeforeTimeout = exited;
-            result.waitingFor = typist.waitingFor();
-            killAll();
-            break;
-        }
-        if (output.overflowed(request.outputLimit)) {
-            result.overflowed = true;
-            killAll();
-            break;
-        }
-        pollfd fds[3];
-        nfds_t used = 0;
-        if (output.outFd >= 0 && !held.held()) {
-            fds[used++] = {output.outFd, POLLIN, 0};
-        }
-        if (output.errFd >= 0) {
-            fds[used++] = {output.errFd, POLLIN, 0};
-        }
-        if (typist.writable() >= 0) {
-            fds[used++] = {typist.writable(), POLLOUT, 0};
-        }
-        const int ready = ::poll(
-            fds, used, static_cast<int>(std::min(left, std::chrono::milliseconds(10)).count()));
-        if (ready < 0 && errno != EINTR) {
-            fatal("poll");
-        }
-        if (ready <= 0 && exited) {
-            break; // the program has exited and nothing more is waiting
-        }
-        for (nfds_t i = 0; i < used; ++i) {
-            if (fds[i].revents == 0) {
-                continue;
-            }
-            if (fds[i].fd == output.outFd) {
-                drain(output.outFd, result.out);
-            } else if (fds[i].fd == output.errFd) {
-                drain(output.errFd, result.err);
-            } else {
-                typist.write();
-            }
-        }
+void Run::finish() {
+    if (kind.afterEnd != nullptr && exited && !result.timedOut && !result.overflowed) {
+        kind.afterEnd(*this);
     }
     typist.end();
     typist.close();
-    closeFd(stopper);
-    output.closeAll();
+    closeFd(kept);
+    closeFd(screen);
+    closeFd(errFd);
     int waitStatus = 0;
     ::waitpid(pid, &waitStatus, 0);
     result.out.resize(std::min(result.out.size(), request.outputLimit));
@@ -847,7 +1049,170 @@ ChildResult runChild(const ChildRequest &request) {
                !result.waitedForInput) {
         result.signal = WTERMSIG(waitStatus);
     }
-    return result;
+}
+
+// wine puts a console of its own making between a Windows program and a Unix
+// terminal: what reaches the terminal is that console's screen, redrawn with
+// escape sequences (cursor moves for blanks, line erasures), not the
+// program's bytes.
+constexpr char TERMINAL_NOT_ON_WINDOWS[] =
+    "wine cannot give a Windows program a Unix pseudo-terminal as its console: it draws a "
+    "console of its own on it";
+
+// Each kind, its facts and hooks by name; what a kind leaves out is as plain
+// pipes have it. A new kind is one more entry here, and its cases.
+const std::vector<StreamKind> &streamKinds() {
+    static const std::vector<StreamKind> kinds = [] {
+        std::vector<StreamKind> all;
+        const auto add = [&all](const char *name, const char *doc) -> StreamKind & {
+            all.emplace_back();
+            all.back().name = name;
+            all.back().doc = doc;
+            return all.back();
+        };
+        add("pipes", "pipes for stdin, stdout and stderr (the default)");
+        {
+            StreamKind &kind = add("stdin-closed", "fd 0 is not open");
+            kind.inChild = closeStdin;
+            kind.leavesClosed = 0;
+        }
+        {
+            StreamKind &kind =
+                add("stdin-directory", "fd 0 is the directory /, so every read fails (EISDIR)");
+            kind.unavailable = whereDirectoriesRead;
+            kind.inChild = stdinFromRoot;
+        }
+        {
+            StreamKind &kind =
+                add("stdin-reset", "a TCP connection that is reset once everything is typed: the "
+                                   "input arrives, then the next read fails (ECONNRESET)");
+            kind.setUp = setUpResetConnection;
+            kind.endStdin = resetConnection;
+        }
+        {
+            StreamKind &kind = add("stdin-file", "a regular file holding the input: seekable, its "
+                                                 "end the end of input; what the program leaves "
+                                                 "unread is the file's rest from the offset it "
+                                                 "leaves");
+            kind.refuses = needsNoStepsNorOpen;
+            kind.setUp = setUpStdinFile;
+            kind.afterEnd = readRestOfFile;
+            kind.seesUnread = true;
+        }
+        {
+            StreamKind &kind = add("stdout-closed", "fd 1 is not open");
+            kind.inChild = closeStdout;
+            kind.leavesClosed = 1;
+        }
+        {
+            StreamKind &kind = add("stdout-full", "fd 1 is /dev/full: every write fails (ENOSPC)");
+            kind.unavailable = withoutDevFull;
+            kind.inChild = stdoutToFull;
+        }
+        {
+            StreamKind &kind =
+                add("stdout-fails-once",
+                    "a non-blocking pipe, full when the program starts, so its first write fails "
+                    "(EAGAIN); once the program has read all of the input, the pipe is emptied "
+                    "and `later` typed");
+            kind.notOnWindows = "wine does not hand a non-blocking pipe to a program as it is: a "
+                                "write to the full pipe waits instead of failing";
+            kind.refuses = needsInputOnly;
+            kind.setUp = setUpFailsOnce;
+            kind.eachTurn = emptyOnceAllIsRead;
+            kind.typesLater = true;
+        }
+        {
+            StreamKind &kind = add("stdout-reader-gone",
+                                   "stdout is a pipe whose reader has gone before the program "
+                                   "writes (as in `prog | head -3` once head has ended); SIGPIPE "
+                                   "at its default, so the first write ends the program");
+            kind.notOnWindows = "a Windows program has no SIGPIPE: its write to a pipe without a "
+                                "reader fails, as stdout-reader-gone-sigpipe-ignored pins";
+            kind.setUp = setUpReaderGone;
+        }
+        {
+            StreamKind &kind = add("stdout-reader-gone-sigpipe-ignored",
+                                   "the same pipe without a reader, with SIGPIPE ignored, as "
+                                   "some parents leave it: every write fails (EPIPE)");
+            kind.setUp = setUpReaderGone;
+            kind.inChild = ignoreSigpipe;
+        }
+        {
+            StreamKind &kind =
+                add("terminal",
+                    "a terminal (pseudo-terminal) for stdin and stdout, stderr a pipe: no echo, LF "
+                    "written as it is, a read returns a line; stdin stays open until the program "
+                    "exits, so that \\x04 (Ctrl+D) at the start of a line is the one end of input; "
+                    "what it still holds at the end is what is left unread");
+            kind.notOnWindows = TERMINAL_NOT_ON_WINDOWS;
+            kind.unavailable = withoutTerminal;
+            kind.setUp = setUpTerminal;
+            kind.inChild = takeTerminal;
+            kind.endStdin = leaveOpen;
+            kind.afterEnd = readRestOfTerminal;
+            kind.terminal = true;
+            kind.seesUnread = true;
+        }
+        {
+            StreamKind &kind =
+                add("terminal-hangs-up",
+                    "the terminal, which hangs up once every step is done and the program waits "
+                    "in a read of it: that read fails (EIO), later ones find the end of input, "
+                    "and every write fails (EIO); the last step has no send");
+            kind.notOnWindows = TERMINAL_NOT_ON_WINDOWS;
+            kind.unavailable = withoutHangUp;
+            kind.refuses = needsAWaitAtTheEnd;
+            kind.setUp = setUpTerminal;
+            kind.inChild = takeTerminal;
+            kind.eachTurn = hangUpInRead;
+            kind.endStdin = leaveOpen;
+            kind.terminal = true;
+        }
+        {
+            StreamKind &kind =
+                add("terminal-hangs-up-writing",
+                    "the terminal with its output stopped (as by Ctrl+S) from the start, which "
+                    "hangs up once the program waits in a write to it: that write and every later "
+                    "one fail (EIO), reads find the end of input; nothing is typed");
+            kind.notOnWindows = TERMINAL_NOT_ON_WINDOWS;
+            kind.unavailable = withoutHangUp;
+            kind.refuses = takesNothing;
+            kind.setUp = setUpStoppedTerminal;
+            kind.inChild = takeTerminal;
+            kind.eachTurn = hangUpInWrite;
+            kind.endStdin = leaveOpen;
+            kind.terminal = true;
+        }
+        return all;
+    }();
+    return kinds;
+}
+
+const StreamKind *findStreamKind(const std::string &name) {
+    for (const StreamKind &kind : streamKinds()) {
+        if (name == kind.name) {
+            return &kind;
+        }
+    }
+    return nullptr;
+}
+
+ChildResult runChild(const ChildRequest &request) {
+    ::signal(SIGPIPE, SIG_IGN); // a child may exit before it has read all input
+    Run run(request);
+    run.start();
+    // What failed in the child before the program started ends the run.
+    try {
+        while (run.result.setupFailed.empty() && run.turn()) {
+        }
+    } catch (const std::runtime_error &) {
+        run.killAll(); // the runner could not go on with it
+        run.finish();
+        throw;
+    }
+    run.finish();
+    return run.result;
 }
 
 void startProgramInChild(const ChildRequest &request, int in, int out, int err) {

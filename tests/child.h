@@ -15,45 +15,55 @@ struct Step {
     std::string send;
 };
 
-// Whether the child's stdin and stdout are a terminal, and how it goes away.
-enum class Terminal {
-    NONE, // no terminal
-    OPEN, // a terminal that stays until the program exits
-    // Hangs up once everything is typed and the program waits in a read of
-    // its stdin.
-    HANGS_UP_READING,
-    // Its output is stopped (as by Ctrl+S) from the start; hangs up once the
-    // program waits in a write to its stdout.
-    HANGS_UP_WRITING,
+struct ChildRequest;
+// One run of a program as the runner drives it (child.cpp), which a kind's
+// hooks work on.
+struct Run;
+
+// What a kind of streams needs that not every system gives, by the name
+// that CLASSICRYPT_EXPECT knows it by (classicrypt_tests --help lists them),
+// and why this system lacks it: reason is empty where it has it.
+struct Lack {
+    const char *need;
+    std::string reason;
 };
 
 // What the child's standard streams are connected to: plain pipes, a
 // terminal, or one of the faults the table can ask for. Each kind is one
 // entry of streamKinds(), which the table parser, the runner and the usage
-// text all read.
+// text all read: its facts by name, and its own hook for each step of a run
+// where it does something that plain pipes do not (nullptr where it does
+// not). Adding a kind is adding its entry, and its cases.
 struct StreamKind {
-    const char *name; // as the table names it, after "streams"
-    const char *doc;  // what the program meets, in a line
+    const char *name = ""; // as the table names it, after "streams"
+    const char *doc = "";  // what the program meets, in a line
     // Why the runner cannot hand these streams to a Windows program under
     // wine as they are; nullptr when it can.
-    const char *notOnWindows;
-    // Why this system cannot set these streams up, or empty when it can;
-    // nullptr when every POSIX system can.
-    std::string (*unavailable)();
-    // The runner's side. makeStdin makes the connection of the child's stdin:
-    // ends[0] for the child, ends[1] for the runner (for a terminal, the
-    // child's stdout too); endStdin ends it once everything is typed;
-    // holdsStdout: stdout is a non-blocking pipe that is
-    // full when the program starts, so that its first write fails (EAGAIN),
-    // and is emptied once the program has read all of the input, after which
-    // `laterInput` is typed.
-    void (*makeStdin)(int ends[2]);
-    void (*endStdin)(int &fd);
-    bool holdsStdout;
-    // The child's side, once fds 0 to 2 are the pipes: rewires them; nullptr
-    // when they stay as they are.
-    void (*inChild)();
-    Terminal terminal;
+    const char *notOnWindows = nullptr;
+    // What this system lacks to set these streams up (the reason empty
+    // when it lacks nothing); nullptr when every POSIX system can.
+    Lack (*unavailable)() = nullptr;
+    // What a case of this kind may not be, as the table parser says it after
+    // the kind's name; nullptr when the case is sound.
+    const char *(*refuses)(const ChildRequest &request) = nullptr;
+
+    // The steps of a run:
+    // before the program starts, makes its stdin and stdout (pipes);
+    void (*setUp)(Run &run) = nullptr;
+    // in the child, once fds 0 to 2 are the run's: rewires them;
+    void (*inChild)() = nullptr;
+    // at each turn of the run, once what has appeared on stdout is answered;
+    void (*eachTurn)(Run &run) = nullptr;
+    // once everything is typed: ends stdin (closes it);
+    void (*endStdin)(int &fd) = nullptr;
+    // once the program has ended, before the runner lets go of its streams.
+    void (*afterEnd)(Run &run) = nullptr;
+
+    // What the rest of the suite asks of a kind:
+    bool terminal = false;   // stdin and stdout are a terminal, the child's controlling one
+    int leavesClosed = -1;   // the fd of 0 to 2 the program finds closed, or -1
+    bool seesUnread = false; // a run shows what is left unread (ChildResult::unread)
+    bool typesLater = false; // `later` is typed once the program has read its input
 };
 
 // The kinds; the first is plain pipes, the default.
@@ -65,7 +75,7 @@ const StreamKind *findStreamKind(const std::string &name);
 struct ChildRequest {
     std::vector<std::string> argv; // launcher words first, then the program
     std::string input;             // typed at once when there are no steps
-    std::string laterInput;        // a kind that holds stdout: typed once the pipe is emptied
+    std::string laterInput;        // stdout-fails-once: typed once the pipe is emptied
     std::vector<Step> steps;       // interactive exchanges, in order
     bool keepStdinOpen = false;    // leave stdin open until the child exits
     // With stdin left open (keepStdinOpen, or a terminal that stays): end the
@@ -92,6 +102,13 @@ struct ChildResult {
     std::size_t bareLineFeeds = 0;    // windowsText: LFs that came without a CR
     std::string waitingFor;           // the prompt that never appeared, when timed out
     bool waitedForInput = false;      // endWhenWaiting: stopped while it waited for input
+    // What stdin still held for the next reader when the program ended, for
+    // a kind that sees it (StreamKind::seesUnread): at a terminal, the bytes still queued
+    // there and any not yet typed; for a file, its bytes from the offset the
+    // program left it at.
+    std::string unread;
+    bool unreadKnown = false;
+    std::string setupFailed; // what failed in the child before the program started, and why
 };
 
 ChildResult runChild(const ChildRequest &request);

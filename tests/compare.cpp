@@ -297,25 +297,31 @@ std::string shownInput(const ChildRequest &request) {
     return shown;
 }
 
+// Whether a case of that kind may type what request types (the kind's own
+// rule, as the table parser applies it).
+bool takes(const StreamKind &kind, const ChildRequest &request) {
+    return kind.refuses == nullptr || kind.refuses(request) == nullptr;
+}
+
 // The requests of trial on streams of that kind, as a table case of that kind
-// could have them (the table's own rule, whyNotTypedThere), or none when no
-// case of that kind could.
+// could have them, or none when no case of that kind could.
 std::vector<ChildRequest> shapedFor(const StreamKind &kind, const Trial &trial) {
     ChildRequest request = trial.request;
     request.streams = &kind;
-    if (kind.holdsStdout) {
-        // Needs an input and no steps: the steps' answers typed at once.
+    if (!kind.typesLater) {
+        request.laterInput.clear();
+    }
+    if (!takes(kind, request) && !request.steps.empty()) {
+        // A kind that takes no steps: their answers typed at once.
         for (const Step &step : request.steps) {
             request.input += step.send;
         }
         request.steps.clear();
-    } else {
-        request.laterInput.clear();
     }
-    if (kind.terminal != Terminal::NONE) {
-        // Typed at a terminal, Ctrl+C, Ctrl+Backslash and Ctrl+Z signal the program
-        // and Ctrl+S and Ctrl+Q stop and start its output, each at a moment
-        // the scheduler picks: those bytes are left out there.
+    if (kind.terminal) {
+        // Typed at a terminal, Ctrl+C, Ctrl+Backslash and Ctrl+Z signal the
+        // program and Ctrl+S and Ctrl+Q stop and start its output, each at a
+        // moment the scheduler picks: those bytes are left out there.
         const auto typable = [](std::string text) {
             text.erase(std::remove_if(text.begin(), text.end(),
                                       [](char c) {
@@ -330,13 +336,13 @@ std::vector<ChildRequest> shapedFor(const StreamKind &kind, const Trial &trial) 
             step.send = typable(step.send);
         }
     }
-    if (!whyNotTypedThere(request).empty()) {
+    if (!takes(kind, request)) {
         return {};
     }
     std::vector<ChildRequest> shaped = {request};
     // A terminal's stdin stays open in any case.
-    if (kind.terminal == Terminal::NONE) {
-        request.keepStdinOpen = true;
+    request.keepStdinOpen = true;
+    if (!kind.terminal && takes(kind, request)) {
         shaped.push_back(request);
     }
     return shaped;
@@ -428,12 +434,12 @@ int compare(const std::string &dirA, const std::vector<std::string> &dirsB,
     std::string kindNames;
     std::vector<std::string> notTried;
     for (const StreamKind &kind : streamKinds()) {
-        const std::string skipped = whySkipped(kind);
+        const std::string skipped = whySkipped(kind).reason;
         if (skipped.empty()) {
             kinds.push_back(&kind);
             kindNames += std::string(" ") + kind.name;
         } else {
-            notTried.push_back(std::string(kind.name) + ": " + skipped);
+            notTried.push_back(skipped);
         }
     }
 
@@ -521,7 +527,7 @@ int compare(const std::string &dirA, const std::vector<std::string> &dirsB,
         }
     }
     for (const std::string &why : notTried) {
-        out << program << ": not tried on streams " << why << "\n";
+        out << program << ": not tried: " << why << "\n";
     }
     out << program << ": " << runs << " runs\n";
     return status;

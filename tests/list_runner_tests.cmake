@@ -2,8 +2,15 @@
 # runner (named in RUNNER_FILE.cmake, or RUNNER_FILE-<config>.cmake for the
 # configuration ctest was given with -C under a multi-config generator) for
 # its tests, and adds one ctest entry for each, which runs that test alone
-# with RUNNER_ARGS; a cross build's runner is started under RUNNER_EMULATOR. A missing configuration, a runner that is not built, or a
-# table it cannot read, becomes one failing entry that says so.
+# with RUNNER_ARGS; a cross build's runner is started under RUNNER_EMULATOR.
+# A missing configuration, a runner that is not built, or a table it cannot
+# read, becomes one failing entry that says so.
+# CMake's own gtest_discover_tests(... DISCOVERY_MODE PRE_TEST) lists the
+# tests again only when the runner is newer than the list it keeps (CMake
+# 3.25, GoogleTest.cmake): a case added to or renamed in the table after the
+# build would run under its old name, or not at all, and a table that stopped
+# loading would leave the old entries in place. The table is data read when
+# the suite runs, so the list is asked for every time.
 if(MULTI_CONFIG)
   if(NOT CTEST_CONFIGURATION_TYPE)
     add_test(classicrypt_tests_need_a_configuration "${CMAKE_COMMAND}"

@@ -18,7 +18,10 @@ Before anything is built, each mutant's change is located in the source: the
 function it is in and the blocks around it inside that function (a scan of
 braces outside comments and literals), and the pass stops when that is not
 where the mutant's `where` says. `--list` prints, for every mutant, where it
-lands and the lines it changes, and builds nothing.
+lands and the lines it changes, and builds nothing; --check checks the same
+and prints only what is wrong (ctest runs it). A program of the build that
+has no mutants stops the pass, and so does a mutant of a program that the
+build does not have.
 
 A mutant marked `equivalent` carries the reason why no run can tell it from
 the real program. The claim is shown by a run: it is still run against the
@@ -30,7 +33,7 @@ in what the program is free to do; it is not compared, and must survive.
 
     python3 tests/mutate.py [--build=build/release] [--asan-build=build/asan]
                             [--jobs=6] [--only=REGEX] [--repeat=N]
-                            [--gtest-filter=FILTER] [--list] [--keep]
+                            [--gtest-filter=FILTER] [--list] [--check] [--keep]
                             [--equivalent-only]
 
 --jobs is how many mutants are built and tested at a time; each runs the
@@ -215,13 +218,7 @@ mutant(R, "readBit(&cipherBits[i]);", "readBit(&cipherBits[i + 1]);",
 mutant(R, "        }\n        return true;\n    }\n\n    // Seeded",
        "        }\n        std::getchar();\n        return true;\n    }\n\n    // Seeded",
        "one byte read after the 31st value",
-       where="readCipher | if (first == 'y')",
-       awaiting="the byte after the 31st value (the blank or the newline that ends it) is "
-       "taken from stdin: a seekable file as stdin is left without it, so that what reads the "
-       "file next, as in (randtest; cat) < file, misses it. Through a pipe or at a terminal "
-       "the C library has read it into its buffer either way, and no run shows a difference "
-       "there. Awaits: a case with stdin a seekable file that pins what it still holds after "
-       "the run (unread \"\\n...\" after the values)")
+       where="readCipher | if (first == 'y')")
 mutant(R, "std::printf(\"cipher[%d] = \", i);", "std::printf(\"cipher[%d] = \", i + 1);",
        "value prompts counted from 1",
        where="readCipher | if (first == 'y') | for (int i = 0; i < count;)")
@@ -344,10 +341,7 @@ mutant(R, "    while (c != EOF && std::isspace(static_cast<unsigned char>(c)) ==
        where="readBit | while (c != EOF && std::isspace(static_cast<unsigned char>(c)) == 0)")
 mutant(R, "        std::ungetc(c, stdin); // the separator", "        // the separator",
        "value: the separator after a token is consumed, not put back",
-       where="readBit | if (c != EOF)",
-       awaiting="the byte after the 31st value is taken from stdin, not left there: a seekable "
-       "file as stdin is left without it (see the byte read after the 31st value). Awaits: a "
-       "case with stdin a seekable file that pins what it still holds after the run")
+       where="readBit | if (c != EOF)")
 mutant(R, "        std::ungetc(c, stdin); // the separator",
        "        std::getchar(); // the separator",
        "value: one byte after the separator read and dropped",
@@ -549,7 +543,7 @@ mutant(R, "    while (end < count && cipherBits[end] != other) {",
 mutant(R, "    while (end < count && cipherBits[end] != other) {",
        "    while (end <= count && cipherBits[end] != other) {",
        "runs: the walk may look one past the end",
-       where="runEnd | while (end < count && cipherBits[end] != other)")
+       where="runEnd | while (end < count && cipherBits[end] != other)", bounds=True)
 mutant(R, "    const int expectedRuns = (count + 1) / 2;", "    const int expectedRuns = count / 2;",
        "expected runs: 15",
        where="runTest2")
@@ -700,29 +694,38 @@ mutant(R, "\"randtest: read error: %s\\n\"", "\"randtest: read error: %s\"",
        where="reportReadError")
 mutant(R, "    errno = 0;\n    if (std::fflush(stdout) != 0",
        "    if (std::fflush(stdout) != 0", "write error: a stale errno may be given as the reason",
-       where="finishOutput")
+       where="finishRun")
 mutant(R, "if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {",
        "if (std::fflush(stdout) != 0) {", "write error: an earlier failed write not noticed",
-       where="finishOutput | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)")
+       where="finishRun | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)")
 mutant(R, "if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {",
        "if (std::ferror(stdout) != 0) {", "write error: not flushed before the check",
-       where="finishOutput | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)")
+       where="finishRun | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)")
 mutant(R, "errno != 0 ? std::strerror(errno) : \"output failed\");",
        "std::strerror(errno));", "write error: \"Success\" for a lost reason",
-       where="finishOutput | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)")
+       where="finishRun | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)")
 mutant(R, "\"randtest: write error: %s\\n\"", "\"randtest: write error: %s\"",
        "write error: the message has no line end",
-       where="finishOutput | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)")
-mutant(R, "        return finishOutput(1);", "        return finishOutput(0);",
+       where="finishRun | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)")
+mutant(R, "        return finishRun(1);", "        return finishRun(0);",
        "a run stopped by its input exits with 0",
        where="main | if (!readCipher(cipherBits, CIPHER_LENGTH))")
 mutant(R, "        return 1;\n    }\n    return status;", "        return status;\n    }\n    return status;",
        "a failed write keeps the exit status",
-       where="finishOutput | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)")
+       where="finishRun | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)")
 mutant(R, "std::fputs(\"\\n\\nThe cipher is random. No rule.\\n\\n\", stdout);",
        "std::fputs(\"\\n\\nThe cipher is random. No rule.\\n\", stdout);",
        "verdict ends with one newline",
        where="main | if (runTest2(cipherBits, CIPHER_LENGTH) == 1)")
+
+# stdin's buffer: what a terminal line leaves for the shell.
+mutant(R, "constexpr std::size_t INPUT_BUFFER_SIZE = 4096;",
+       "constexpr std::size_t INPUT_BUFFER_SIZE = 4095;",
+       "stdin's buffer a byte short of a terminal's longest line", where="INPUT_BUFFER_SIZE")
+mutant(R, "    std::setvbuf(stdin, inputBuffer, _IOFBF, INPUT_BUFFER_SIZE);\n", "",
+       "stdin keeps the C library's buffer, 1024 bytes at a terminal", where="main")
+mutant(R, "    std::fseek(stdin, 0, SEEK_CUR);\n", "",
+       "what stdin's buffer read past the dialogue is not given back to a file", where="finishRun")
 
 # ---------------------------------------------------------------- keyshift
 
@@ -792,12 +795,7 @@ mutant(K, "        if (kept < SIZE) {", "        if (kept <= SIZE) {",
        where="readEntry | if (kept < SIZE)", bounds=True)
 mutant(K, "        std::ungetc(c, stdin);\n", "        // the separator is dropped\n",
        "entry: the separator after a token is consumed, not put back",
-       where="readEntry | if (c != EOF)",
-       awaiting="the white-space byte after the key, which must stay unread with the rest of "
-       "its line, is taken from stdin: a seekable file as stdin is left without it, so that "
-       "(keyshift; cat) < file misses it. Through a pipe or at a terminal the C library has "
-       "read it into its buffer either way. Awaits: a case with stdin a seekable file that "
-       "pins what it still holds after the run (unread \"\\n...\" after the key)")
+       where="readEntry | if (c != EOF)")
 mutant(K, "        std::ungetc(c, stdin);\n", "        std::getchar();\n",
        "entry: one byte after the separator read and dropped",
        where="readEntry | if (c != EOF)")
@@ -967,8 +965,8 @@ mutant(K, "        cipherText[i] = alphabetUpperCase[cipherTextNumbers[i]];",
 mutant(K, "    std::fwrite(cipherText, 1, PLAIN_LENGTH, stdout);",
        "    std::fwrite(cipherText, 1, PLAIN_LENGTH - 1, stdout);", "cipher text: nine letters",
        where="main")
-mutant(K, "    std::fputs(\"\\n\\n\", stdout);\n    return finishOutput(0);",
-       "    std::fputs(\"\\n\", stdout);\n    return finishOutput(0);", "report ends with one newline",
+mutant(K, "    std::fputs(\"\\n\\n\", stdout);\n    return finishRun(0);",
+       "    std::fputs(\"\\n\", stdout);\n    return finishRun(0);", "report ends with one newline",
        where="main")
 mutant(K, "                plainText, PLAIN_LENGTH) ||", "                plainText, PLAIN_LENGTH) &&",
        "a key is asked for only when the plain text failed",
@@ -979,19 +977,28 @@ mutant(K, "\"Please enter a string for ciphering as 5 bit without space : \", \"
        where="main | if (!askFor(")
 mutant(K, "    errno = 0;\n    if (std::fflush(stdout) != 0",
        "    if (std::fflush(stdout) != 0", "write error: a stale errno may be given as the reason",
-       where="finishOutput")
+       where="finishRun")
 mutant(K, "if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {",
        "if (std::fflush(stdout) != 0) {", "write error: an earlier failed write not noticed",
-       where="finishOutput | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)")
+       where="finishRun | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)")
 mutant(K, "errno != 0 ? std::strerror(errno) : \"output failed\");",
        "std::strerror(errno));", "write error: \"Success\" for a lost reason",
-       where="finishOutput | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)")
+       where="finishRun | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)")
 mutant(K, "\"keyshift: write error: %s\\n\"", "\"keyshift: write error: %s\"",
        "write error: the message has no line end",
-       where="finishOutput | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)")
-mutant(K, "        return finishOutput(1);", "        return finishOutput(0);",
+       where="finishRun | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)")
+mutant(K, "        return finishRun(1);", "        return finishRun(0);",
        "a run stopped by its input exits with 0",
        where="main | if (!askFor(")
+
+# stdin's buffer: what a terminal line leaves for the shell.
+mutant(K, "constexpr std::size_t INPUT_BUFFER_SIZE = 4096;",
+       "constexpr std::size_t INPUT_BUFFER_SIZE = 4095;",
+       "stdin's buffer a byte short of a terminal's longest line", where="INPUT_BUFFER_SIZE")
+mutant(K, "    std::setvbuf(stdin, inputBuffer, _IOFBF, INPUT_BUFFER_SIZE);\n", "",
+       "stdin keeps the C library's buffer, 1024 bytes at a terminal", where="main")
+mutant(K, "    std::fseek(stdin, 0, SEEK_CUR);\n", "",
+       "what stdin's buffer read past the dialogue is not given back to a file", where="finishRun")
 
 # ---------------------------------------------------------------- dotdash
 
@@ -1116,7 +1123,7 @@ mutant(D, "\"dotdash: read error: %s\\n\"", "\"dotdash: read error: %s\"",
        where="main | if (length < 0)")
 mutant(D, "\"dotdash: write error: %s\\n\"", "\"dotdash: write error: %s\"",
        "write error: the message has no line end",
-       where="finishOutput | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)")
+       where="finishRun | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)")
 mutant(D, "        const int reason = errno;", "        const int reason = 0;",
        "read error: the errno is not kept",
        where="main | if (length < 0)")
@@ -1128,16 +1135,25 @@ mutant(D, "reason != 0 ? std::strerror(reason) : \"input failed\");",
        where="main | if (length < 0)")
 mutant(D, "    errno = 0;\n    if (std::fflush(stdout) != 0",
        "    if (std::fflush(stdout) != 0", "write error: a stale errno may be given as the reason",
-       where="finishOutput")
+       where="finishRun")
 mutant(D, "if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {",
        "if (std::fflush(stdout) != 0) {", "write error: an earlier failed write not noticed",
-       where="finishOutput | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)")
+       where="finishRun | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)")
 mutant(D, "errno != 0 ? std::strerror(errno) : \"output failed\");",
        "std::strerror(errno));", "write error: \"Success\" for a lost reason",
-       where="finishOutput | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)")
-mutant(D, "        return finishOutput(1);", "        return finishOutput(0);",
+       where="finishRun | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)")
+mutant(D, "        return finishRun(1);", "        return finishRun(0);",
        "a failed read exits with 0",
        where="main | if (length < 0)")
+
+# stdin's buffer: what a terminal line leaves for the shell.
+mutant(D, "constexpr std::size_t INPUT_BUFFER_SIZE = 4096;",
+       "constexpr std::size_t INPUT_BUFFER_SIZE = 4095;",
+       "stdin's buffer a byte short of a terminal's longest line", where="INPUT_BUFFER_SIZE")
+mutant(D, "    std::setvbuf(stdin, inputBuffer, _IOFBF, INPUT_BUFFER_SIZE);\n", "",
+       "stdin keeps the C library's buffer, 1024 bytes at a terminal", where="main")
+mutant(D, "    std::fseek(stdin, 0, SEEK_CUR);\n", "",
+       "what stdin's buffer read past the dialogue is not given back to a file", where="finishRun")
 
 # ---------------------------------------------------------------- countup
 
@@ -1522,6 +1538,9 @@ def main():
                         help="run only these tests (the final pass runs them all)")
     parser.add_argument("--list", action="store_true",
                         help="list the mutants, where each lands and the lines it changes, and stop")
+    parser.add_argument("--check", action="store_true",
+                        help="check what --list shows (every program has mutants, each mutant "
+                        "lands where it says), print only what is wrong, and stop")
     parser.add_argument("--keep", action="store_true", help="keep the scratch folders")
     parser.add_argument("--equivalent-only", dest="equivalent_only", action="store_true",
                         help="only the mutants marked equivalent: build each and compare it "
@@ -1540,6 +1559,21 @@ def main():
         counters[m["program"]] = counters.get(m["program"], 0) + 1
         m["id"] = f"{m['program']}-{counters[m['program']]:02d}"
         m["number"] = len(counters) * 1000 + counters[m["program"]]
+    # A program without mutants is not checked by the pass at all: every bug
+    # in it would go unseen, and the pass would still end with status 0.
+    bad = False
+    for program in PROGRAMS:
+        if program not in counters:
+            print(f"NO MUTANTS for {program}: the pass would test nothing of {program}/main.cpp; "
+                  f"add its mutants to tests/mutate.py, a section of mutant(\"{program}\", ...) "
+                  "as the other programs have (HACKING.md, \"Mutation pass\")")
+            bad = True
+    for program in sorted(set(counters) - set(PROGRAMS)):
+        print(f"MUTANTS OF NO PROGRAM: tests/mutate.py has mutants of {program}, which "
+              f"{os.path.join(args.build, 'programs.txt')} does not list: remove them")
+        bad = True
+    if bad:
+        return 1
     chosen = [m for m in MUTANTS
               if (re.search(args.only, m["id"]) or re.search(args.only, m["what"]))
               and (m["equivalent"] or not args.equivalent_only)]
@@ -1550,7 +1584,6 @@ def main():
             sources[program] = f.read()
     # Each mutant's text must occur once, change something, and lie where the
     # mutant says; checked before anything is built, and shown by --list.
-    bad = False
     for m in chosen:
         source = sources[m["program"]]
         found = source.count(m["find"])
@@ -1574,7 +1607,10 @@ def main():
             print(f"    in {' | '.join(chain)}")
             for line in changed_lines(m, source):
                 print(f"    {line}")
-    if bad or args.list:
+    if bad or args.list or args.check:
+        if args.check and not bad:
+            print(f"{len(chosen)} mutants of {', '.join(PROGRAMS)}: each program has mutants, "
+                  "each mutant lands where it says")
         return 1 if bad else 0
 
     args.commands = {p: build_commands(args.build, root, p) for p in PROGRAMS}

@@ -1,7 +1,8 @@
 // randtest's random entry draws a different sequence every second, so its
 // output can't be a table case. These tests read the drawn bits back from the
-// output, and check that randtest judges them exactly as it judges the same
-// bits typed in (which the table pins), and that the draw follows the clock.
+// output, and check that they are exactly the bits of the second the run was
+// in, and that randtest judges them exactly as it judges the same bits typed
+// in (which the table pins).
 
 #include "runner.h"
 
@@ -10,8 +11,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <iostream>
 #include <map>
+#include <random>
 #include <set>
 #include <string>
 #include <thread>
@@ -72,17 +73,71 @@ ChildRequest randtestRequest(const std::string &input, const std::string &stream
     return request;
 }
 
-// Runs randtest as request says and reads the drawn bits into bits; returns
-// what it printed after them.
-std::string draw(const ChildRequest &request, std::string &bits) {
+// The clocks a program may read its seconds from are not quite the runner's:
+// glibc's time() reads the kernel's coarse clock, which lags the precise one
+// by up to a tick (4 ms at 250 Hz, 10 ms at 100 Hz), and a Windows program
+// under wine reads another. A run may have read any second of its span
+// widened by this much at both ends.
+constexpr auto CLOCK_SKEW = std::chrono::milliseconds(50);
+
+// The bits randtest draws in a second: those of std::mt19937, which the C++
+// standard fixes to the bit, seeded with the second (time(), taken to the
+// generator's 32 bits), each of its first 31 outputs taken modulo 2.
+std::string bitsOfSecond(std::int64_t second) {
+    std::mt19937 generator(static_cast<std::uint32_t>(second));
+    std::string bits;
+    for (int i = 0; i < CIPHER_LENGTH; ++i) {
+        bits += generator() % 2U == 0 ? '0' : '1';
+    }
+    return bits;
+}
+
+// One random draw: its bits, what was printed after them, the seconds its
+// run may have read (first == last when it fell within one), and how long
+// it took.
+struct Draw {
+    std::string bits;
+    std::string findings;
+    std::int64_t first = 0;
+    std::int64_t last = 0;
+    Clock::duration took{};
+};
+
+std::int64_t secondsOf(Clock::time_point when) {
+    return static_cast<std::int64_t>(std::chrono::floor<seconds>(when).time_since_epoch().count());
+}
+
+// Runs randtest as request says, reads the drawn bits, and checks that they
+// are the bits of a second that the run may have read the clock in.
+Draw draw(const ChildRequest &request) {
+    Draw drawn;
+    const Clock::time_point start = Clock::now();
     const ChildResult result = runChild(request);
+    const Clock::time_point end = Clock::now();
+    drawn.took = end - start;
+    drawn.first = secondsOf(start - CLOCK_SKEW);
+    drawn.last = secondsOf(end + CLOCK_SKEW);
     EXPECT_FALSE(result.timedOut) << "did not end in time; stdout: " << excerpt(result.out);
     EXPECT_EQ(result.exitStatus, 0) << excerpt(result.err);
     EXPECT_EQ(result.err, "");
-    bits.clear();
-    const std::size_t end = readDrawnBits(result.out, bits);
-    EXPECT_NE(end, std::string::npos) << "malformed output: " << excerpt(result.out);
-    return end == std::string::npos ? "" : result.out.substr(end);
+    const std::size_t after = readDrawnBits(result.out, drawn.bits);
+    EXPECT_NE(after, std::string::npos) << "malformed output: " << excerpt(result.out);
+    if (after == std::string::npos) {
+        return drawn;
+    }
+    drawn.findings = result.out.substr(after);
+    std::string expected;
+    bool matched = false;
+    for (std::int64_t second = drawn.first; second <= drawn.last; ++second) {
+        const std::string bits = bitsOfSecond(second);
+        matched = matched || bits == drawn.bits;
+        expected += "\n  second " + std::to_string(second) + ": " + bits;
+    }
+    EXPECT_TRUE(matched) << "drew " << drawn.bits
+                         << ", not the bits of std::mt19937 seeded with a second that the run "
+                            "was in:"
+                         << expected;
+    return drawn;
 }
 
 // Checks that what randtest printed after the drawn bits, every count, run
@@ -97,10 +152,9 @@ TEST(RandtestRandom, EveryAnswerButLowerCaseYDrawsAConsistentSequence) {
     for (const std::string answer :
          {"Y\n", "no\n", "\n", "", "nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn"}) {
         SCOPED_TRACE("mode answer \"" + escapeBytes(answer) + "\"");
-        std::string bits;
-        const std::string findings = draw(randtestRequest(answer), bits);
+        const Draw drawn = draw(randtestRequest(answer));
         if (!HasFailure()) {
-            expectJudgedAsTyped(bits, findings);
+            expectJudgedAsTyped(drawn.bits, drawn.findings);
         }
     }
 }
@@ -109,68 +163,43 @@ TEST(RandtestRandom, EveryAnswerButLowerCaseYDrawsAConsistentSequence) {
 // read, or Ctrl+D ends the input at the prompt, and the draw ends the run by
 // itself; a randtest that read once more after its draw would wait there.
 TEST(RandtestRandom, EveryAnswerButLowerCaseYDrawsAtATerminal) {
-    const std::string unavailable = whySkipped(*findStreamKind("terminal"));
-    if (!unavailable.empty()) {
-        GTEST_SKIP() << unavailable;
-    }
+    SKIP_IF(whySkipped(*findStreamKind("terminal")));
     for (const std::string answer : {"Y\n", "no\n", "\n", "\x04", "n\x04\x04"}) {
         SCOPED_TRACE("mode answer \"" + escapeBytes(answer) + "\" at a terminal");
-        std::string bits;
-        const std::string findings = draw(randtestRequest(answer, "terminal"), bits);
+        const Draw drawn = draw(randtestRequest(answer, "terminal"));
         if (!HasFailure()) {
-            expectJudgedAsTyped(bits, findings);
+            expectJudgedAsTyped(drawn.bits, drawn.findings);
         }
     }
 }
 
 // Only the answer's line is read: after an empty answer the draw starts at
-// once, and nothing more is read. stdin is left open after the line (a pipe,
-// and a terminal), so a further read would wait until the run timed out.
+// once, and nothing more is read. stdin is left open after the line, so a
+// further read would wait until the run timed out.
+void drawAfterAnEmptyAnswer(const std::string &streams) {
+    ChildRequest request = randtestRequest("\n", streams);
+    request.keepStdinOpen = true;
+    draw(request);
+}
+
 TEST(RandtestRandom, NothingIsReadAfterAnEmptyAnswer) {
-    for (const std::string streams : {"pipes", "terminal"}) {
-        SCOPED_TRACE("streams " + streams);
-        const std::string unavailable = whySkipped(*findStreamKind(streams));
-        if (!unavailable.empty()) {
-            std::cout << "streams " << streams << " skipped: " << unavailable << "\n";
-            continue;
-        }
-        ChildRequest request = randtestRequest("\n", streams);
-        request.keepStdinOpen = true;
-        std::string bits;
-        draw(request, bits);
-    }
+    drawAfterAnEmptyAnswer("pipes");
 }
 
-// The clocks a program may read its seconds from are not quite the runner's:
-// glibc's time() reads the kernel's coarse clock, which lags the precise one
-// by up to a tick (4 ms at 250 Hz, 10 ms at 100 Hz), and a Windows program
-// under wine reads the precise one. A run is taken to be in a second only when
-// it starts and ends within it by at least this much.
-constexpr auto CLOCK_SKEW = std::chrono::milliseconds(50);
-
-// The second that every clock said during [start, end], or -1 when the span,
-// widened by the skew, crosses the turn of a second.
-std::int64_t secondOf(Clock::time_point start, Clock::time_point end) {
-    const auto first = std::chrono::floor<seconds>(start - CLOCK_SKEW);
-    const auto last = std::chrono::floor<seconds>(end + CLOCK_SKEW);
-    return first == last ? static_cast<std::int64_t>(first.time_since_epoch().count()) : -1;
-}
-
-bool threeSecondsInARow(const std::map<std::int64_t, std::string> &drawnIn) {
-    return std::any_of(drawnIn.begin(), drawnIn.end(), [&](const auto &entry) {
-        return drawnIn.count(entry.first + 1) != 0 && drawnIn.count(entry.first + 2) != 0;
-    });
+TEST(RandtestRandom, NothingIsReadAfterAnEmptyAnswerAtATerminal) {
+    SKIP_IF(whySkipped(*findStreamKind("terminal")));
+    drawAfterAnEmptyAnswer("terminal");
 }
 
 // The neighbours i, i + 1 that differ in none of the draws: for those, a
 // randtest that judged other bits than it printed (two neighbours swapped,
 // one a copy of the other) could not be told from a sound one yet.
-std::set<int> neighboursAlwaysEqual(const std::map<std::int64_t, std::string> &drawnIn) {
+std::set<int> neighboursAlwaysEqual(const std::map<std::string, std::string> &findings) {
     std::set<int> equal;
     for (int i = 0; i + 1 < CIPHER_LENGTH; ++i) {
         const auto at = static_cast<std::size_t>(i);
-        if (std::none_of(drawnIn.begin(), drawnIn.end(), [&](const auto &entry) {
-                return entry.second[at] != entry.second[at + 1];
+        if (std::none_of(findings.begin(), findings.end(), [&](const auto &entry) {
+                return entry.first[at] != entry.first[at + 1];
             })) {
             equal.insert(i);
         }
@@ -178,110 +207,46 @@ std::set<int> neighboursAlwaysEqual(const std::map<std::int64_t, std::string> &d
     return equal;
 }
 
-// How many seconds the clock test tries: one run each, at the turn of the
-// second. The test needs about half a dozen of them; a machine so busy that
-// few of its runs fall within their second gets a skip that says so, after
-// about a minute of tries plus the time the runs took, however slow its
-// launcher is.
+// At most this many runs, one a second: the test needs about half a dozen.
 constexpr int SECONDS_TRIED = 60;
 
-// Draws, each within its second, after which two neighbouring bits that
-// never differed mean a fault and not chance: each pair differs in a draw
-// with odds of one half, so all 30 pairs differ in some of them but once in
-// some 2^25 times.
-constexpr std::size_t ENOUGH_DRAWS = 30;
-
-// The draw is seeded from the clock in seconds: runs within one second draw
-// the same bits, and runs in different seconds different ones (two seeds give
-// the same 31 bits once in 2^31). One run is started just after the turn of
-// each second, and once a second run in the same second, when the first left
-// room for the fastest run so far. Three seconds in a row are seen, so that a
-// seed that changes only every other second, or alternates, is caught too;
-// and the draws go on, a second at a time, until every two neighbouring bits
-// have differed in one of them, so that each is judged as typed in also where
-// the order of the bits matters (about half a dozen seconds). A run that
-// crosses the turn of a second all the same (a loaded machine) is not
-// counted; when too few are counted, the test says why it cannot judge
-// instead of failing.
+// Every draw is checked against the bits of the seconds its run spans. This
+// test runs randtest once just after each turn of a second, so that a run
+// falls within one second and tells the seed's own second from the one
+// before or after it; and goes on, a second at a time, until every two
+// neighbouring bits have differed in one of the draws, so that each is
+// judged as typed in also where the order of the bits matters (about half a
+// dozen seconds). Where no run falls within its second (each takes most of
+// a second, as under valgrind), it says so and is skipped.
 TEST(RandtestRandom, DrawsAgreeWithTheirOwnBitsAndChangeEverySecond) {
-    std::map<std::int64_t, std::string> drawnIn; // second: the bits drawn in it
     std::map<std::string, std::string> findings; // bits: what was printed after them
-    bool twiceInASecond = false;
+    bool withinASecond = false;
     Clock::duration fastest = Clock::duration::max();
-    Clock::duration slowest{};
-    // One run: the second it fell within, or -1.
-    const auto drawOnce = [&]() -> std::int64_t {
-        const Clock::time_point start = Clock::now();
-        std::string bits;
-        const std::string found = draw(randtestRequest("no\n"), bits);
-        const Clock::time_point end = Clock::now();
-        fastest = std::min(fastest, end - start);
-        slowest = std::max(slowest, end - start);
-        if (HasFailure()) {
-            return -1;
-        }
-        findings.emplace(bits, found);
-        const std::int64_t in = secondOf(start, end);
-        if (in < 0) {
-            return -1;
-        }
-        const auto [first, fresh] = drawnIn.emplace(in, bits);
-        if (!fresh) {
-            EXPECT_EQ(first->second, bits)
-                << "two runs within second " << in << " drew different bits";
-            twiceInASecond = true;
-        }
-        for (const auto &[second, earlier] : drawnIn) {
-            EXPECT_TRUE(second == in || earlier != bits)
-                << "the draw of second " << in << " came in second " << second << " too: " << bits;
-        }
-        return in;
-    };
-    const auto done = [&]() {
-        return twiceInASecond && threeSecondsInARow(drawnIn) &&
-               neighboursAlwaysEqual(drawnIn).empty();
-    };
     int tried = 0;
-    for (; tried < SECONDS_TRIED && !done(); ++tried) {
+    for (; tried < SECONDS_TRIED && !(withinASecond && neighboursAlwaysEqual(findings).empty());
+         ++tried) {
         std::this_thread::sleep_until(std::chrono::floor<seconds>(Clock::now()) + seconds(1) +
                                       CLOCK_SKEW);
-        const std::int64_t in = drawOnce();
+        const Draw drawn = draw(randtestRequest("no\n"));
         if (HasFailure()) {
             return;
         }
-        const Clock::time_point now = Clock::now();
-        if (in >= 0 && !twiceInASecond &&
-            now + fastest + CLOCK_SKEW < std::chrono::floor<seconds>(now) + seconds(1)) {
-            drawOnce();
-            if (HasFailure()) {
-                return;
-            }
-        }
-        // A run longer than a second, less the skew at both ends, never
-        // falls within one: after three such runs, none is expected to.
-        if (tried >= 2 && fastest + 2 * CLOCK_SKEW >= seconds(1)) {
-            GTEST_SKIP() << "a run takes " << std::chrono::duration<double>(fastest).count()
-                         << " s or more here: no run can fall within a second, so the clock in "
-                            "seconds cannot be judged";
-        }
+        findings.emplace(drawn.bits, drawn.findings);
+        withinASecond = withinASecond || drawn.first == drawn.last;
+        fastest = std::min(fastest, drawn.took);
     }
-    const std::set<int> equal = neighboursAlwaysEqual(drawnIn);
-    if (!done() &&
-        (!twiceInASecond || !threeSecondsInARow(drawnIn) || drawnIn.size() < ENOUGH_DRAWS)) {
-        GTEST_SKIP() << "in " << tried << " seconds, " << drawnIn.size()
-                     << " runs fell within their second ("
-                     << (twiceInASecond ? "" : "never two in one second, ")
-                     << (threeSecondsInARow(drawnIn) ? "" : "never three seconds in a row, ")
-                     << "runs took " << std::chrono::duration<double>(fastest).count() << " to "
-                     << std::chrono::duration<double>(slowest).count()
-                     << " s): too busy a machine to judge the clock in seconds";
+    if (!withinASecond) {
+        const double took = std::chrono::duration<double>(fastest).count();
+        SKIP_IF((Skip{"fast-runs", "in " + std::to_string(tried) +
+                                       " runs, none fell within one second (the fastest took " +
+                                       std::to_string(took) +
+                                       " s): which second seeds the draw cannot be told"}));
     }
-    // Judged as typed in once the clock is done with, so that the typed runs
-    // take none of the seconds the draws need.
     for (const auto &[bits, found] : findings) {
         expectJudgedAsTyped(bits, found);
     }
-    EXPECT_TRUE(equal.empty()) << "in " << drawnIn.size() << " draws, bits " << *equal.begin()
+    const std::set<int> equal = neighboursAlwaysEqual(findings);
+    EXPECT_TRUE(equal.empty()) << "in " << findings.size() << " draws, bits " << *equal.begin()
                                << " and " << *equal.begin() + 1 << " never differed";
 }
 

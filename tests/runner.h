@@ -3,6 +3,7 @@
 #pragma once
 
 #include "child.h"
+#include "table.h"
 
 #include <ostream>
 #include <string>
@@ -24,9 +25,56 @@ const Build &build();
 // build under test.
 ChildRequest requestFor(const std::string &program, ChildRequest request = {});
 
+// Why a test cannot run here. need names what this machine lacks for it, as
+// CLASSICRYPT_EXPECT names it; nullptr when the skip comes with the build
+// under test and is allowed wherever that build is tested (a Windows
+// program under wine, say).
+struct Skip {
+    const char *need = nullptr;
+    std::string reason; // empty: nothing stands in the way
+};
+
 // Why streams of that kind cannot be set up for this build (a Windows
-// program under wine, a system without what the kind needs), or empty.
-std::string whySkipped(const StreamKind &streams);
+// program under wine, a system without what the kind needs); the reason is
+// empty when they can.
+Skip whySkipped(const StreamKind &streams);
+
+// What a machine may be expected to give (CLASSICRYPT_EXPECT, a list of
+// these names): each is something some tests need that not every machine
+// has.
+struct Need {
+    const char *name;
+    const char *what;
+};
+const std::vector<Need> &needs();
+
+// Whether CLASSICRYPT_EXPECT names need; throws for a name that needs()
+// does not list.
+bool expectedHere(const char *need);
+
+// What a skip says: its reason, and why it is allowed here; for a skip that
+// is not allowed, why the test fails instead.
+std::string skipMessage(const Skip &skip);
+
+// Skips the test for the reason that skip gives, if it gives one; fails it
+// instead, at file:line, where the machine is expected to give what it lacks.
+#define SKIP_IF_AT(skip_expression, file, line)                                                    \
+    if (const ::classicrypt_test::Skip skip_ = (skip_expression); skip_.reason.empty()) {          \
+    } else if (::classicrypt_test::expectedHere(skip_.need)) {                                     \
+        return GTEST_FAIL_AT(file, line) << ::classicrypt_test::skipMessage(skip_);                \
+    } else                                                                                         \
+        GTEST_SKIP() << ::classicrypt_test::skipMessage(skip_)
+#define SKIP_IF(skip_expression) SKIP_IF_AT(skip_expression, __FILE__, __LINE__)
+
+// The table the suite runs: its file, its cases, and the names its values
+// may use (its defines and the system's words), for tests that take data of
+// the table's rather than spell it out again.
+struct LoadedTable {
+    std::string path;
+    std::vector<DialogueCase> cases;
+    Names names;
+};
+const LoadedTable &table();
 
 // text cut at each separator, the empty pieces left out.
 std::vector<std::string> split(const std::string &text, char separator);
@@ -54,9 +102,17 @@ int compare(const std::string &dirA, const std::vector<std::string> &dirsB,
             const std::string &program, const std::string &table, std::size_t part,
             std::size_t parts, std::ostream &out);
 
-// Runs each case of the draft table at path and writes to out what its
-// program did, as the table entries that pin it (--record); the draft may
-// use the names of table. Returns the exit status for the runner.
-int record(const std::string &path, const std::string &table, std::ostream &out);
+// A case's request, made ready to start its program in the build under test.
+ChildRequest requestForCase(const DialogueCase &dialogue);
+
+// Runs each case of the table file at path whose name matches the regular
+// expression chosen, and writes what its program did into the file, in place,
+// as its stdout, status, signal, stderr and unread entries (--record,
+// tests/record.cpp); says on out what it did with each. A file other than table may use the
+// names of table. Returns the exit status for the runner: 0 when every case
+// was recorded, 1 when one could not be. Throws std::runtime_error when the
+// file is faulty or no case matches.
+int record(const std::string &path, const std::string &table, const std::string &chosen,
+           std::ostream &out);
 
 } // namespace classicrypt_test

@@ -1,11 +1,16 @@
 // Runs the dialogue table, and the tests that cannot be written as table cases,
 // against one build of the programs:
 //   classicrypt_tests [--programs=DIR] [--table=FILE] [--launcher="CMD ARGS"]
-//                     [--windows] [--timeout=SECONDS] [--record=FILE] [gtest options]
+//                     [--windows] [--timeout=SECONDS] [--record=FILE [--cases=REGEX]]
+//                     [gtest options]
+//   classicrypt_tests --needs
 // Without --programs and --table it tests its own build's programs against the
-// table of its source tree. --record runs the cases of FILE (a draft, which
-// may use the names of the --table) and prints what each program did, as
-// table entries to check and paste in, the system's words by their names.
+// table of its source tree. --record runs the cases of FILE (the table, or a
+// draft, which may use the names of the --table) whose names match REGEX
+// (every case without --cases), and writes what each program did into FILE,
+// in place, as the case's stdout, status, signal, stderr and unread
+// (tests/record.cpp). --needs prints the names that CLASSICRYPT_EXPECT may
+// give, one a line.
 //   classicrypt_tests --compare=DIR_A,DIR_B[,...] --program=P [--part=I/N]
 // runs P of DIR_A and of each other folder side by side on every input and
 // kind of streams and shows the first difference (see compare() in runner.h).
@@ -30,11 +35,7 @@ namespace {
 
 Build theBuild;
 
-// The table the runner read, for the tests that look at the whole of it.
-struct LoadedTable {
-    std::string path;
-    std::vector<DialogueCase> cases;
-} theTable;
+LoadedTable theTable;
 
 // Expected text with each ANY_WORDS shown as what it stands for.
 std::string shownWithWords(std::string text) {
@@ -45,14 +46,6 @@ std::string shownWithWords(std::string text) {
     return text;
 }
 
-// A case's request, made ready to start its program in the build under test.
-ChildRequest requestForCase(const DialogueCase &dialogue) {
-    ChildRequest request = requestFor(dialogue.program, dialogue.request);
-    // Room enough to show where a flooding program went wrong.
-    request.outputLimit = dialogue.expected.out.size() + 65536;
-    return request;
-}
-
 class DialogueTest : public testing::Test {
   public:
     explicit DialogueTest(DialogueCase dialogue) : dialogue_(std::move(dialogue)) {}
@@ -60,19 +53,33 @@ class DialogueTest : public testing::Test {
     // A failure is reported at the case's line in the table, as a compiler
     // points at a line of source, not at a line of this file.
     void TestBody() override {
-        const std::string skipped = whySkipped(*dialogue_.request.streams);
-        if (!skipped.empty()) {
-            GTEST_SKIP() << skipped;
-        }
         const char *file = dialogue_.file.c_str();
         const int line = dialogue_.line;
+        SKIP_IF_AT(whySkipped(*dialogue_.request.streams), file, line);
         const Expected &expected = dialogue_.expected;
         const ChildRequest request = requestForCase(dialogue_);
         const std::optional<std::string> undone = streamsUndone(request);
         if (undone && !undone->empty()) {
-            GTEST_SKIP() << "the streams are not what the case sets up: " << *undone;
+            SKIP_IF_AT(
+                (Skip{"closed-streams", "the streams are not what the case sets up: " + *undone}),
+                file, line);
         }
-        const ChildResult result = runChild(request);
+        ChildResult result;
+        try {
+            result = runChild(request);
+        } catch (const std::runtime_error &error) {
+            ADD_FAILURE_AT(file, line)
+                << "case " << dialogue_.name << ": the runner could not set up its streams ("
+                << request.streams->name << "): " << error.what() << "; the program was not run";
+            return;
+        }
+        if (!result.setupFailed.empty()) {
+            ADD_FAILURE_AT(file, line)
+                << "case " << dialogue_.name << ": its streams (" << request.streams->name
+                << ") could not be set up in the child: " << result.setupFailed
+                << "; the program was not run";
+            return;
+        }
         if (result.overflowed) {
             ADD_FAILURE_AT(file, line) << "the program wrote more than " << request.outputLimit
                                        << " bytes to stdout or stderr; stdout: "
@@ -90,9 +97,15 @@ class DialogueTest : public testing::Test {
                 << "\nstdout so far: " << excerpt(result.out, 2048, true);
             return;
         }
-        if (result.signal != 0) {
-            ADD_FAILURE_AT(file, line) << "killed by signal " << result.signal << "; stderr:\n"
-                                       << excerpt(result.err);
+        if (result.signal != expected.signal) {
+            ADD_FAILURE_AT(file, line)
+                << (result.signal != 0 ? "killed by signal " + std::to_string(result.signal)
+                                       : "exit status " + std::to_string(result.exitStatus))
+                << (expected.signal != 0
+                        ? ", expected to end by signal " + std::to_string(expected.signal)
+                        : std::string())
+                << "; stderr:\n"
+                << excerpt(result.err);
             return;
         }
 
@@ -105,7 +118,7 @@ class DialogueTest : public testing::Test {
             ADD_FAILURE_AT(file, line)
                 << "stdout has " << result.bareLineFeeds << " line ends without a CR";
         }
-        if (result.exitStatus != expected.status) {
+        if (expected.signal == 0 && result.exitStatus != expected.status) {
             ADD_FAILURE_AT(file, line) << "exit status " << result.exitStatus << ", expected "
                                        << expected.status << "; stderr: " << excerpt(err);
         }
@@ -113,90 +126,17 @@ class DialogueTest : public testing::Test {
             ADD_FAILURE_AT(file, line)
                 << "stderr: " << describeMismatch(shownWithWords(expected.err), err);
         }
+        if (result.unreadKnown && result.unread != expected.unread) {
+            ADD_FAILURE_AT(file, line) << "left unread for the next reader: "
+                                       << describeMismatch(expected.unread, result.unread);
+        }
     }
 
   private:
     DialogueCase dialogue_;
 };
 
-// One line of a value as the table writes it: quoted strings, and the
-// system's words in it as their names.
-std::string tableLine(const std::string &bytes, const Names &systemNames) {
-    std::string line;
-    std::string literal;
-    const auto add = [&line](const std::string &item) { line += (line.empty() ? "" : " ") + item; };
-    for (std::size_t at = 0; at < bytes.size();) {
-        const auto named = std::find_if(systemNames.begin(), systemNames.end(), [&](const auto &n) {
-            return !n.second.empty() && bytes.compare(at, n.second.size(), n.second) == 0;
-        });
-        if (named == systemNames.end()) {
-            literal += bytes[at++];
-            continue;
-        }
-        if (!literal.empty()) {
-            add(quotedBytes(literal));
-            literal.clear();
-        }
-        add(named->first);
-        at += named->second.size();
-    }
-    if (!literal.empty() || line.empty()) {
-        add(quotedBytes(literal));
-    }
-    return line;
-}
-
-// A value as the table writes it: a line of the value a line, the lines
-// after the first indented.
-std::string tableValue(const std::string &bytes, const Names &systemNames = {}) {
-    if (bytes.empty()) {
-        return "\"\"";
-    }
-    std::string value;
-    for (std::size_t from = 0; from < bytes.size();) {
-        const std::size_t end = std::min(bytes.find('\n', from), bytes.size() - 1) + 1;
-        value +=
-            (from == 0 ? "" : "\n    ") + tableLine(bytes.substr(from, end - from), systemNames);
-        from = end;
-    }
-    return value;
-}
-
 } // namespace
-
-// Runs each case of the table at path and prints what its program did, as
-// the stdout, status and stderr entries of that case. The draft may use the
-// names of the table the suite runs (table), and the system's words.
-int record(const std::string &path, const std::string &table, std::ostream &out) {
-    Names names = systemWordNames(build().windows);
-    const Names systemNames = build().windows ? Names{} : names;
-    loadTable(table, programs(), &names);
-    for (const DialogueCase &dialogue : loadTable(path, programs(), &names)) {
-        out << "# case " << dialogue.name << " (line " << dialogue.line << ")";
-        const std::string skipped = whySkipped(*dialogue.request.streams);
-        if (!skipped.empty()) {
-            out << ": skipped: " << skipped << "\n\n";
-            continue;
-        }
-        const ChildResult result = runChild(requestForCase(dialogue));
-        if (result.timedOut || result.signal != 0 || result.overflowed) {
-            out << ": did not end by itself ("
-                << (result.timedOut     ? "timed out"
-                    : result.overflowed ? "flooded its output"
-                                        : "signal " + std::to_string(result.signal))
-                << ")";
-        }
-        out << "\nstdout " << tableValue(result.out) << "\n";
-        if (result.exitStatus != 0) {
-            out << "status " << result.exitStatus << "\n";
-        }
-        if (!result.err.empty()) {
-            out << "stderr " << tableValue(result.err, systemNames) << "\n";
-        }
-        out << "\n";
-    }
-    return 0;
-}
 
 namespace {
 
@@ -238,6 +178,17 @@ const Build &build() {
     return theBuild;
 }
 
+ChildRequest requestForCase(const DialogueCase &dialogue) {
+    ChildRequest request = requestFor(dialogue.program, dialogue.request);
+    // Room enough to show where a flooding program went wrong.
+    request.outputLimit = dialogue.expected.out.size() + 65536;
+    return request;
+}
+
+const LoadedTable &table() {
+    return theTable;
+}
+
 ChildRequest requestFor(const std::string &program, ChildRequest request) {
     request.argv = theBuild.launcher;
     request.argv.push_back(theBuild.programsDir + "/" + program + (theBuild.windows ? ".exe" : ""));
@@ -246,11 +197,93 @@ ChildRequest requestFor(const std::string &program, ChildRequest request) {
     return request;
 }
 
-std::string whySkipped(const StreamKind &streams) {
+Skip whySkipped(const StreamKind &streams) {
     if (theBuild.windows && streams.notOnWindows != nullptr) {
-        return std::string("streams ") + streams.name + ": " + streams.notOnWindows;
+        return {nullptr, std::string("streams ") + streams.name + ": " + streams.notOnWindows};
     }
-    return streams.unavailable != nullptr ? streams.unavailable() : "";
+    if (streams.unavailable == nullptr) {
+        return {};
+    }
+    const Lack lack = streams.unavailable();
+    return {lack.need,
+            lack.reason.empty() ? "" : std::string("streams ") + streams.name + ": " + lack.reason};
+}
+
+const std::vector<Need> &needs() {
+    static const std::vector<Need> list = {
+        {"pty", "pseudo-terminals (posix_openpt), for the terminal kinds"},
+        {"proc-syscall",
+         "Linux's /proc/PID/syscall, its calls numbered as the runner's (not under an emulator), "
+         "for the kinds whose terminal hangs up"},
+        {"ptrace", "Linux's ptrace, to see whether a stream that a case closes stays closed"},
+        {"dev-full", "/dev/full, for stdout-full"},
+        {"directory-read-error", "a read of a directory that fails, for stdin-directory"},
+        {"closed-streams",
+         "a stream that a case closes is still closed when the program starts (no preloaded "
+         "library opens a file in its place)"},
+        {"fast-runs",
+         "some runs of randtest, launcher included, that fall within one second of the clock, "
+         "for the test that the draw is seeded with its own second"},
+        {"groff", "groff, for ctest's man page checks (man_page_*)"},
+        {"python3", "Python 3, for ctest's checks of the mutants and the benchmark's inputs "
+                    "(mutants, bench_inputs)"},
+        {"wine", "wine, for the Windows build's suite (ctest's suite_under_wine)"},
+    };
+    return list;
+}
+
+namespace {
+
+// The names in CLASSICRYPT_EXPECT, separated by blanks or commas.
+const std::vector<std::string> &expectedNeeds() {
+    static const std::vector<std::string> names = [] {
+        const char *value = std::getenv("CLASSICRYPT_EXPECT");
+        std::string text = value != nullptr ? value : "";
+        std::replace(text.begin(), text.end(), ',', ' ');
+        return words(text);
+    }();
+    return names;
+}
+
+bool isNeed(const std::string &name) {
+    return std::any_of(needs().begin(), needs().end(),
+                       [&](const Need &need) { return name == need.name; });
+}
+
+// Every need that a kind of streams may lack is one that CLASSICRYPT_EXPECT
+// may name, so that a machine can be expected to give it.
+TEST(Needs, EveryKindLacksOnlyWhatCanBeExpected) {
+    for (const StreamKind &kind : streamKinds()) {
+        if (kind.unavailable != nullptr) {
+            const char *need = kind.unavailable().need;
+            EXPECT_TRUE(need != nullptr && isNeed(need))
+                << "streams " << kind.name << " need " << (need != nullptr ? need : "nullptr");
+        }
+    }
+}
+
+} // namespace
+
+bool expectedHere(const char *need) {
+    if (need == nullptr) {
+        return false;
+    }
+    if (!isNeed(need)) {
+        throw std::logic_error(std::string("'") + need + "' is not among needs()");
+    }
+    const std::vector<std::string> &names = expectedNeeds();
+    return std::find(names.begin(), names.end(), need) != names.end();
+}
+
+std::string skipMessage(const Skip &skip) {
+    if (skip.need == nullptr) {
+        return skip.reason;
+    }
+    if (expectedHere(skip.need)) {
+        return std::string("this machine is expected to give ") + skip.need +
+               " (CLASSICRYPT_EXPECT names it), but: " + skip.reason;
+    }
+    return skip.reason + " (skipped: CLASSICRYPT_EXPECT does not name " + skip.need + ")";
 }
 
 const std::vector<std::string> &programs() {
@@ -266,7 +299,12 @@ ChildResult runProgram(const std::string &program, const std::string &input,
     if (request.streams == nullptr) {
         throw std::logic_error("no streams kind " + streams);
     }
-    return runChild(request);
+    ChildResult result = runChild(request);
+    if (!result.setupFailed.empty()) {
+        throw std::runtime_error(program + ": streams " + streams +
+                                 " could not be set up in the child: " + result.setupFailed);
+    }
+    return result;
 }
 
 } // namespace classicrypt_test
@@ -287,16 +325,20 @@ int main(int argc, char **argv) {
     theBuild.programsDir = CLASSICRYPT_DEFAULT_PROGRAMS;
     std::string table = CLASSICRYPT_DEFAULT_TABLE;
     std::string record;
+    std::string chosenCases;
     std::string compared;
     std::string comparedProgram;
     std::string comparedPart;
     std::string usage = std::string("usage: ") + argv[0] +
                         " [--programs=DIR] [--table=FILE] [--launcher=CMD] [--windows]"
-                        " [--timeout=SECONDS] [--record=FILE] [gtest options]\n"
+                        " [--timeout=SECONDS] [--record=FILE [--cases=REGEX]] [gtest options]\n"
                         "       " +
                         argv[0] +
                         " --compare=DIR_A,DIR_B[,...] --program=P [--part=I/N] [--table=FILE]"
                         " [--launcher=CMD] [--windows] [--timeout=SECONDS]\n"
+                        "       " +
+                        argv[0] +
+                        " --needs\n"
                         "The table's streams kinds:\n";
     for (const classicrypt_test::StreamKind &kind : classicrypt_test::streamKinds()) {
         usage += std::string("  ") + kind.name + ": " + kind.doc + "\n";
@@ -306,10 +348,20 @@ int main(int argc, char **argv) {
     for (const classicrypt_test::SystemWords &words : classicrypt_test::systemWords()) {
         usage += std::string("  ") + words.name + ": \"" + std::strerror(words.error) + "\"\n";
     }
+    usage += "What CLASSICRYPT_EXPECT may name (blanks or commas between the names): what this "
+             "machine is expected to give; a test skipped for want of one of them fails:\n";
+    for (const classicrypt_test::Need &need : classicrypt_test::needs()) {
+        usage += std::string("  ") + need.name + ": " + need.what + "\n";
+    }
     const auto bad = [&](const std::string &what) {
         std::cerr << what << "\n" << usage;
         return 2;
     };
+    for (const std::string &name : classicrypt_test::expectedNeeds()) {
+        if (!classicrypt_test::isNeed(name)) {
+            return bad("CLASSICRYPT_EXPECT names '" + name + "', which is not among the needs");
+        }
+    }
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const char *value = nullptr;
@@ -337,8 +389,15 @@ int main(int argc, char **argv) {
             comparedProgram = value;
         } else if ((value = optionValue(arg, "--part")) != nullptr) {
             comparedPart = value;
+        } else if ((value = optionValue(arg, "--cases")) != nullptr) {
+            chosenCases = value;
         } else if (arg == "--windows") {
             theBuild.windows = true;
+        } else if (arg == "--needs") {
+            for (const classicrypt_test::Need &need : classicrypt_test::needs()) {
+                std::cout << need.name << "\n";
+            }
+            return 0;
         } else if (arg == "--help") {
             std::cout << usage;
             return 0;
@@ -349,7 +408,24 @@ int main(int argc, char **argv) {
             return bad(arg + " needs a value");
         }
     }
+    if (!chosenCases.empty() && record.empty()) {
+        return bad("--cases chooses the cases that --record records; it needs --record");
+    }
     try {
+        if (!record.empty()) {
+            return classicrypt_test::record(record, table, chosenCases, std::cout);
+        }
+        classicrypt_test::Names names = classicrypt_test::systemWordNames(theBuild.windows);
+        const std::vector<classicrypt_test::DialogueCase> cases =
+            classicrypt_test::loadTable(table, classicrypt_test::programs(), &names);
+        for (const classicrypt_test::DialogueCase &dialogue : cases) {
+            testing::RegisterTest("Dialogue", dialogue.name.c_str(), nullptr, nullptr,
+                                  table.c_str(), dialogue.line, [dialogue]() -> testing::Test * {
+                                      return new classicrypt_test::DialogueTest(dialogue);
+                                  });
+        }
+        classicrypt_test::theTable = {table, cases, names};
+        // The comparison takes the hostile inputs, which grow from the table.
         if (!compared.empty() || !comparedProgram.empty()) {
             const std::vector<std::string> dirs = classicrypt_test::split(compared, ',');
             std::size_t part = 0;
@@ -380,19 +456,6 @@ int main(int argc, char **argv) {
             return classicrypt_test::compare(dirs[0], {dirs.begin() + 1, dirs.end()},
                                              comparedProgram, table, part, parts, std::cout);
         }
-        if (!record.empty()) {
-            return classicrypt_test::record(record, table, std::cout);
-        }
-        classicrypt_test::Names names = classicrypt_test::systemWordNames(theBuild.windows);
-        const std::vector<classicrypt_test::DialogueCase> cases =
-            classicrypt_test::loadTable(table, classicrypt_test::programs(), &names);
-        for (const classicrypt_test::DialogueCase &dialogue : cases) {
-            testing::RegisterTest("Dialogue", dialogue.name.c_str(), nullptr, nullptr,
-                                  table.c_str(), dialogue.line, [dialogue]() -> testing::Test * {
-                                      return new classicrypt_test::DialogueTest(dialogue);
-                                  });
-        }
-        classicrypt_test::theTable = {table, cases};
     } catch (const std::exception &error) {
         std::cerr << error.what() << "\n";
         return 2;

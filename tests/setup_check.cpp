@@ -32,7 +32,7 @@ std::string openFile(pid_t pid, int fd) {
 std::optional<std::string> streamsUndone(const ChildRequest &request) {
     // wine maps a Windows program's standard handles itself, and traces its
     // own processes: the descriptors of wine's process say nothing here.
-    if (request.streams->inChild == nullptr || request.windowsText) {
+    if (request.streams->leavesClosed < 0 || request.windowsText) {
         return request.windowsText ? std::nullopt : std::optional<std::string>("");
     }
     const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);

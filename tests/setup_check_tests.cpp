@@ -43,19 +43,29 @@ class StreamsUndone : public testing::Test {
     std::string saved_;
 };
 
-#define SKIP_WITHOUT_A_VERDICT(verdict)                                                            \
+// Why there is no verdict: wine maps a Windows program's streams itself, and
+// otherwise the system does not let the runner watch a program.
+Skip noVerdict(bool windowsProgram) {
+    if (windowsProgram) {
+        return {nullptr, "a Windows program under wine: wine's own descriptors say nothing of "
+                         "the program's streams"};
+    }
+    return {"ptrace", "this system does not let the runner watch a program (ptrace)"};
+}
+
+#define SKIP_WITHOUT_A_VERDICT(verdict, windowsProgram)                                            \
     if (!(verdict)) {                                                                              \
-        GTEST_SKIP() << "this system does not let the runner watch a program (ptrace)";            \
+        SKIP_IF(noVerdict(windowsProgram));                                                        \
     }
 
 TEST_F(StreamsUndone, AClosedStreamTakenBeforeTheProgramIsSeen) {
     const auto in = verdict("stdin-closed", "exec true 0</dev/null");
-    SKIP_WITHOUT_A_VERDICT(in);
+    SKIP_WITHOUT_A_VERDICT(in, false);
     EXPECT_EQ(*in, "fd 0, which streams stdin-closed leaves closed, was open on /dev/null when "
                    "the program ended: something that runs in its process before main took the "
                    "descriptor");
     const auto out = verdict("stdout-closed", "exec true 1>/dev/null");
-    SKIP_WITHOUT_A_VERDICT(out);
+    SKIP_WITHOUT_A_VERDICT(out, false);
     EXPECT_NE(out->find("fd 1, which streams stdout-closed leaves closed, was open on /dev/null"),
               std::string::npos)
         << *out;
@@ -63,11 +73,11 @@ TEST_F(StreamsUndone, AClosedStreamTakenBeforeTheProgramIsSeen) {
 
 TEST_F(StreamsUndone, AStreamThatStaysClosedOrWasNeverClosedPasses) {
     const auto closed = verdict("stdin-closed", "exec true");
-    SKIP_WITHOUT_A_VERDICT(closed);
+    SKIP_WITHOUT_A_VERDICT(closed, false);
     EXPECT_EQ(*closed, "");
     // stdin-directory opens fd 0 itself: a file opened over it is not watched.
     const auto directory = verdict("stdin-directory", "exec true 0</dev/null");
-    SKIP_WITHOUT_A_VERDICT(directory);
+    SKIP_WITHOUT_A_VERDICT(directory, false);
     EXPECT_EQ(*directory, "");
 }
 
@@ -78,9 +88,7 @@ TEST_F(StreamsUndone, TheProgramsFindTheirClosedStreamsClosed) {
             ChildRequest request = requestFor(program);
             request.streams = findStreamKind(kind);
             const auto undone = streamsUndone(request);
-            if (!undone) {
-                GTEST_SKIP() << "no verdict for " << program << " here (ptrace, or wine)";
-            }
+            SKIP_WITHOUT_A_VERDICT(undone, request.windowsText);
             EXPECT_EQ(*undone, "") << program << ", streams " << kind;
         }
     }

@@ -13,31 +13,32 @@
 
 #include <ostream>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace classicrypt_test {
 namespace {
 
+// Each program's hostile inputs grow from a run of its own; what the table
+// says of it already is taken from the table.
 struct Target {
     const char *program;
-    const char *firstOutput; // what stdout begins with whatever the input
-    const char *completeInput;
+    const char *firstOutput; // the table's name for what stdout begins with, whatever the input
+    // A case of the table whose input, or the answers of its steps, is a whole
+    // run's input; nullptr for a program that reads nothing.
+    const char *completeRun;
     const char *preamble;     // typed before generated input, to get past the first question
     const char *partialInput; // stops in the middle of an entry
     bool readsNothing;        // the whole output is firstOutput, whatever is typed
 };
 
 const Target targets[] = {
-    {"randtest", "Would you like to enter 31-bit cipher manually?('yes' or 'no')\n> ",
-     "yes\n0 0 0 0 1 0 0 1 0 1 1 0 0 1 1 1 1 1 0 0 0 1 1 0 1 1 1 0 1 0 1\n", "y\n", "y\n0 1 0",
+    {"randtest", "MODE_PROMPT", "randtest_maximal_length_sequence_passes_both", "y\n", "y\n0 1 0",
      false},
-    {"keyshift", "Please enter a plain text as 10 character without space : ",
-     "hello2worl\nhelloworld\nlem0n\nlemon\n", "", "helloworld lem", false},
-    {"dotdash", "Enter a string at most 50 characters please : ", "Hello World\n", "", "Hel",
-     false},
-    {"countup", "1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n12\n13\n14\n15\n16\n17\n18\n19\n20\n", "", "",
-     "", true},
+    {"keyshift", "PLAIN_PROMPT", "keyshift_at_a_terminal", "", "helloworld lem", false},
+    {"dotdash", "LINE_PROMPT", "dotdash_hello_world", "", "Hel", false},
+    {"countup", "ONE_TO_TWENTY", nullptr, "", "", true},
 };
 
 // The data above for a program of the build; every program must have some.
@@ -50,12 +51,40 @@ const Target *targetFor(const std::string &program) {
     return nullptr;
 }
 
+// The bytes of one of the table's names.
+std::string named(const char *name) {
+    const auto found = table().names.find(name);
+    if (found == table().names.end()) {
+        throw std::logic_error(std::string("the table defines no ") + name +
+                               ", which targets in tests/stress_tests.cpp names");
+    }
+    return found->second;
+}
+
+// What a whole run of the table's case of that name types.
+std::string typedIn(const char *caseName) {
+    if (caseName == nullptr) {
+        return "";
+    }
+    for (const DialogueCase &dialogue : table().cases) {
+        if (dialogue.name == caseName) {
+            std::string typed = dialogue.request.input;
+            for (const Step &step : dialogue.request.steps) {
+                typed += step.send;
+            }
+            return typed;
+        }
+    }
+    throw std::logic_error(std::string("the table has no case ") + caseName +
+                           ", which targets in tests/stress_tests.cpp names");
+}
+
 constexpr std::size_t MEGABYTE = std::size_t{1024} * 1024;
 
 // Inputs for one program, each with a short description for failures.
 std::vector<std::pair<std::string, std::string>> hostileInputs(const Target &target) {
     std::vector<std::pair<std::string, std::string>> inputs;
-    const std::string complete = target.completeInput;
+    const std::string complete = typedIn(target.completeRun);
     for (std::size_t cut = 0; cut <= complete.size(); ++cut) {
         inputs.emplace_back("complete input cut after " + std::to_string(cut) + " bytes",
                             complete.substr(0, cut));
@@ -124,10 +153,10 @@ void expectSurvives(const Target &target, const std::string &what, const std::st
     ASSERT_EQ(result.signal, 0) << "killed by signal " << result.signal << "\n"
                                 << excerpt(result.err);
     EXPECT_TRUE(result.exitStatus == 0 || result.exitStatus == 1) << result.exitStatus;
-    EXPECT_EQ(result.out.rfind(target.firstOutput, 0), 0U)
-        << "stdout: " << excerpt(result.out, 200);
+    const std::string firstOutput = named(target.firstOutput);
+    EXPECT_EQ(result.out.rfind(firstOutput, 0), 0U) << "stdout: " << excerpt(result.out, 200);
     if (target.readsNothing) {
-        EXPECT_EQ(result.out, target.firstOutput) << "stdout: " << excerpt(result.out, 200);
+        EXPECT_EQ(result.out, firstOutput) << "stdout: " << excerpt(result.out, 200);
         EXPECT_EQ(result.exitStatus, 0);
     }
     if (result.exitStatus == 1) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -25,6 +26,12 @@
 //                            and stdin-open to leave stdin open until the
 //                            program exits
 //   later <value>            stdout-fails-once: typed once the pipe is emptied
+//   unread <value>           what stdin still holds for the next reader when
+//                            the program has ended (without this key:
+//                            nothing); for the kinds that see it, a terminal
+//                            that stays and stdin-file
+//   signal NAME              the program ends by this signal (SIGPIPE), not
+//                            with an exit status
 // The terminal kinds make stdin and stdout one pseudo-terminal; it never ends
 // stdin by itself: "\x04" (Ctrl+D) typed at the start of a line ends it.
 // Every key but expect and send is given at most once a case, and case and
@@ -39,8 +46,14 @@ const std::vector<SystemWords> &systemWords() {
     static const std::vector<SystemWords> words = {
         {"EAGAIN_TEXT", EAGAIN}, {"EBADF_TEXT", EBADF},   {"ECONNRESET_TEXT", ECONNRESET},
         {"EIO_TEXT", EIO},       {"EISDIR_TEXT", EISDIR}, {"ENOSPC_TEXT", ENOSPC},
+        {"EPIPE_TEXT", EPIPE},
     };
     return words;
+}
+
+const std::vector<SignalName> &signalNames() {
+    static const std::vector<SignalName> names = {{"SIGPIPE", SIGPIPE}};
+    return names;
 }
 
 Names systemWordNames(bool windows) {
@@ -78,25 +91,6 @@ bool matchesFrom(const std::string &expected, std::size_t from, const std::strin
 
 bool matchesWithWords(const std::string &expected, const std::string &actual) {
     return matchesFrom(expected, 0, actual, 0);
-}
-
-std::string whyNotTypedThere(const ChildRequest &request) {
-    const StreamKind &kind = *request.streams;
-    const std::string name = kind.name;
-    if (kind.holdsStdout && (request.input.empty() || !request.steps.empty())) {
-        return name + " needs an input, and no steps";
-    }
-    // A hang-up's point must be certain: where the program waits after the
-    // last text expected, with nothing typed that it may not have read.
-    if (kind.terminal == Terminal::HANGS_UP_READING &&
-        (request.steps.empty() || !request.steps.back().send.empty())) {
-        return name + " needs expect/send steps, the last an expect without a send";
-    }
-    if (kind.terminal == Terminal::HANGS_UP_WRITING &&
-        (!request.input.empty() || !request.steps.empty())) {
-        return name + " takes no input and no steps";
-    }
-    return "";
 }
 
 namespace {
@@ -183,7 +177,10 @@ struct Parser {
         return bytes;
     }
 
-    [[nodiscard]] std::string value(const std::string &text) const {
+    // items, when given, gets each item of the value: where its text is, its
+    // bytes and the name it uses.
+    [[nodiscard]] std::string value(const std::string &text,
+                                    std::vector<ValueItem> *items = nullptr) const {
         std::string bytes;
         std::size_t at = 0;
         while (true) {
@@ -198,6 +195,8 @@ struct Parser {
                 return bytes;
             }
             std::string item;
+            std::string name;
+            const std::size_t itemStart = at;
             if (text[at] == '"') {
                 item = quoted(text, at);
             } else if (text[at] == '*') {
@@ -214,7 +213,9 @@ struct Parser {
                     fail("unknown name in value: " + text.substr(start));
                 }
                 item = found->second;
+                name = found->first;
             }
+            std::size_t itemEnd = at;
             while (at < text.size() && text[at] == ' ') {
                 ++at;
             }
@@ -229,30 +230,40 @@ struct Parser {
                     fail("'*' needs a count of 0 or more");
                 }
                 at += used;
+                itemEnd = at;
             }
+            const std::size_t before = bytes.size();
             for (long i = 0; i < times; ++i) {
                 bytes += item;
+            }
+            if (items != nullptr) {
+                items->push_back({itemStart, itemEnd, bytes.substr(before), name});
             }
         }
     }
 };
 
+// The names of the kinds that have that fact, as "a, b or c".
+std::string kindsWith(bool StreamKind::*fact) {
+    std::vector<std::string> names;
+    for (const StreamKind &kind : streamKinds()) {
+        if (kind.*fact) {
+            names.emplace_back(kind.name);
+        }
+    }
+    std::string text;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        text += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i];
+    }
+    return text;
+}
+
 } // namespace
 
-std::vector<DialogueCase> loadTable(const std::string &path,
-                                    const std::vector<std::string> &programs, Names *names) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        throw std::runtime_error("cannot read " + path);
-    }
-    Parser parser{path, 0, names != nullptr ? *names : Names{}};
-    std::vector<DialogueCase> cases;
-
-    // Logical lines: a key line plus the indented lines that continue it.
-    std::vector<std::pair<int, std::string>> entries;
+std::vector<TableEntry> readTableEntries(std::istream &file, const std::string &path) {
+    std::vector<TableEntry> entries;
     std::string line;
-    while (std::getline(file, line)) {
-        ++parser.lineNumber;
+    for (int number = 1; std::getline(file, line); ++number) {
         // A checkout that turned the line ends into CRLF reads the same.
         if (!line.empty() && line.back() == '\r') {
             line.pop_back();
@@ -262,13 +273,32 @@ std::vector<DialogueCase> loadTable(const std::string &path,
         }
         if (std::isspace(static_cast<unsigned char>(line[0])) != 0) {
             if (entries.empty()) {
-                parser.fail("continuation line without an entry");
+                throw std::runtime_error(path + ":" + std::to_string(number) +
+                                         ": continuation line without an entry");
             }
-            entries.back().second += '\n' + line;
+            entries.back().text += '\n' + line;
+            entries.back().lines.push_back(number);
         } else {
-            entries.emplace_back(parser.lineNumber, line);
+            entries.push_back({line, {number}});
         }
     }
+    return entries;
+}
+
+std::string readValue(const std::string &text, const Names &names, const std::string &path,
+                      int line, std::vector<ValueItem> *items) {
+    return Parser{path, line, names}.value(text, items);
+}
+
+std::vector<DialogueCase> loadTable(const std::string &path,
+                                    const std::vector<std::string> &programs, Names *names) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        throw std::runtime_error("cannot read " + path);
+    }
+    Parser parser{path, 0, names != nullptr ? *names : Names{}};
+    std::vector<DialogueCase> cases;
+    const std::vector<TableEntry> entries = readTableEntries(file, path);
 
     std::map<std::string, int> caseLines;    // case name: its line
     std::map<std::string, int> definedLines; // define name: its line
@@ -278,16 +308,27 @@ std::vector<DialogueCase> loadTable(const std::string &path,
         if (c.program.empty()) {
             parser.fail("case '" + c.name + "' names no program");
         }
-        if (given.count("later") != 0 && !c.request.streams->holdsStdout) {
-            parser.fail("case '" + c.name + "': 'later' needs streams stdout-fails-once");
+        const StreamKind &kind = *c.request.streams;
+        if (given.count("unread") != 0 && !kind.seesUnread) {
+            parser.fail("case '" + c.name + "': 'unread' needs streams " +
+                        kindsWith(&StreamKind::seesUnread));
         }
-        const std::string refused = whyNotTypedThere(c.request);
-        if (!refused.empty()) {
-            parser.fail("case '" + c.name + "': " + refused);
+        if (given.count("later") != 0 && !kind.typesLater) {
+            parser.fail("case '" + c.name + "': 'later' needs streams " +
+                        kindsWith(&StreamKind::typesLater));
+        }
+        if (given.count("signal") != 0 && given.count("status") != 0) {
+            parser.fail("case '" + c.name + "': a program that ends by a signal has no status");
+        }
+        const char *fault = kind.refuses != nullptr ? kind.refuses(c.request) : nullptr;
+        if (fault != nullptr) {
+            parser.fail("case '" + c.name + "': " + kind.name + fault);
         }
     };
 
-    for (const auto &[number, text] : entries) {
+    for (const TableEntry &entry : entries) {
+        const int number = entry.lines.front();
+        const std::string &text = entry.text;
         parser.lineNumber = number;
         const std::size_t split = text.find_first_of(" \n");
         const std::string key = text.substr(0, split);
@@ -356,6 +397,22 @@ std::vector<DialogueCase> loadTable(const std::string &path,
             current.program = rest;
         } else if (key == "input") {
             request.input = parser.value(rest);
+        } else if (key == "unread") {
+            expected.unread = parser.value(rest);
+        } else if (key == "signal") {
+            const auto &known = signalNames();
+            const auto found = std::find_if(known.begin(), known.end(),
+                                            [&](const SignalName &n) { return rest == n.name; });
+            if (found == known.end()) {
+                std::string message = "signal needs the name of one of";
+                for (const SignalName &n : known) {
+                    message += std::string(" ") + n.name;
+                }
+                message += ", not '";
+                message += rest;
+                parser.fail(message + "'");
+            }
+            expected.signal = found->number;
         } else if (key == "later") {
             request.laterInput = parser.value(rest);
         } else if (key == "stdout") {

@@ -4,6 +4,7 @@
 
 #include "child.h"
 
+#include <istream>
 #include <map>
 #include <string>
 #include <vector>
@@ -15,7 +16,19 @@ struct Expected {
     std::string out;
     int status = 0;
     std::string err; // what stderr holds (nothing, unless the case says); see ANY_WORDS
+    // The signal that ends the program, by number; 0 when it exits.
+    int signal = 0;
+    // What stdin holds for the next reader when the program has ended, for
+    // the kinds that see it (seesUnread): nothing, unless the case says.
+    std::string unread;
 };
+
+// The signals a case may expect by name ("signal SIGPIPE").
+struct SignalName {
+    const char *name;
+    int number;
+};
+const std::vector<SignalName> &signalNames();
 
 struct DialogueCase {
     std::string name;
@@ -57,9 +70,28 @@ Names systemWordNames(bool windows);
 // or more bytes other than a newline.
 bool matchesWithWords(const std::string &expected, const std::string &actual);
 
-// Why a case on request's streams cannot type what request types (its input
-// or steps), or empty when it can.
-std::string whyNotTypedThere(const ChildRequest &request);
+// One entry of a table file: its key line and the indented lines that
+// continue it, joined by '\n' (line ends without their CR), and the number
+// of each of those lines in the file. Comment and empty lines belong to none.
+struct TableEntry {
+    std::string text;
+    std::vector<int> lines;
+};
+std::vector<TableEntry> readTableEntries(std::istream &file, const std::string &path);
+
+// One item of a value: a string or a name, with its "* N" if it has one.
+struct ValueItem {
+    std::size_t begin; // where its text starts in the value's text
+    std::size_t end;   // just past its text
+    std::string bytes; // what it stands for, repeated
+    std::string name;  // the name it uses; empty for a string
+};
+
+// The bytes of a value's text (what follows a key, or a define's name), as
+// the table reads it, using names; items, when given, gets each of its
+// items. Throws std::runtime_error naming path and line when it is faulty.
+std::string readValue(const std::string &text, const Names &names, const std::string &path,
+                      int line, std::vector<ValueItem> *items = nullptr);
 
 // Reads the table, whose cases may name only the given programs; throws
 // std::runtime_error naming the file and line of a malformed entry and what

@@ -8,12 +8,14 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -108,6 +110,22 @@ const BadTable badTables[] = {
     {"hangs_up_after_a_send",
      "case a\nprogram dotdash\nstreams terminal-hangs-up\nexpect \"E\"\nsend \"x\\n\"\n",
      "terminal-hangs-up needs expect/send steps, the last an expect without a send", 1},
+    {"unread_through_pipes", "case a\nprogram dotdash\ninput \"x\\n\"\nunread \"y\"\n",
+     "case 'a': 'unread' needs streams stdin-file or terminal", 1},
+    {"unread_at_a_terminal_that_hangs_up",
+     "case a\nprogram dotdash\nstreams terminal-hangs-up\nexpect \"E\"\nunread \"\"\n",
+     "case 'a': 'unread' needs streams stdin-file or terminal", 1},
+    {"file_with_steps",
+     "case a\nprogram dotdash\nstreams stdin-file\nexpect \"E\"\nsend \"x\\n\"\n",
+     "stdin-file takes an input, no steps and no stdin-open", 1},
+    {"file_left_open", "case a\nprogram dotdash\nstreams stdin-open stdin-file\ninput \"x\"\n",
+     "stdin-file takes an input, no steps and no stdin-open", 1},
+    {"signal_and_status", "case a\nprogram countup\nsignal SIGPIPE\nstatus 1\n",
+     "a program that ends by a signal has no status", 1},
+    {"unknown_signal", "case a\nprogram countup\nsignal SIGPIP\n",
+     "signal needs the name of one of SIGPIPE, not 'SIGPIP'", 3},
+    {"repeated_unread", "case a\nprogram dotdash\nstreams stdin-file\nunread \"a\"\nunread \"b\"\n",
+     "'unread' is given twice", 5},
     {"hangs_up_writing_with_input",
      "case a\nprogram dotdash\nstreams terminal-hangs-up-writing\ninput \"x\"\n",
      "terminal-hangs-up-writing takes no input and no steps", 1},
@@ -177,7 +195,18 @@ TEST_P(Table, ReadsEveryKey) {
                                "streams stdin-open stdout-full\n"
                                "expect \"P\"\n"
                                "send \"x\" \"y\"\n"
-                               "send \"z\"\n";
+                               "send \"z\"\n"
+                               "\n"
+                               "case fourth\n"
+                               "program dotdash\n"
+                               "streams stdin-file\n"
+                               "input \"a\\nb\\n\"\n"
+                               "unread \"b\\n\"\n"
+                               "\n"
+                               "case fifth\n"
+                               "program countup\n"
+                               "streams stdout-reader-gone\n"
+                               "signal SIGPIPE\n";
     std::string text;
     for (const char c : lfText) {
         text += c == '\n' ? std::string(GetParam()) : std::string(1, c);
@@ -187,7 +216,7 @@ TEST_P(Table, ReadsEveryKey) {
     const std::vector<DialogueCase> cases = loadTable(path, fixturePrograms(), &names);
     std::remove(path.c_str());
     EXPECT_EQ(names["AB"], "ab") << "the table's own names are handed back";
-    ASSERT_EQ(cases.size(), 3U);
+    ASSERT_EQ(cases.size(), 5U);
     EXPECT_EQ(cases[0].name, "first");
     EXPECT_EQ(cases[0].file, path);
     EXPECT_EQ(cases[0].line, 3);
@@ -209,6 +238,13 @@ TEST_P(Table, ReadsEveryKey) {
     ASSERT_EQ(cases[2].request.steps.size(), 1U);
     EXPECT_EQ(cases[2].request.steps[0].expect, "P");
     EXPECT_EQ(cases[2].request.steps[0].send, "xyz");
+    EXPECT_EQ(cases[2].expected.unread, "") << "nothing is left unread unless a case says";
+    EXPECT_STREQ(cases[3].request.streams->name, "stdin-file");
+    EXPECT_EQ(cases[3].request.input, "a\nb\n");
+    EXPECT_EQ(cases[3].expected.unread, "b\n");
+    EXPECT_EQ(cases[3].expected.signal, 0);
+    EXPECT_STREQ(cases[4].request.streams->name, "stdout-reader-gone");
+    EXPECT_EQ(cases[4].expected.signal, SIGPIPE);
 }
 
 INSTANTIATE_TEST_SUITE_P(LineEnds, Table, testing::Values("\n", "\r\n"),
@@ -216,24 +252,231 @@ INSTANTIATE_TEST_SUITE_P(LineEnds, Table, testing::Values("\n", "\r\n"),
                              return std::string(param.param[0] == '\r' ? "CRLF" : "LF");
                          });
 
-// --record prints a draft's case as the table pins it, ready to paste: the
-// system's words by their names; and the draft may use the names of the
-// table the suite runs.
-TEST(Record, PrintsStderrWithTheNamesOfTheSystemsWords) {
+// What --record makes of a table file: the file's text after recording the
+// cases that match `cases`, and what the recorder said.
+struct Recorded {
+    int status = -1;
+    std::string text;
+    std::string said;
+};
+
+std::string readFile(const std::string &path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+Recorded recordInPlace(const std::string &name, const std::string &text,
+                       const std::string &cases = "", const std::string &table = "") {
+    const std::string path = writeTable(name, text);
+    Recorded recorded;
+    std::ostringstream said;
+    recorded.status = record(path, table.empty() ? path : table, cases, said);
+    recorded.said = said.str();
+    recorded.text = readFile(path);
+    std::remove(path.c_str());
+    return recorded;
+}
+
+// The system's words are written by their names, and a draft of its own may
+// use the names of the table the suite runs.
+TEST(Record, WritesStderrWithTheNamesOfTheSystemsWords) {
     if (build().windows) {
         GTEST_SKIP() << "under wine the words are the runtime's, which no name stands for";
     }
     const std::string table = writeTable("record_table", "define GREETING \"Hello\"\n");
-    const std::string draft = writeTable(
-        "record_draft", "case d\nprogram dotdash\nstreams stdin-directory\nstdout GREETING\n");
-    std::ostringstream out;
-    const int status = record(draft, table, out);
+    const Recorded recorded = recordInPlace(
+        "record_draft", "case d\nprogram dotdash\nstreams stdin-directory\nstdout GREETING\n", "",
+        table);
     std::remove(table.c_str());
-    std::remove(draft.c_str());
-    EXPECT_EQ(status, 0);
-    EXPECT_NE(out.str().find("\nstderr \"dotdash: read error: \" EISDIR_TEXT \"\\n\"\n"),
-              std::string::npos)
-        << excerpt(out.str());
+    EXPECT_EQ(recorded.status, 0) << recorded.said;
+    EXPECT_EQ(recorded.text, "case d\nprogram dotdash\nstreams stdin-directory\n"
+                             "stdout \"Enter a string at most 50 characters please : \\n\"\n"
+                             "status 1\nstderr \"dotdash: read error: \" EISDIR_TEXT \"\\n\"\n");
+}
+
+const char dotdashTable[] =
+    "define LINE_PROMPT \"Enter a string at most 50 characters please : \"\n"
+    "define SHOWN \"\\n\\nPlain Text : \"\n"
+    "define CODES \"\\n\\n\"\n"
+    "define DONE \"\\n\\n\\n\"\n"
+    "\n";
+
+// In place: of a value that changed, only the items whose bytes changed are
+// written anew, with the names; the rest of the file stays to the byte.
+TEST(Record, RewritesOnlyWhatChanged) {
+    const std::string text = std::string(dotdashTable) +
+                             "# SOS, with its codes wrong\n"
+                             "case dotdash_sos\n"
+                             "program dotdash\n"
+                             "input \"SOS\\n\"\n"
+                             "stdout LINE_PROMPT SHOWN \"sos\" CODES\n"
+                             "    \"***   \" # S\n"
+                             "    \"-*-   \" # O, wrong\n"
+                             "    \"***   \" # S\n"
+                             "    DONE\n"
+                             "status 1\n"
+                             "\n"
+                             "case dotdash_et\n"
+                             "program dotdash\n"
+                             "input \"ET\\n\"\n"
+                             "stdout LINE_PROMPT SHOWN \"et\" CODES \"-   \" * 2 DONE\n";
+    const Recorded recorded = recordInPlace("record_in_place", text);
+    EXPECT_EQ(recorded.status, 0) << recorded.said;
+    std::string expected = text;
+    expected.replace(expected.find("\"-*-   \""), 8, "\"---   \"");
+    expected.erase(expected.find("status 1\n"), 9);
+    expected.replace(expected.find("\"-   \" * 2"), 10, "\"*   -   \"");
+    EXPECT_EQ(recorded.text, expected);
+    EXPECT_NE(recorded.said.find("case dotdash_sos: stdout, status recorded"), std::string::npos)
+        << recorded.said;
+}
+
+// A case without expectations gets them, with the names its program's cases
+// use or that no case uses yet; not with another program's.
+TEST(Record, WritesANewCaseWithTheNames) {
+    const std::string text = std::string(dotdashTable) +
+                             "define ONE_TO_FOUR \"1\\n2\\n3\\n4\\n\"\n"
+                             "define FIVE_TO_TWENTY \"5\\n6\\n7\\n8\\n9\\n10\\n11\\n12\\n13\\n"
+                             "14\\n15\\n16\\n17\\n18\\n19\\n20\\n\"\n"
+                             "case dotdash_e\n"
+                             "program dotdash\n"
+                             "input \"EEEEEEEEEEEEEEEEEEEE\"\n"
+                             "stdout LINE_PROMPT SHOWN \"e\" * 20 CODES \"*   \" * 20 DONE\n"
+                             "case countup_new\n"
+                             "program countup\n"
+                             "case dotdash_new\n"
+                             "program dotdash\n"
+                             "input \"EEEEE\"\n";
+    const Recorded recorded = recordInPlace("record_new", text, "_new$");
+    EXPECT_EQ(recorded.status, 0) << recorded.said;
+    EXPECT_EQ(recorded.text, text.substr(0, text.find("case dotdash_new")) +
+                                 "stdout ONE_TO_FOUR FIVE_TO_TWENTY\n"
+                                 "case dotdash_new\n"
+                                 "program dotdash\n"
+                                 "input \"EEEEE\"\n"
+                                 "stdout LINE_PROMPT SHOWN \"eeeee\" CODES \"*   \" * 5 DONE\n");
+    EXPECT_NE(recorded.said.find("2 cases: 2 recorded anew"), std::string::npos) << recorded.said;
+}
+
+// The table itself can be recorded: its names are its own, not a clash.
+TEST(Record, RecordsTheTableItself) {
+    const std::string text = std::string(dotdashTable) + "case dotdash_empty\nprogram dotdash\n"
+                                                         "stdout LINE_PROMPT SHOWN CODES DONE\n";
+    const Recorded recorded = recordInPlace("record_itself", text);
+    EXPECT_EQ(recorded.status, 0) << recorded.said;
+    EXPECT_EQ(recorded.text, text);
+    EXPECT_NE(recorded.said.find("case dotdash_empty: unchanged"), std::string::npos)
+        << recorded.said;
+}
+
+// A signal takes the place of a status, and what is left unread is written
+// where the kind sees it.
+TEST(Record, WritesASignalAndWhatIsLeftUnread) {
+    SKIP_IF(whySkipped(*findStreamKind("stdout-reader-gone")));
+    SKIP_IF(whySkipped(*findStreamKind("stdin-file")));
+    const std::string text = "case countup_gone\nprogram countup\nstreams stdout-reader-gone\n"
+                             "status 1\n"
+                             "case dotdash_file\nprogram dotdash\nstreams stdin-file\n"
+                             "input \"T\\nnext\\n\"\nstdout \"\"\n";
+    const Recorded recorded = recordInPlace("record_signal", text);
+    EXPECT_EQ(recorded.status, 0) << recorded.said;
+    EXPECT_EQ(
+        recorded.text,
+        "case countup_gone\nprogram countup\nstreams stdout-reader-gone\n"
+        "signal SIGPIPE\n"
+        "case dotdash_file\nprogram dotdash\nstreams stdin-file\n"
+        "input \"T\\nnext\\n\"\n"
+        "stdout \"Enter a string at most 50 characters please : \\n\\nPlain Text : t\\n\\n-   "
+        "\\n\\n\\n\"\n"
+        "unread \"next\\n\"\n");
+}
+
+// A choice of cases that selects none is an error, not a record of nothing.
+TEST(Record, RefusesCasesThatSelectNone) {
+    const std::string text = "case countup_a\nprogram countup\n";
+    std::string message;
+    try {
+        recordInPlace("record_none", text, "^dotdash_");
+    } catch (const std::runtime_error &error) {
+        message = error.what();
+    }
+    EXPECT_NE(message.find("--cases=^dotdash_: no case of"), std::string::npos) << message;
+}
+
+// CRLF line ends stay CRLF.
+TEST(Record, KeepsCrlfLineEnds) {
+    const Recorded recorded = recordInPlace("record_crlf", "case countup_a\r\nprogram countup\r\n");
+    EXPECT_EQ(recorded.status, 0) << recorded.said;
+    std::string expected = "case countup_a\r\nprogram countup\r\nstdout \"";
+    for (int number = 1; number <= 20; ++number) {
+        expected += std::to_string(number) + "\\n";
+    }
+    EXPECT_EQ(recorded.text, expected + "\"\r\n");
+}
+
+// What fails in the child before the program starts is reported as such,
+// not taken for what the program did: here its exec.
+TEST(Runner, ReportsWhatFailedInTheChildBeforeTheProgram) {
+    ChildRequest request;
+    request.argv = {build().programsDir + "/no-such-program"};
+    const ChildResult result = runChild(request);
+    EXPECT_EQ(result.setupFailed, "starting " + request.argv[0] + ": " + std::strerror(ENOENT));
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "") << "the report is not the program's stderr";
+}
+
+// Too few descriptors (ulimit -n): wherever the set-up runs out, in the
+// runner or in the child, the run says what failed; it is never taken for
+// what the program did. The limit is raised step by step from where no
+// descriptor is left, so that each of the two places runs out in turn.
+TEST(Runner, SaysWhichSetUpRanOutOfDescriptors) {
+    if (build().windows || !build().launcher.empty()) {
+        GTEST_SKIP() << "a launcher opens descriptors of its own";
+    }
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    const int lowest = ::dup(0);
+    ASSERT_GE(lowest, 0);
+    ::close(lowest);
+    ChildRequest request = requestFor("countup");
+    request.streams = findStreamKind("stdout-full");
+    ASSERT_NE(request.streams, nullptr);
+    const std::string tooMany = std::strerror(EMFILE);
+    bool inRunner = false;
+    bool inChild = false;
+    bool ran = false;
+    for (int limit = lowest; limit < lowest + 32 && !ran; ++limit) {
+        rlimit lowered = saved;
+        lowered.rlim_cur = static_cast<rlim_t>(limit);
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+        std::string thrown;
+        ChildResult result;
+        try {
+            result = runChild(request);
+        } catch (const std::runtime_error &error) {
+            // UndefinedBehaviorSanitizer checks the call below with a pipe
+            // of its own: the descriptors come back first.
+            ::setrlimit(RLIMIT_NOFILE, &saved);
+            thrown = error.what();
+        }
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+        if (!thrown.empty()) {
+            EXPECT_NE(thrown.find(tooMany), std::string::npos) << thrown;
+            inRunner = true;
+        } else if (!result.setupFailed.empty()) {
+            EXPECT_EQ(result.setupFailed, "opening /dev/full as stdout: " + tooMany);
+            inChild = true;
+        } else {
+            // The program ran: what it did with so few descriptors is its own
+            // affair (a sanitizer's run-time may need some of its own).
+            ran = true;
+        }
+    }
+    EXPECT_TRUE(inRunner) << "no limit made the runner's own set-up fail";
+    EXPECT_TRUE(inChild) << "no limit made the child's set-up fail";
+    EXPECT_TRUE(ran) << "no limit let the program run";
 }
 
 // Under wine the system's words are whatever the runtime says: each name

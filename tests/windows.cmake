@@ -53,9 +53,8 @@ find_program(CLASSICRYPT_WINE NAMES wine64 wine HINTS /usr/lib/wine
 if(NOT CLASSICRYPT_WINE)
   message(STATUS "wine not found: the suite will not run the Windows programs "
                  "(Debian: wine64)")
-  add_test(NAME suite_under_wine COMMAND ${CMAKE_COMMAND}
-           "-DWHY=skipped: wine is not installed (Debian: wine64)"
-           -P ${CMAKE_CURRENT_LIST_DIR}/fail.cmake)
+  add_test(NAME suite_under_wine COMMAND ${CMAKE_COMMAND} -DNEED=wine
+           "-DWHY=wine is not installed (Debian: wine64)" -P ${CMAKE_CURRENT_LIST_DIR}/skip.cmake)
   set_tests_properties(suite_under_wine PROPERTIES SKIP_REGULAR_EXPRESSION "skipped: ")
   return()
 endif()

@@ -1,5 +1,5 @@
 # A 32-bit build (i686): the suite built with warnings as errors and run against 32-bit programs; randtest on 64-bit time.
-# packages: cmake ninja-build g++-i686-linux-gnu libc6-i386 lib32stdc++6 libgtest-dev groff-base
+# packages: cmake ninja-build g++-i686-linux-gnu libc6-i386 lib32stdc++6 libgtest-dev groff-base python3
 # GoogleTest for i686, built from the sources that libgtest-dev ships.
 toolchain="$PWD/cmake/i686-linux-gnu.cmake"
 gtest=build/i686-gtest

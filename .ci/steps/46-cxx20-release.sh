@@ -1,5 +1,5 @@
 # g++ in C++20, Release, warnings as errors: the optimizer's warnings (-Wrestrict and the like) fail no build.
-# packages: cmake g++ libgtest-dev
+# packages: cmake g++ libgtest-dev groff-base python3
 build=build/gcc-cxx20-release
 CXX=g++ cmake -S . -B "$build" -DCMAKE_CXX_STANDARD=20 -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_COMPILE_WARNING_AS_ERROR=ON

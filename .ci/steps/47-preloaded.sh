@@ -20,10 +20,12 @@ unloaded="$(skipped_cases "$CI_TMP/unloaded.log")"
 [ -z "$(comm -12 <(echo "$unloaded") <(echo "$closed"))" ] ||
   ci_fail "cases with a closed stream were skipped without a preloaded library: $unloaded"
 # With it, those cases too, and no others.
+ci_expect_without closed-streams
 if ! faketime -f '+15d' "$runner" >"$CI_TMP/preloaded.log"; then
   cat "$CI_TMP/preloaded.log"
   ci_fail "the suite failed under faketime"
 fi
+ci_skips_in "$CI_TMP/unloaded.log" "$CI_TMP/preloaded.log"
 expected="$(printf '%s\n' "$unloaded" "$closed" | sed '/^$/d' | sort -u)"
 if [ "$(skipped_cases "$CI_TMP/preloaded.log")" != "$expected" ]; then
   diff <(echo "$expected") <(skipped_cases "$CI_TMP/preloaded.log") || true

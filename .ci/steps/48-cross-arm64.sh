@@ -1,5 +1,5 @@
 # A cross build for arm64: without an emulator the suite is built, not run, and ctest says why; under qemu-user it runs and passes.
-# packages: cmake ninja-build g++-aarch64-linux-gnu qemu-user libgtest-dev groff-base
+# packages: cmake ninja-build g++-aarch64-linux-gnu qemu-user libgtest-dev groff-base python3
 toolchain="$PWD/cmake/aarch64-linux-gnu.cmake"
 gtest=build/arm64-gtest
 ci_gtest "$toolchain" "$PWD/$gtest"
@@ -24,6 +24,10 @@ emulator="$(command -v qemu-aarch64)"
 if [ ! -e /lib/ld-linux-aarch64.so.1 ]; then
   emulator="$emulator;-L;/usr/aarch64-linux-gnu"
 fi
+# qemu-user shows the machine's own call numbers in /proc/PID/syscall, so the
+# terminal hang-up cases are skipped; and it does not emulate ptrace, so the
+# check that a closed stream stays closed is too. Each says why.
+ci_expect_without proc-syscall ptrace
 build=build/arm64-qemu
 configure "$build" "-DCMAKE_CROSSCOMPILING_EMULATOR=$emulator"
 aarch64-linux-gnu-objdump -f "$build/bin/randtest" | grep -q 'file format elf64-littleaarch64' ||

@@ -1,5 +1,5 @@
 # A plain configure takes the sanitizer flags given in CXXFLAGS and LDFLAGS.
-# packages: cmake g++ libgtest-dev
+# packages: cmake g++ libgtest-dev groff-base python3
 build=build/plain-sanitize
 CXXFLAGS="-fsanitize=address,undefined -fno-sanitize-recover=all" \
   LDFLAGS="-fsanitize=address,undefined" \

@@ -1,5 +1,5 @@
 # A plain configure with clang in C++20, the harness without close_range, accept4 or SOCK_CLOEXEC.
-# packages: cmake clang libgtest-dev
+# packages: cmake clang libgtest-dev groff-base python3
 build=build/clang-cxx20
 CXX=clang++ cmake -S . -B "$build" -DCMAKE_CXX_STANDARD=20 -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \
   -DCLASSICRYPT_HAVE_CLOSE_RANGE=0 -DCLASSICRYPT_HAVE_ACCEPT4=0 -DCLASSICRYPT_HAVE_SOCK_CLOEXEC=0

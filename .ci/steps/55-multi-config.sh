@@ -1,7 +1,7 @@
 # A multi-config generator, and a table edited after the build: a renamed case, a wrong case.
-# packages: cmake ninja-build g++ libgtest-dev
+# packages: cmake ninja-build g++ libgtest-dev groff-base python3
 tree="$(ci_scratch)/tree"
-git clone -q . "$tree"
+ci_tree "$tree"
 multi="$tree/build/multi"
 cmake -S "$tree" -B "$multi" -G "Ninja Multi-Config" -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
 cmake --build "$multi" --config Release

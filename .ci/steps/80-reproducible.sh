@@ -1,5 +1,5 @@
 # Reproducible packages: one more build of each, in another folder on another file system, byte for byte.
-# packages: build-essential dpkg-dev debhelper cmake ninja-build g++ libgtest-dev groff-base g++-mingw-w64-x86-64 wine64 zip
+# packages: build-essential dpkg-dev debhelper cmake ninja-build g++ libgtest-dev groff-base g++-mingw-w64-x86-64 wine64 zip python3
 # The first builds are those of the packages and deb steps; this one is in a
 # tmpfs folder where there is one, so that the two file systems list their
 # folders in different orders. Its .deb is built without the suite (nocheck),
@@ -9,7 +9,7 @@ ci_need deb
 other="$(ci_scratch /dev/shm 2>/dev/null || ci_scratch)"
 copy="$other/another/place/for/classicrypt-sources"
 mkdir -p "$(dirname "$copy")"
-git clone -q . "$copy"
+ci_tree "$copy"
 SOURCE_DATE_EPOCH="$(git log -1 --format=%ct)"
 export SOURCE_DATE_EPOCH
 for package in tgz zip; do

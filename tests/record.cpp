@@ -1,0 +1,730 @@
+// The recorder (classicrypt_tests --record=FILE [--cases=REGEX]): runs the
+// chosen cases of a table file and writes what each program did into the
+// file, in place, as the case's stdout, status (or signal), stderr and unread
+// entries.
+//
+// What still holds is left as it is, to the byte: an entry whose value is
+// what the program did is not touched, and in one that changed, only the
+// items (strings and names) whose bytes changed are written anew, where they
+// stand, with their comments and their line breaks. The bytes that changed
+// are written with the names the table defines wherever one fits, so that a
+// diff of the table shows exactly what the program now does otherwise. A
+// case without these entries (a new one) gets them, written with the names
+// as well.
+
+#include "runner.h"
+#include "setup_check.h"
+#include "table.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+
+namespace classicrypt_test {
+namespace {
+
+// The keys whose values are text, and so may use names.
+bool isValueKey(const std::string &key) {
+    return key == "input" || key == "stdout" || key == "stderr" || key == "expect" ||
+           key == "send" || key == "later" || key == "unread";
+}
+
+std::string keyOf(const std::string &entryText) {
+    return entryText.substr(0, entryText.find_first_of(" \n"));
+}
+
+// The names that a case of each program may be written with: those its
+// program's cases use already (and the names those defines use in turn),
+// those no case uses yet (a define added for cases still to be recorded), and
+// the system's words. A define that only another program's cases use is not
+// one: "\n\n" may be dotdash's CODES, but it is not keyshift's.
+class NameChoice {
+  public:
+    // Reads which names the defines and cases of a table file use.
+    void read(const std::vector<TableEntry> &entries, const Names &names, const std::string &path) {
+        std::string program;
+        std::vector<std::string> caseUses;
+        const auto endCase = [&]() {
+            if (!program.empty()) {
+                programUses_[program].insert(caseUses.begin(), caseUses.end());
+            }
+            program.clear();
+            caseUses.clear();
+        };
+        for (const TableEntry &entry : entries) {
+            const std::string key = keyOf(entry.text);
+            const std::string rest =
+                entry.text.size() > key.size() ? entry.text.substr(key.size() + 1) : "";
+            if (key == "case") {
+                endCase();
+            } else if (key == "program") {
+                program = rest;
+            } else if (key == "define") {
+                const std::size_t nameEnd = rest.find_first_of(" \n");
+                const std::string name = rest.substr(0, nameEnd);
+                std::vector<ValueItem> items;
+                readValue(nameEnd == std::string::npos ? "" : rest.substr(nameEnd), names, path,
+                          entry.lines.front(), &items);
+                defines_.insert(name);
+                for (const ValueItem &item : items) {
+                    if (!item.name.empty()) {
+                        defineUses_[name].insert(item.name);
+                    }
+                }
+            } else if (isValueKey(key)) {
+                std::vector<ValueItem> items;
+                readValue(rest, names, path, entry.lines.front(), &items);
+                for (const ValueItem &item : items) {
+                    if (!item.name.empty()) {
+                        caseUses.push_back(item.name);
+                    }
+                }
+            }
+        }
+        endCase();
+    }
+
+    // The names a case of program may be written with, and their bytes.
+    [[nodiscard]] std::vector<std::pair<std::string, std::string>>
+    forProgram(const std::string &program, const Names &names, const Names &systemNames) const {
+        std::set<std::string> usedByAny;
+        for (const auto &[other, uses] : programUses_) {
+            const std::set<std::string> reached = closure(uses);
+            usedByAny.insert(reached.begin(), reached.end());
+        }
+        const auto own = programUses_.find(program);
+        std::set<std::string> chosen =
+            own != programUses_.end() ? closure(own->second) : std::set<std::string>{};
+        for (const std::string &name : defines_) {
+            if (usedByAny.count(name) == 0) {
+                chosen.insert(name);
+            }
+        }
+        std::vector<std::pair<std::string, std::string>> result;
+        for (const std::string &name : chosen) {
+            const auto found = names.find(name);
+            if (found != names.end() && !found->second.empty() &&
+                found->second.find(ANY_WORDS) == std::string::npos) {
+                result.emplace_back(name, found->second);
+            }
+        }
+        for (const auto &[name, bytes] : systemNames) {
+            if (!bytes.empty() && chosen.count(name) == 0) {
+                result.emplace_back(name, bytes);
+            }
+        }
+        return result;
+    }
+
+  private:
+    [[nodiscard]] std::set<std::string> closure(const std::set<std::string> &start) const {
+        std::set<std::string> reached;
+        std::vector<std::string> queue(start.begin(), start.end());
+        while (!queue.empty()) {
+            const std::string name = queue.back();
+            queue.pop_back();
+            if (!reached.insert(name).second) {
+                continue;
+            }
+            const auto uses = defineUses_.find(name);
+            if (uses != defineUses_.end()) {
+                queue.insert(queue.end(), uses->second.begin(), uses->second.end());
+            }
+        }
+        return reached;
+    }
+
+    std::set<std::string> defines_;
+    std::map<std::string, std::set<std::string>> defineUses_;
+    std::map<std::string, std::set<std::string>> programUses_;
+};
+
+using Candidates = std::vector<std::pair<std::string, std::string>>;
+
+// A piece of a value as the table writes it; endsLine: a string that ends
+// with a newline, after which a new value's layout starts a line.
+struct Token {
+    std::string text;
+    bool endsLine = false;
+    std::string bytes; // a plain string's bytes (no name, no "* N"), else empty
+};
+
+// A string of bytes as the table writes it: quoted, with "* N" for a unit of
+// up to 16 bytes repeated at least 4 times over at least 8 bytes ("e" * 48),
+// and split after each newline.
+std::vector<Token> literalTokens(const std::string &bytes) {
+    std::vector<Token> tokens;
+    std::string pending;
+    const auto flush = [&]() {
+        if (!pending.empty()) {
+            tokens.push_back({quotedBytes(pending), pending.back() == '\n', pending});
+            pending.clear();
+        }
+    };
+    for (std::size_t at = 0; at < bytes.size();) {
+        std::size_t bestUnit = 0;
+        std::size_t bestTimes = 0;
+        for (std::size_t unit = 1; unit <= 16 && at + unit <= bytes.size(); ++unit) {
+            std::size_t times = 1;
+            while (at + (times + 1) * unit <= bytes.size() &&
+                   bytes.compare(at + times * unit, unit, bytes, at, unit) == 0) {
+                ++times;
+            }
+            if (times >= 4 && times * unit >= 8 && times * unit > bestTimes * bestUnit) {
+                bestUnit = unit;
+                bestTimes = times;
+            }
+        }
+        if (bestUnit == 0) {
+            pending += bytes[at];
+            if (bytes[at++] == '\n') {
+                flush();
+            }
+            continue;
+        }
+        flush();
+        const std::string unit = bytes.substr(at, bestUnit);
+        tokens.push_back(
+            {quotedBytes(unit) + " * " + std::to_string(bestTimes), unit.back() == '\n', ""});
+        at += bestUnit * bestTimes;
+    }
+    flush();
+    return tokens;
+}
+
+// bytes as items: names wherever they fit, strings between them. Of the ways
+// to write it, the one whose names cover the most bytes, then the one with
+// the fewest items.
+std::vector<Token> encode(const std::string &bytes, const Candidates &candidates) {
+    if (bytes.empty()) {
+        return {{"\"\"", false, ""}};
+    }
+    const std::size_t n = bytes.size();
+    struct Cost {
+        std::size_t uncovered = 0;
+        std::size_t items = 0;
+        bool operator<(const Cost &other) const {
+            return uncovered != other.uncovered ? uncovered < other.uncovered : items < other.items;
+        }
+    };
+    // cost[s][i]: the bytes from i on, after a name (s = 0) or within a
+    // string (s = 1); choice[s][i]: the name taken at i, or SIZE_MAX for a byte
+    // of a string.
+    std::vector<Cost> cost[2] = {std::vector<Cost>(n + 1), std::vector<Cost>(n + 1)};
+    std::vector<std::size_t> choice[2] = {std::vector<std::size_t>(n + 1, SIZE_MAX),
+                                          std::vector<std::size_t>(n + 1, SIZE_MAX)};
+    for (std::size_t i = n; i-- > 0;) {
+        for (std::size_t state = 0; state < 2; ++state) {
+            Cost best{cost[1][i + 1].uncovered + 1, cost[1][i + 1].items + (state == 0 ? 1 : 0)};
+            std::size_t taken = SIZE_MAX;
+            for (std::size_t c = 0; c < candidates.size(); ++c) {
+                const std::string &value = candidates[c].second;
+                if (bytes.compare(i, value.size(), value) != 0) {
+                    continue;
+                }
+                const Cost named{cost[0][i + value.size()].uncovered,
+                                 cost[0][i + value.size()].items + 1};
+                if (named < best || (!(best < named) && taken != SIZE_MAX &&
+                                     value.size() > candidates[taken].second.size())) {
+                    best = named;
+                    taken = c;
+                }
+            }
+            cost[state][i] = best;
+            choice[state][i] = taken;
+        }
+    }
+    std::vector<Token> tokens;
+    std::string lastName;
+    std::size_t times = 0;
+    const auto flushName = [&]() {
+        if (times > 0) {
+            tokens.push_back(
+                {lastName + (times > 1 ? " * " + std::to_string(times) : std::string()), false,
+                 ""});
+        }
+        times = 0;
+        lastName.clear();
+    };
+    std::string literal;
+    const auto flushLiteral = [&]() {
+        for (Token &token : literalTokens(literal)) {
+            tokens.push_back(std::move(token));
+        }
+        literal.clear();
+    };
+    std::size_t state = 0;
+    for (std::size_t i = 0; i < n;) {
+        const std::size_t taken = choice[state][i];
+        if (taken == SIZE_MAX) {
+            flushName();
+            literal += bytes[i++];
+            state = 1;
+            continue;
+        }
+        flushLiteral();
+        const auto &[candidate, value] = candidates[taken];
+        if (candidate != lastName) {
+            flushName();
+            lastName = candidate;
+        }
+        ++times;
+        i += value.size();
+        state = 0;
+    }
+    flushName();
+    flushLiteral();
+    return tokens;
+}
+
+// The tokens on one line, each run of plain strings (split at their
+// newlines) put back together as one.
+std::string oneLine(const std::vector<Token> &tokens) {
+    std::string line;
+    for (std::size_t k = 0; k < tokens.size();) {
+        std::string plain;
+        while (k < tokens.size() && !tokens[k].bytes.empty()) {
+            plain += tokens[k++].bytes;
+        }
+        line += (line.empty() ? "" : " ") + (plain.empty() ? tokens[k++].text : quotedBytes(plain));
+    }
+    return line;
+}
+
+// A new entry: the key and its value on one line where it fits in 100
+// columns (a string that the value's tokens split at its newlines put back
+// together); otherwise a new line after a string that ends a line of the
+// output, and before a token that would take the line past 100 columns, the
+// lines after the first indented.
+std::vector<std::string> layOut(const std::string &key, const std::vector<Token> &tokens) {
+    const std::string line = key + " " + oneLine(tokens);
+    if (line.size() <= 100) {
+        return {line};
+    }
+    std::vector<std::string> lines{key};
+    bool breakHere = false;
+    for (const Token &token : tokens) {
+        const bool first = lines.size() == 1 && lines.front() == key;
+        if (!first && (breakHere || lines.back().size() + 1 + token.text.size() > 100)) {
+            lines.emplace_back("   ");
+        }
+        lines.back() += " " + token.text;
+        breakHere = token.endsLine;
+    }
+    return lines;
+}
+
+// For each position x of old (0 to its size), where it falls in now: the
+// bytes of old and now aligned by their longest common subsequence, bytes put
+// in at a position counted before it (they belong to what comes before).
+std::vector<std::size_t> alignment(const std::string &old, const std::string &now) {
+    std::size_t prefix = 0;
+    while (prefix < old.size() && prefix < now.size() && old[prefix] == now[prefix]) {
+        ++prefix;
+    }
+    std::size_t suffix = 0;
+    while (suffix < old.size() - prefix && suffix < now.size() - prefix &&
+           old[old.size() - 1 - suffix] == now[now.size() - 1 - suffix]) {
+        ++suffix;
+    }
+    const std::size_t rows = old.size() - prefix - suffix;
+    const std::size_t columns = now.size() - prefix - suffix;
+    std::vector<std::size_t> at(old.size() + 1);
+    for (std::size_t x = 0; x <= prefix; ++x) {
+        at[x] = x;
+    }
+    for (std::size_t x = old.size() - suffix; x <= old.size(); ++x) {
+        at[x] = x - old.size() + now.size();
+    }
+    if (rows == 0) {
+        return at;
+    }
+    if (rows * columns > std::size_t{4} * 1024 * 1024) {
+        // Too long to align: the changed middle goes to what holds its start.
+        for (std::size_t x = prefix + 1; x < old.size() - suffix; ++x) {
+            at[x] = now.size() - suffix;
+        }
+        return at;
+    }
+    // common[i][j]: the longest common subsequence of the middles from i and j on.
+    const std::size_t width = columns + 1;
+    std::vector<std::uint16_t> common((rows + 1) * width, 0);
+    const char *a = old.data() + prefix;
+    const char *b = now.data() + prefix;
+    for (std::size_t i = rows; i-- > 0;) {
+        for (std::size_t j = columns; j-- > 0;) {
+            common[i * width + j] =
+                a[i] == b[j] ? static_cast<std::uint16_t>(common[(i + 1) * width + j + 1] + 1)
+                             : std::max(common[(i + 1) * width + j], common[i * width + j + 1]);
+        }
+    }
+    // Forwards; where dropping a byte of old and putting one in are as good,
+    // the drop comes first, so that what replaces the start of an item is in it.
+    std::size_t i = 0;
+    std::size_t j = 0;
+    while (i < rows) {
+        if (j < columns && a[i] == b[j] &&
+            common[i * width + j] == common[(i + 1) * width + j + 1] + 1) {
+            at[prefix + i] = prefix + j;
+            ++i;
+            ++j;
+        } else if (j == columns || common[(i + 1) * width + j] == common[i * width + j]) {
+            at[prefix + i] = prefix + j;
+            ++i;
+        } else {
+            ++j;
+        }
+    }
+    return at;
+}
+
+// An entry of a case, as lines of the file.
+struct EntryLines {
+    std::vector<int> lines; // numbers in the file
+    std::string key;
+};
+
+// Rewrites the value of an entry whose bytes changed, in the file's lines:
+// each item whose bytes are no longer there is written anew, in its place.
+// False when the value cannot be read item by item (a string across lines).
+bool rewriteItems(std::vector<std::string> &fileLines, const EntryLines &entry,
+                  const std::string &now, const Candidates &candidates, const Names &names,
+                  const std::string &path) {
+    struct Placed {
+        std::size_t piece;
+        ValueItem item;
+    };
+    std::vector<Placed> placed;
+    std::vector<std::size_t> valueStart;
+    std::string old;
+    for (std::size_t piece = 0; piece < entry.lines.size(); ++piece) {
+        const std::string &line = fileLines[static_cast<std::size_t>(entry.lines[piece] - 1)];
+        const std::size_t start =
+            piece == 0 ? std::min(line.size(), entry.key.size() + 1) : std::size_t{0};
+        valueStart.push_back(start);
+        std::vector<ValueItem> items;
+        try {
+            readValue(line.substr(start), names, path, entry.lines[piece], &items);
+        } catch (const std::runtime_error &) {
+            return false;
+        }
+        for (ValueItem &item : items) {
+            old += item.bytes;
+            placed.push_back({piece, std::move(item)});
+        }
+    }
+    if (placed.empty()) {
+        return false;
+    }
+    const std::vector<std::size_t> at = alignment(old, now);
+    // Right to left, so that the places of the items before stay as they are.
+    std::size_t offset = old.size();
+    for (std::size_t k = placed.size(); k-- > 0;) {
+        const ValueItem &item = placed[k].item;
+        const std::size_t begin = offset - item.bytes.size();
+        const std::size_t from = k == 0 ? 0 : at[begin];
+        const std::size_t to = k + 1 == placed.size() ? now.size() : at[offset];
+        offset = begin;
+        const std::string image = now.substr(from, to - from);
+        if (image == item.bytes) {
+            continue;
+        }
+        std::string &line = fileLines[static_cast<std::size_t>(entry.lines[placed[k].piece] - 1)];
+        const std::size_t textBegin = valueStart[placed[k].piece] + item.begin;
+        std::size_t textEnd = valueStart[placed[k].piece] + item.end;
+        std::string text = image.empty() ? "" : oneLine(encode(image, candidates));
+        if (text.empty() && textEnd < line.size() && line[textEnd] == ' ') {
+            ++textEnd;
+        }
+        line.replace(textBegin, textEnd - textBegin, text);
+    }
+    return true;
+}
+
+// The name the table gives a signal, or empty (for 0, or one it does not name).
+std::string signalName(int number) {
+    for (const SignalName &known : signalNames()) {
+        if (known.number == number) {
+            return known.name;
+        }
+    }
+    return "";
+}
+
+// How a recorded key is written: its value from the run, what the case
+// expects of it now, and the value it has when the case leaves it out.
+struct RecordedKey {
+    const char *key;
+    std::function<std::string(const ChildResult &)> value;
+    std::function<std::string(const Expected &)> expected;
+    bool word;         // one word (a status, a signal's name), not text
+    const char *empty; // the key's value when the case does not give it
+};
+
+const std::vector<RecordedKey> &recordedKeys() {
+    static const std::vector<RecordedKey> keys = {
+        {"stdout", [](const ChildResult &r) { return r.out; },
+         [](const Expected &e) { return e.out; }, false, ""},
+        {"status",
+         [](const ChildResult &r) { return std::to_string(r.signal != 0 ? 0 : r.exitStatus); },
+         [](const Expected &e) { return std::to_string(e.status); }, true, "0"},
+        {"signal", [](const ChildResult &r) { return signalName(r.signal); },
+         [](const Expected &e) { return signalName(e.signal); }, true, ""},
+        {"stderr", [](const ChildResult &r) { return r.err; },
+         [](const Expected &e) { return e.err; }, false, ""},
+        {"unread", [](const ChildResult &r) { return r.unreadKnown ? r.unread : std::string(); },
+         [](const Expected &e) { return e.unread; }, false, ""},
+    };
+    return keys;
+}
+
+bool holds(const std::string &key, const std::string &expected, const std::string &actual) {
+    return key == "stderr" ? matchesWithWords(expected, actual) : expected == actual;
+}
+
+std::string readAll(const std::string &path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        throw std::runtime_error("cannot read " + path);
+    }
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+} // namespace
+
+int record(const std::string &path, const std::string &table, const std::string &chosen,
+           std::ostream &out) {
+    const Names systemNames = build().windows ? Names{} : systemWordNames(false);
+    Names names = systemWordNames(build().windows);
+    NameChoice choice;
+    // A draft of its own may use the names of the table the suite runs.
+    const bool draft = !std::filesystem::equivalent(path, table);
+    if (draft) {
+        loadTable(table, programs(), &names);
+        std::ifstream tableFile(table, std::ios::binary);
+        choice.read(readTableEntries(tableFile, table), names, table);
+    }
+    const Names before = names;
+    const std::vector<DialogueCase> cases = loadTable(path, programs(), &names);
+    const std::string original = readAll(path);
+    std::istringstream text(original);
+    const std::vector<TableEntry> entries = readTableEntries(text, path);
+    choice.read(entries, names, path);
+
+    // The file's lines, and each case's entries in them.
+    std::vector<std::string> lines;
+    {
+        std::istringstream split(original);
+        for (std::string line; std::getline(split, line);) {
+            lines.push_back(line);
+        }
+    }
+    const bool crlf = !lines.empty() && !lines.front().empty() && lines.front().back() == '\r';
+    for (std::string &line : lines) {
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+    }
+    std::map<std::string, std::vector<EntryLines>> entriesOf;
+    std::string current;
+    for (const TableEntry &entry : entries) {
+        const std::string key = keyOf(entry.text);
+        if (key == "case") {
+            current = entry.text.substr(5);
+        } else if (key == "define") {
+            current.clear();
+        }
+        if (!current.empty()) {
+            entriesOf[current].push_back({entry.lines, key});
+        }
+    }
+
+    const std::regex pattern(chosen);
+    // Each change: the lines from..to (1-based, to exclusive) become these.
+    struct Change {
+        int from;
+        int to;
+        std::vector<std::string> lines;
+    };
+    std::vector<Change> changes;
+    std::map<std::string, ChildResult> recorded;
+    std::size_t selected = 0;
+    std::size_t rewritten = 0;
+    std::size_t left = 0;
+    for (const DialogueCase &dialogue : cases) {
+        if (!std::regex_search(dialogue.name, pattern)) {
+            continue;
+        }
+        ++selected;
+        out << path << ":" << dialogue.line << ": case " << dialogue.name << ": ";
+        std::string skipped = whySkipped(*dialogue.request.streams).reason;
+        const ChildRequest request = requestForCase(dialogue);
+        if (skipped.empty()) {
+            const std::optional<std::string> undone = streamsUndone(request);
+            if (undone && !undone->empty()) {
+                skipped = "the streams are not what the case sets up: " + *undone;
+            }
+        }
+        if (!skipped.empty()) {
+            out << "not recorded: skipped: " << skipped << "\n";
+            ++left;
+            continue;
+        }
+        ChildResult result;
+        try {
+            result = runChild(request);
+        } catch (const std::exception &error) {
+            out << "not recorded: " << error.what() << "\n";
+            ++left;
+            continue;
+        }
+        if (!result.setupFailed.empty() || result.timedOut ||
+            (result.signal != 0 && signalName(result.signal).empty()) || result.overflowed) {
+            out << "not recorded, left as it was: "
+                << (!result.setupFailed.empty()
+                        ? "its streams could not be set up: " + result.setupFailed
+                    : result.timedOut ? std::string("the program did not end in time")
+                    : result.overflowed
+                        ? std::string("the program flooded its output")
+                        : "the program was killed by signal " + std::to_string(result.signal))
+                << "\n";
+            ++left;
+            continue;
+        }
+        const Candidates candidates = choice.forProgram(dialogue.program, names, systemNames);
+        const std::vector<EntryLines> &own = entriesOf[dialogue.name];
+        std::vector<std::string> changedKeys;
+        std::vector<std::string> added;
+        for (const RecordedKey &recordedKey : recordedKeys()) {
+            const std::string now = recordedKey.value(result);
+            const auto entry = std::find_if(own.begin(), own.end(), [&](const EntryLines &e) {
+                return e.key == recordedKey.key;
+            });
+            const bool leftOut = now == recordedKey.empty;
+            if (entry == own.end()
+                    ? leftOut
+                    : holds(recordedKey.key, recordedKey.expected(dialogue.expected), now)) {
+                continue;
+            }
+            changedKeys.emplace_back(recordedKey.key);
+            const std::vector<std::string> fresh =
+                recordedKey.word
+                    ? std::vector<std::string>{std::string(recordedKey.key) + " " + now}
+                    : layOut(recordedKey.key, encode(now, candidates));
+            if (entry == own.end()) {
+                added.insert(added.end(), fresh.begin(), fresh.end());
+                continue;
+            }
+            const int from = entry->lines.front();
+            const int to = entry->lines.back() + 1;
+            if (leftOut) {
+                changes.push_back({from, to, {}});
+                continue;
+            }
+            std::vector<std::string> copy = lines;
+            if (!recordedKey.word && rewriteItems(copy, *entry, now, candidates, names, path)) {
+                std::vector<std::string> rewrittenLines;
+                for (const int number : entry->lines) {
+                    const std::string &line = copy[static_cast<std::size_t>(number - 1)];
+                    // A line of the value that has nothing left on it goes.
+                    if (number == from || line.find_first_not_of(' ') != std::string::npos) {
+                        rewrittenLines.push_back(line);
+                    }
+                }
+                if (rewrittenLines.size() == 1 && rewrittenLines.front() == recordedKey.key) {
+                    rewrittenLines.front() += " \"\"";
+                }
+                changes.push_back({from, to, rewrittenLines});
+            } else {
+                changes.push_back({from, to, fresh});
+            }
+            // Lines between the entry's own (comments) stay where they were.
+            for (std::size_t k = 1; k < entry->lines.size(); ++k) {
+                for (int between = entry->lines[k - 1] + 1; between < entry->lines[k]; ++between) {
+                    changes.back().lines.push_back(lines[static_cast<std::size_t>(between - 1)]);
+                }
+            }
+        }
+        if (!added.empty()) {
+            const int after = own.back().lines.back() + 1;
+            changes.push_back({after, after, added});
+        }
+        if (changedKeys.empty()) {
+            out << "unchanged\n";
+            continue;
+        }
+        ++rewritten;
+        recorded[dialogue.name] = result;
+        for (std::size_t k = 0; k < changedKeys.size(); ++k) {
+            out << (k == 0 ? "" : ", ") << changedKeys[k];
+        }
+        out << " recorded\n";
+    }
+    if (selected == 0) {
+        throw std::runtime_error("--cases=" + chosen + ": no case of " + path + " matches");
+    }
+    if (!changes.empty()) {
+        std::sort(changes.begin(), changes.end(),
+                  [](const Change &a, const Change &b) { return a.from > b.from; });
+        for (const Change &change : changes) {
+            const auto first = lines.begin() + (change.from - 1);
+            lines.erase(first, lines.begin() + (change.to - 1));
+            lines.insert(lines.begin() + (change.from - 1), change.lines.begin(),
+                         change.lines.end());
+        }
+        std::string written;
+        for (const std::string &line : lines) {
+            written += line + (crlf ? "\r\n" : "\n");
+        }
+        const std::string scratch = path + ".recording";
+        {
+            std::ofstream file(scratch, std::ios::binary | std::ios::trunc);
+            file << written;
+            if (!file.flush()) {
+                throw std::runtime_error("cannot write " + scratch);
+            }
+        }
+        // What is written must read back as what the programs did; if not,
+        // the file is left as it was.
+        std::string wrong;
+        try {
+            Names again = before;
+            for (const DialogueCase &dialogue : loadTable(scratch, programs(), &again)) {
+                const auto run = recorded.find(dialogue.name);
+                if (run == recorded.end()) {
+                    continue;
+                }
+                for (const RecordedKey &recordedKey : recordedKeys()) {
+                    if (!holds(recordedKey.key, recordedKey.expected(dialogue.expected),
+                               recordedKey.value(run->second))) {
+                        wrong += " " + dialogue.name + " (" + recordedKey.key + ")";
+                    }
+                }
+            }
+        } catch (const std::runtime_error &error) {
+            wrong = std::string(" (it does not read: ") + error.what() + ")";
+        }
+        if (!wrong.empty()) {
+            std::filesystem::remove(scratch);
+            throw std::logic_error("the recorder wrote entries that do not read back as what the "
+                                   "programs did:" +
+                                   wrong + "; " + path + " is left as it was");
+        }
+        std::filesystem::rename(scratch, path);
+    }
+    out << selected << " cases: " << rewritten << " recorded anew, " << selected - rewritten - left
+        << " unchanged, " << left << " not recorded\n";
+    return left == 0 ? 0 : 1;
+}
+
+} // namespace classicrypt_test
