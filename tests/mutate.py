@@ -103,7 +103,7 @@ def mutant(program, find, replace, what, where, equivalent=None, allowed=None, b
 # on inputs the runner names in its report.
 SAME_IO = (" It reads and writes as the program does, so only its input could show it.")
 SEQS = SAME_IO
-TOKENS = SAME_IO
+TOKENS = ""
 KEYS = SAME_IO
 LINES = SAME_IO
 READ_ERRORS = " Would show: a failed read that leaves errno 0."
