@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -94,6 +95,15 @@ void drain(int &fd, std::string &sink) {
         sink.append(buffer, static_cast<std::size_t>(got));
     } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
         closeFd(fd);
+    }
+}
+
+// Appends all that fd holds at this moment, without waiting for more.
+void drainReady(int &fd, std::string &sink) {
+    pollfd ready{fd, POLLIN, 0};
+    while (fd >= 0 && ::poll(&ready, 1, 0) > 0) {
+        drain(fd, sink);
+        ready.fd = fd;
     }
 }
 
@@ -560,6 +570,24 @@ class Typist {
     [[nodiscard]] bool allRead() const {
         return unreadInPipe(fd_) == 0;
     }
+    // Everything typed has reached the child's end: through a pipe, the child
+    // has read it; through a socket, its end has taken it in (TCP may hold a
+    // small write back until the last one is acknowledged).
+    [[nodiscard]] bool allDelivered() const {
+        struct stat status {};
+        if (fd_ < 0 || ::fstat(fd_, &status) != 0) {
+            return true;
+        }
+        int queued = 0;
+        if (S_ISSOCK(status.st_mode) && ::ioctl(fd_, TIOCOUTQ, &queued) == 0) {
+            return queued == 0;
+        }
+        return !S_ISFIFO(status.st_mode) || allRead();
+    }
+    [[nodiscard]] bool throughPipe() const {
+        struct stat status {};
+        return fd_ >= 0 && ::fstat(fd_, &status) == 0 && S_ISFIFO(status.st_mode);
+    }
     // What is still to be typed.
     [[nodiscard]] const std::string &untyped() const {
         return pending_;
@@ -646,10 +674,12 @@ struct Run {
     ChildResult result;
     bool exited = false; // reaped only at the end: a zombie until then
     bool hungUp = false;
+    int waitingLooks = 0; // endWhenWaiting: looks in a row that saw it wait
     std::chrono::steady_clock::time_point deadline;
 
     void start();
     bool turn();
+    bool waitsForNothing();
     void finish();
 
     // Ends the child and everything it started. Only called while the child
@@ -901,6 +931,12 @@ bool Run::turn() {
     if (typist.allTyped() && !stdoutFull && !request.keepStdinOpen) {
         typist.end();
     }
+    if (request.endWhenWaiting && waitsForNothing()) {
+        result.waitedForInput = true;
+        result.waitingFor = typist.waitingFor();
+        killAll();
+        return false;
+    }
     // A kind that reads something of the program's end waits for the end
     // itself, not only for its streams to close.
     if (screen < 0 && errFd < 0 && (exited || kind.afterEnd == nullptr)) {
@@ -964,6 +1000,32 @@ bool Run::turn() {
     return true;
 }
 
+// endWhenWaiting: nothing is left to type now and nothing will end stdin (it
+// stays open, or a prompt that is not on stdout holds back the next step),
+// everything typed has reached the program's end, and the program waits in
+// a read of it. Through a pipe one look settles it; a terminal (and the
+// loopback behind a socket) hands typed text over a moment after it is
+// written, later on a loaded machine: ten looks, 10 ms apart, outwait that,
+// and a difference counts only once it shows twice (compare.cpp).
+bool Run::waitsForNothing() {
+    const bool neverEnds = kind.endStdin == leaveOpen && kind.eachTurn == nullptr;
+    const bool stdinStays = request.keepStdinOpen || neverEnds || !typist.allTyped();
+    if (!stdinStays || exited || hungUp || stdoutFull || typist.writable() >= 0) {
+        waitingLooks = 0;
+        return false;
+    }
+    waitingLooks = typist.allDelivered() && waitsForHangUp(pid, true) ? waitingLooks + 1 : 0;
+    // What it wrote before it began to wait may hold the prompt of the next
+    // step: then it waits for that step, not for nothing.
+    if (waitingLooks != 0) {
+        drainReady(screen, result.out);
+        drainReady(errFd, result.err);
+        typist.sawOutput(result.out);
+        waitingLooks = typist.writable() < 0 ? waitingLooks : 0;
+    }
+    return waitingLooks == (typist.throughPipe() ? 1 : 10);
+}
+
 void Run::finish() {
     if (kind.afterEnd != nullptr && exited && !result.timedOut && !result.overflowed) {
         kind.afterEnd(*this);
@@ -983,7 +1045,8 @@ void Run::finish() {
     }
     if (WIFEXITED(waitStatus) && (!result.timedOut || result.exitedBeforeTimeout)) {
         result.exitStatus = WEXITSTATUS(waitStatus);
-    } else if (WIFSIGNALED(waitStatus) && !result.timedOut && !result.overflowed) {
+    } else if (WIFSIGNALED(waitStatus) && !result.timedOut && !result.overflowed &&
+               !result.waitedForInput) {
         result.signal = WTERMSIG(waitStatus);
     }
 }

@@ -78,6 +78,10 @@ struct ChildRequest {
     std::string laterInput;        // stdout-fails-once: typed once the pipe is emptied
     std::vector<Step> steps;       // interactive exchanges, in order
     bool keepStdinOpen = false;    // leave stdin open until the child exits
+    // With stdin left open (keepStdinOpen, or a terminal that stays): end the
+    // run, with waitedForInput set, once everything is typed and the program
+    // waits in a read of stdin that nothing typed will end (Linux only).
+    bool endWhenWaiting = false;
     const StreamKind *streams = &streamKinds().front();
     bool windowsText = false; // type CRLF line ends, read CRLF back as LF
     double timeoutSeconds = 10.0;
@@ -97,6 +101,7 @@ struct ChildResult {
     bool overflowed = false;          // stopped at outputLimit
     std::size_t bareLineFeeds = 0;    // windowsText: LFs that came without a CR
     std::string waitingFor;           // the prompt that never appeared, when timed out
+    bool waitedForInput = false;      // endWhenWaiting: stopped while it waited for input
     // What stdin still held for the next reader when the program ended, for
     // a kind that sees it (StreamKind::seesUnread): at a terminal, the bytes still queued
     // there and any not yet typed; for a file, its bytes from the offset the

@@ -24,20 +24,27 @@ has no mutants stops the pass, and so does a mutant of a program that the
 build does not have.
 
 A mutant marked `equivalent` carries the reason why no run can tell it from
-the real program, naming the stream condition that would show a difference
-and what was tried; it is still run, and a run that kills it means the
-reason is wrong.
+the real program. The claim is shown by a run: it is still run against the
+suite, and then, all of a program's such mutants at once, side by side with
+the release program on every input and kind of streams (the runner's
+--compare, split into --jobs parts); a run that tells them apart, or a kill
+by the suite, means the claim is wrong. A mutant marked `allowed` differs
+in what the program is free to do; it is not compared, and must survive.
 
     python3 tests/mutate.py [--build=build/release] [--asan-build=build/asan]
                             [--jobs=6] [--only=REGEX] [--repeat=N]
                             [--gtest-filter=FILTER] [--list] [--check] [--keep]
+                            [--equivalent-only]
 
 --jobs is how many mutants are built and tested at a time; each runs the
 whole suite, which itself starts many programs, so more jobs than free CPUs
-only queues them.
+only queues them. --equivalent-only takes the mutants marked equivalent
+only, builds each and compares it, without the suite (what CI runs).
 
-Exits with status 1 when a mutant not marked equivalent survives, when a
-mutant marked equivalent is killed, when a mutant is not one (its text does
+Exits with status 1 when a mutant not marked equivalent or allowed
+survives, when a mutant marked equivalent is killed or told apart from the
+program by a run, when a kind of streams could not be compared, when a
+mutant marked allowed is killed, when a mutant is not one (its text does
 not occur exactly once, or it does not compile), when it lands elsewhere
 than its `where` says, or when the unchanged program, built the same way,
 fails the suite or, built with the release build's commands, is not byte
@@ -63,15 +70,22 @@ PROGRAMS = []
 MUTANTS = []
 
 
-def mutant(program, find, replace, what, where, equivalent=None, bounds=False, awaiting=None):
+def mutant(program, find, replace, what, where, equivalent=None, allowed=None, bounds=False,
+           awaiting=None):
     """where: where the change must lie, as the pass finds it in the source (see
     landing()): the function, then, separated by " | ", pieces of the headers
     of blocks around the change inside it, outer ones first, e.g.
     "readCipher | if (first == 'y')". A mutant that lands elsewhere is
     rejected before anything is built.
-    equivalent: why no run can tell the mutant from the program, naming the
-    stream condition that would show a difference if there were one, and
-    what was tried.
+    equivalent: why no run can tell the mutant from the program. The pass
+    shows it: the mutant and the program run side by side on every input of
+    the program (its table cases, its hostile inputs, the entries generated
+    for it in tests/compare.cpp) on every kind of streams, with stdin ended
+    and left open, and a run that differs in anything it shows kills the
+    claim.
+    allowed: the mutant differs from the program, but in what the program is
+    free to do either way: says how it differs and why that is no fault. The
+    suite must not kill it (that would pin what is left open).
     bounds: the bug reads or writes past an array. What that does depends on
     the stack layout, so the mutant is also built as the asan build builds,
     and killed when either build fails.
@@ -80,34 +94,19 @@ def mutant(program, find, replace, what, where, equivalent=None, bounds=False, a
     survives now and then) and fails the pass."""
     MUTANTS.append(
         {"program": program, "find": find, "replace": replace, "what": what, "where": where,
-         "equivalent": equivalent, "bounds": bounds, "awaiting": awaiting})
+         "equivalent": equivalent, "allowed": allowed, "bounds": bounds, "awaiting": awaiting})
 
 
-# What was tried for the claims below, once for each claim, comparing the
-# mutant's stdout, stderr and exit status with the program's. Every claim was
-# tried under the same stream conditions; those about what is computed were
-# also tried on many entries through a pipe.
-STREAMS = (" Streams tried: at a terminal (a line at a time, Ctrl+D at each prompt, a "
-           "hang-up before the output and after the last entry), stdin left open after the "
-           "last entry, and stdout failing line by line (stdbuf -oL to /dev/full); the same "
-           "as the program.")
+# Pieces of the claims below. Each claim says why no run can tell the mutant
+# from the program; what was tried is not written here: the pass shows every
+# claim by running the mutant and the program side by side (compare_claims),
+# on inputs the runner names in its report.
 SAME_IO = (" It reads and writes as the program does, so only its input could show it.")
-SEQS = (SAME_IO + " Tried through a pipe on 4,945 entries: every count of zeros, 1,500 random "
-        "sequences, 4,000 with 16 runs, and 25 kinds of token; none differs." + STREAMS)
-TOKENS = (" Tried through a pipe on 4,945 entries, among them the tokens 9, 09, -9, 19, :, 1:, "
-          "0:, 10, 00001, +1, -0, -1, /, 1x, 0.5 and a 20-digit number; none differs." + STREAMS)
-KEY_ENTRIES = (" Tried through a pipe on 952 entries: every byte as the plain text's last "
-               "character and as the key's first, 400 random words of 1 to 14 letters with keys "
-               "of 1 to 7, and every letter repeated; none differs." + STREAMS)
-KEYS = SAME_IO + KEY_ENTRIES
-LINE_ENTRIES = (" Tried through a pipe on 776 lines: every byte, 400 random byte strings of up "
-                "to 70 bytes, and lines of 0 to 59 characters with and without a newline; none "
-                "differs." + STREAMS)
-LINES = SAME_IO + LINE_ENTRIES
-READ_ERRORS = (" Would show: a failed read that leaves errno 0. Tried: stdin a directory, "
-               "closed, a socket reset by its peer, and a terminal that hangs up during a read "
-               "before and after the first entry; each gives its reason, the same as the "
-               "program.")
+SEQS = SAME_IO
+TOKENS = ""
+KEYS = SAME_IO
+LINES = SAME_IO
+READ_ERRORS = " Would show: a failed read that leaves errno 0."
 
 # ---------------------------------------------------------------- randtest
 
@@ -1027,8 +1026,7 @@ mutant(D, "        line[length++] = static_cast<char>(c);\n        if (c == '\\n
        where="readLine | while (length < SIZE - 1)",
        equivalent="a newline within the first 49 bytes ends the line either way, stored only to be "
        "removed again; a newline after 49 bytes is read by neither, and nothing is read after "
-       "the line. Would show: a terminal giving a line a read, or stdin left open; tried: "
-       "lines of 0, 48, 49 and 60 characters at a terminal and through a pipe left open." + LINE_ENTRIES)
+       "the line. Would show: a terminal giving a line a read, or stdin left open.")
 mutant(D, "    line[length] = '\\0';\n    return length;",
        "    if (length == SIZE - 1 && line[length - 1] != '\\n') {\n"
        "        for (int c = std::getchar(); c != EOF && c != '\\n'; c = std::getchar()) {\n"
@@ -1433,12 +1431,15 @@ def run_suite(args, programs_dir):
     return done.returncode == 0, failed
 
 
-def try_build(args, number, m, sources, sanitize):
+def try_build(args, number, m, sources, sanitize, suite=True):
     """Builds one mutant (or, with find None, an unchanged program) as the
     release build (or, with sanitize, the asan build) builds it and runs the
-    suite against it."""
+    suite against it (unless suite is False: the outcome is then "built").
+    The folder of a mutant marked equivalent is kept for the comparison, and
+    named in the result's "programs"."""
     program = m["program"]
     workdir = tempfile.mkdtemp(prefix=f"mutant-{number:03d}-", dir=args.scratch)
+    compared = bool(m.get("equivalent")) and not sanitize
     try:
         programs_dir = os.path.join(workdir, "programs")
         os.makedirs(programs_dir)
@@ -1461,26 +1462,60 @@ def try_build(args, number, m, sources, sanitize):
                     "detail": [f"not the same bytes as {release}: is the build older than its "
                                "sources or than the system's libraries (a static link takes "
                                "libc.a in)? Rebuild it"]}
+        if not suite:
+            return {"outcome": "built", "detail": [], "programs": programs_dir}
         killers = []
         for _ in range(args.repeat):
             passed, failed = run_suite(args, programs_dir)
             if passed:
-                return {"outcome": "survived", "detail": []}
+                return {"outcome": "survived", "detail": [], "programs": programs_dir}
             killers = failed
         return {"outcome": "killed", "detail": killers}
     finally:
-        if not args.keep:
+        if not args.keep and not compared:
             shutil.rmtree(workdir, ignore_errors=True)
 
 
 def try_one(args, number, m, sources):
     """The release build, then for a bounds mutant that survives it the
     sanitized one."""
-    result = try_build(args, number, m, sources, sanitize=False)
+    result = try_build(args, number, m, sources, sanitize=False,
+                       suite=not args.equivalent_only)
     if result["outcome"] == "survived" and m.get("bounds"):
         result = try_build(args, number, m, sources, sanitize=True)
         result["detail"] = [f"{name} (sanitized build)" for name in result["detail"]]
     return result
+
+
+def compare_claims(args, program, folders):
+    """Runs the release program and each folder's mutant of it side by side on
+    every input and kind of streams (the runner's --compare), split into
+    --jobs parts run at once. Returns, for each folder, None when no run
+    tells them apart, or the first difference found; and what kept the
+    comparison from being whole (a kind of streams this machine cannot set
+    up, a runner that failed), or None."""
+    parts = max(1, args.jobs)
+    command = [args.runner, f"--compare={','.join([args.bin] + folders)}",
+               f"--program={program}", f"--table={args.table}"]
+    running = [subprocess.Popen(command + [f"--part={i}/{parts}"], stdout=subprocess.PIPE,
+                                stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL, text=True)
+               for i in range(parts)]
+    outputs = [p.communicate()[0] for p in running]
+    found = {folder: None for folder in folders}
+    problems = []
+    for process, output in zip(running, outputs):
+        # Each report begins at the start of a line; its details are indented.
+        blocks = [b.rstrip() for b in re.split(r"^(?=\S)", output, flags=re.M) if b.strip()]
+        for block in blocks:
+            folder = next((f for f in folders if block.startswith(f"{f}: ")), None)
+            if folder is not None:
+                if block.startswith(f"{folder}: differs") and found[folder] is None:
+                    found[folder] = block[len(folder) + 2:]
+            elif not re.match(rf"{re.escape(program)}: \d+ runs$", block):
+                problems.append(block)
+        if process.returncode not in (0, 1) and not problems:
+            problems.append(f"the runner exited with status {process.returncode}")
+    return found, ("; ".join(sorted(set(problems))) if problems else None)
 
 
 def main():
@@ -1494,7 +1529,8 @@ def main():
                         default=os.path.join(root, "build", "asan"),
                         help="the sanitized build whose commands build the bounds mutants a "
                         "second time; configuring it is enough (cmake --preset asan)")
-    parser.add_argument("--jobs", type=int, default=6, help="mutants tested at a time")
+    parser.add_argument("--jobs", type=int, default=6,
+                        help="mutants tested at a time, and parts of a comparison run at once")
     parser.add_argument("--only", default="", help="only mutants whose id or description match")
     parser.add_argument("--repeat", type=int, default=1,
                         help="run the suite up to N times per mutant; it survives if one run passes")
@@ -1506,6 +1542,10 @@ def main():
                         help="check what --list shows (every program has mutants, each mutant "
                         "lands where it says), print only what is wrong, and stop")
     parser.add_argument("--keep", action="store_true", help="keep the scratch folders")
+    parser.add_argument("--equivalent-only", dest="equivalent_only", action="store_true",
+                        help="only the mutants marked equivalent: build each and compare it "
+                        "with the program on every input and kind of streams, without the "
+                        "suite (what CI runs)")
     args = parser.parse_args()
     args.jobs = max(1, args.jobs)
     with open(os.path.join(args.build, "programs.txt")) as listed:
@@ -1535,7 +1575,8 @@ def main():
     if bad:
         return 1
     chosen = [m for m in MUTANTS
-              if re.search(args.only, m["id"]) or re.search(args.only, m["what"])]
+              if (re.search(args.only, m["id"]) or re.search(args.only, m["what"]))
+              and (m["equivalent"] or not args.equivalent_only)]
 
     sources = {}
     for program in PROGRAMS:
@@ -1546,7 +1587,7 @@ def main():
     for m in chosen:
         source = sources[m["program"]]
         found = source.count(m["find"])
-        mark = "  [equivalent]" if m["equivalent"] else \
+        mark = "  [equivalent]" if m["equivalent"] else "  [allowed]" if m["allowed"] else \
             "  [awaits a check]" if m["awaiting"] else ""
         if args.list:
             print(f"{m['id']}  {m['what']}{mark}")
@@ -1586,10 +1627,11 @@ def main():
     status = 0
     with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
         results = list(pool.map(
-            lambda im: try_build(args, im[0], im[1], sources, im[1]["sanitize"]),
+            lambda im: try_build(args, im[0], im[1], sources, im[1]["sanitize"],
+                                 suite=not args.equivalent_only),
             enumerate(controls)))
         for control, result in zip(controls, results):
-            if result["outcome"] != "survived":
+            if result["outcome"] not in ("survived", "built"):
                 print(f"CONTROL FAILED {control['id']}: {result['outcome']} {result['detail']}")
                 status = 1
         if status:
@@ -1597,11 +1639,14 @@ def main():
         futures = {pool.submit(try_one, args, 100 + i, m, sources): m
                    for i, m in enumerate(chosen)}
         lines = []
-        tally = {"killed": 0, "survived": 0, "equivalent": 0, "does not compile": 0}
+        tally = {"killed": 0, "survived": 0, "equivalent": 0, "allowed": 0, "not shown": 0,
+                 "does not compile": 0}
+        claims = []  # (mutant, its programs folder): equivalent ones the suite did not kill
         for future in concurrent.futures.as_completed(futures):
             m = futures[future]
             result = future.result()
             outcome = result["outcome"]
+            line = None
             if outcome == "does not compile":
                 line = f"NOT A MUTANT  {m['id']}  {m['what']}: does not compile: {result['detail']}"
                 status = 1
@@ -1609,11 +1654,18 @@ def main():
                 line = (f"WRONGLY EQUIVALENT  {m['id']}  {m['what']}: killed by "
                         f"{', '.join(result['detail'][:4])}")
                 status = 1
+            elif outcome == "killed" and m["allowed"]:
+                line = (f"WRONGLY ALLOWED  {m['id']}  {m['what']}: the suite pins what it says "
+                        f"is left open: killed by {', '.join(result['detail'][:4])}")
+                status = 1
             elif outcome == "killed":
                 line = f"killed     {m['id']}  {m['what']}  by {', '.join(result['detail'][:3])}"
             elif m["equivalent"]:
-                outcome = "equivalent"
-                line = f"equivalent {m['id']}  {m['what']}: {m['equivalent']}"
+                claims.append((m, result["programs"]))
+                continue
+            elif m["allowed"]:
+                outcome = "allowed"
+                line = f"allowed    {m['id']}  {m['what']}: {m['allowed']}"
             elif m["awaiting"]:
                 line = f"SURVIVED   {m['id']}  {m['what']}: awaits a check: {m['awaiting']}"
                 status = 1
@@ -1623,13 +1675,38 @@ def main():
             tally[outcome] += 1
             lines.append((m["number"], line))
             print(line, flush=True)
-    shutil.rmtree(args.scratch, ignore_errors=True)
+    # Each claim of equivalence is shown by a run: the mutant and the program
+    # side by side on every input and kind of streams, all of a program's
+    # mutants at once.
+    for program in sorted({m["program"] for m, _ in claims}):
+        mine = [(m, folder) for m, folder in claims if m["program"] == program]
+        found, problem = compare_claims(args, program, [folder for _, folder in mine])
+        for m, folder in mine:
+            if found[folder] is None and problem is not None:
+                tally["not shown"] += 1
+                status = 1
+                line = f"NOT SHOWN  {m['id']}  {m['what']}: the comparison is not whole: {problem}"
+            elif found[folder] is None:
+                tally["equivalent"] += 1
+                line = (f"equivalent {m['id']}  {m['what']}: no run tells it from the program: "
+                        f"{m['equivalent']}")
+            else:
+                tally["killed"] += 1
+                status = 1
+                line = (f"WRONGLY EQUIVALENT  {m['id']}  {m['what']}: a run tells it from the "
+                        f"program, {found[folder]}")
+            lines.append((m["number"], line))
+            print(line, flush=True)
+    if not args.keep:
+        shutil.rmtree(args.scratch, ignore_errors=True)
     print("\nIn order, all but the killed ones:")
     for _, line in sorted(lines):
         if not line.startswith("killed"):
             print(line)
     print(f"\n{len(chosen)} mutants: {tally['killed']} killed, {tally['survived']} survived, "
-          f"{tally['equivalent']} equivalent (survived as argued), "
+          f"{tally['equivalent']} equivalent (no run tells them from the program), "
+          f"{tally['allowed']} allowed (a difference that is no fault), "
+          f"{tally['not shown']} claimed equivalent but not shown, "
           f"{tally['does not compile']} did not compile")
     return status
 

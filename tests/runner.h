@@ -7,6 +7,7 @@
 
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace classicrypt_test {
@@ -75,6 +76,9 @@ struct LoadedTable {
 };
 const LoadedTable &table();
 
+// text cut at each separator, the empty pieces left out.
+std::vector<std::string> split(const std::string &text, char separator);
+
 // The programs of the build, as the build lists them.
 const std::vector<std::string> &programs();
 
@@ -82,6 +86,21 @@ const std::vector<std::string> &programs();
 // of that name says.
 ChildResult runProgram(const std::string &program, const std::string &input,
                        const std::string &streams = "pipes");
+
+// The hostile inputs that tests/stress_tests.cpp feeds program, each with a
+// short description; none when it sets out none for it.
+std::vector<std::pair<std::string, std::string>> hostileInputsFor(const std::string &program);
+
+// Runs every input of program (its table cases' inputs and steps, its hostile
+// inputs and the entries generated for it) on every kind of streams, with
+// stdin ended and left open, through the program in dirA and through each of
+// dirsB, and compares all that a run shows (--compare). Of the runs in that
+// order it takes every parts-th one from the part-th on (0-based). Writes,
+// for each of dirsB, the first difference or what was compared to out;
+// returns the exit status for the runner.
+int compare(const std::string &dirA, const std::vector<std::string> &dirsB,
+            const std::string &program, const std::string &table, std::size_t part,
+            std::size_t parts, std::ostream &out);
 
 // A case's request, made ready to start its program in the build under test.
 ChildRequest requestForCase(const DialogueCase &dialogue);

@@ -11,6 +11,9 @@
 // in place, as the case's stdout, status, signal, stderr and unread
 // (tests/record.cpp). --needs prints the names that CLASSICRYPT_EXPECT may
 // give, one a line.
+//   classicrypt_tests --compare=DIR_A,DIR_B[,...] --program=P [--part=I/N]
+// runs P of DIR_A and of each other folder side by side on every input and
+// kind of streams and shows the first difference (see compare() in runner.h).
 
 #include "runner.h"
 #include "setup_check.h"
@@ -159,6 +162,17 @@ std::vector<std::string> words(const std::string &text) {
 }
 
 } // namespace
+
+std::vector<std::string> split(const std::string &text, char separator) {
+    std::vector<std::string> pieces;
+    std::size_t from = 0;
+    for (std::size_t at; (at = text.find(separator, from)) != std::string::npos; from = at + 1) {
+        pieces.push_back(text.substr(from, at - from));
+    }
+    pieces.push_back(text.substr(from));
+    pieces.erase(std::remove(pieces.begin(), pieces.end(), std::string()), pieces.end());
+    return pieces;
+}
 
 const Build &build() {
     return theBuild;
@@ -312,9 +326,16 @@ int main(int argc, char **argv) {
     std::string table = CLASSICRYPT_DEFAULT_TABLE;
     std::string record;
     std::string chosenCases;
+    std::string compared;
+    std::string comparedProgram;
+    std::string comparedPart;
     std::string usage = std::string("usage: ") + argv[0] +
                         " [--programs=DIR] [--table=FILE] [--launcher=CMD] [--windows]"
                         " [--timeout=SECONDS] [--record=FILE [--cases=REGEX]] [gtest options]\n"
+                        "       " +
+                        argv[0] +
+                        " --compare=DIR_A,DIR_B[,...] --program=P [--part=I/N] [--table=FILE]"
+                        " [--launcher=CMD] [--windows] [--timeout=SECONDS]\n"
                         "       " +
                         argv[0] +
                         " --needs\n"
@@ -362,6 +383,12 @@ int main(int argc, char **argv) {
             }
         } else if ((value = optionValue(arg, "--record")) != nullptr) {
             record = value;
+        } else if ((value = optionValue(arg, "--compare")) != nullptr) {
+            compared = value;
+        } else if ((value = optionValue(arg, "--program")) != nullptr) {
+            comparedProgram = value;
+        } else if ((value = optionValue(arg, "--part")) != nullptr) {
+            comparedPart = value;
         } else if ((value = optionValue(arg, "--cases")) != nullptr) {
             chosenCases = value;
         } else if (arg == "--windows") {
@@ -398,6 +425,37 @@ int main(int argc, char **argv) {
                                   });
         }
         classicrypt_test::theTable = {table, cases, names};
+        // The comparison takes the hostile inputs, which grow from the table.
+        if (!compared.empty() || !comparedProgram.empty()) {
+            const std::vector<std::string> dirs = classicrypt_test::split(compared, ',');
+            std::size_t part = 0;
+            std::size_t parts = 1;
+            if (!comparedPart.empty()) {
+                const std::vector<std::string> numbers = classicrypt_test::split(comparedPart, '/');
+                const auto number = [](const std::string &text, std::size_t &value) {
+                    if (text.empty() || text.size() > 6 ||
+                        text.find_first_not_of("0123456789") != std::string::npos) {
+                        return false;
+                    }
+                    value = static_cast<std::size_t>(std::stoul(text));
+                    return true;
+                };
+                if (numbers.size() != 2 || !number(numbers[0], part) ||
+                    !number(numbers[1], parts)) {
+                    parts = 0;
+                }
+            }
+            if (dirs.size() < 2 || parts == 0 || part >= parts ||
+                std::find(classicrypt_test::programs().begin(), classicrypt_test::programs().end(),
+                          comparedProgram) == classicrypt_test::programs().end()) {
+                return bad("--compare needs two folders or more, DIR_A,DIR_B,..., --program one "
+                           "of the build's programs (" +
+                           std::string(CLASSICRYPT_PROGRAMS) +
+                           "), and --part, if given, I/N with I below N");
+            }
+            return classicrypt_test::compare(dirs[0], {dirs.begin() + 1, dirs.end()},
+                                             comparedProgram, table, part, parts, std::cout);
+        }
     } catch (const std::exception &error) {
         std::cerr << error.what() << "\n";
         return 2;

@@ -212,4 +212,10 @@ INSTANTIATE_TEST_SUITE_P(AllPrograms, Stress, testing::ValuesIn(programs()),
                          });
 
 } // namespace
+
+std::vector<std::pair<std::string, std::string>> hostileInputsFor(const std::string &program) {
+    const Target *target = targetFor(program);
+    return target != nullptr ? hostileInputs(*target) : decltype(hostileInputs(*target)){};
+}
+
 } // namespace classicrypt_test

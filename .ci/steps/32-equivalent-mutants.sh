@@ -1,0 +1,7 @@
+# Every mutant that the mutation pass calls equivalent, run beside the program on every input and kind of streams: a run that tells them apart fails.
+# packages: cmake ninja-build g++ libgtest-dev python3
+# Only the claims: each such mutant is built as the release build builds its
+# program and compared, without the suite (python3 tests/mutate.py runs the
+# whole pass). Two jobs: CI's machine has two cores.
+ci_need release
+python3 tests/mutate.py --equivalent-only --jobs=2

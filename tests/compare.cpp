@@ -1,0 +1,536 @@
+// Runs two builds of one program side by side on the same inputs and shows the
+// first thing a run lets anyone see that differs between them (--compare):
+// what the mutation pass runs to show that a mutant it calls equivalent is
+// one. Each input is run on every kind of streams of streamKinds(), with stdin
+// ended once everything is typed and with stdin left open; a run is compared
+// whole: stdout, stderr, how it ended (exit status, signal, waiting for input
+// that never comes, timed out) and, where the runner records it, what stdin
+// still held.
+
+#include "runner.h"
+#include "table.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <type_traits>
+#include <utility>
+
+namespace classicrypt_test {
+namespace {
+
+// One input: what is typed (all at once, or as steps), and where it comes from.
+struct Trial {
+    std::string what;
+    ChildRequest request; // input, steps and later only
+};
+
+// ---------------------------------------------------------------- generated entries
+
+std::mt19937 seeded() {
+    return std::mt19937(20261225); // NOLINT(cert-msc32-c,cert-msc51-cpp): the same every run
+}
+
+std::size_t below(std::mt19937 &generator, std::size_t limit) {
+    return std::uniform_int_distribution<std::size_t>(0, limit - 1)(generator);
+}
+
+// randtest: 31 values after "y", on one line or a line each.
+std::string typedBits(const std::vector<int> &bits, bool lineEach = false) {
+    std::string text = "y\n";
+    for (std::size_t i = 0; i < bits.size(); ++i) {
+        text += std::to_string(bits[i]);
+        text += lineEach || i + 1 == bits.size() ? "\n" : " ";
+    }
+    return text;
+}
+
+// The bits of runs of these lengths, the first run of value first.
+std::vector<int> fromRuns(const std::vector<int> &lengths, int first) {
+    std::vector<int> bits;
+    for (const int length : lengths) {
+        bits.insert(bits.end(), static_cast<std::size_t>(length), first);
+        first = 1 - first;
+    }
+    return bits;
+}
+
+std::vector<Trial> randtestEntries() {
+    std::vector<Trial> entries;
+    std::mt19937 generator = seeded();
+    const auto add = [&](const std::string &what, const std::string &input) {
+        entries.push_back({what, {}});
+        entries.back().request.input = input;
+    };
+    // Every count of zeros, zeros first and shuffled.
+    for (int zeros = 0; zeros <= 31; ++zeros) {
+        std::vector<int> bits(31, 1);
+        std::fill_n(bits.begin(), zeros, 0);
+        add(std::to_string(zeros) + " zeros first", typedBits(bits));
+        std::shuffle(bits.begin(), bits.end(), generator);
+        add(std::to_string(zeros) + " zeros shuffled", typedBits(bits, zeros % 2 == 0));
+    }
+    // Random sequences.
+    for (int i = 0; i < 100; ++i) {
+        std::vector<int> bits(31);
+        for (int &bit : bits) {
+            bit = static_cast<int>(below(generator, 2));
+        }
+        add("random sequence #" + std::to_string(i), typedBits(bits, i % 3 == 0));
+    }
+    // 16 runs of random lengths, and the expected run lengths in random order,
+    // some with two runs' lengths moved by one.
+    for (int i = 0; i < 100; ++i) {
+        std::vector<int> lengths(16, 1);
+        for (int left = 31 - 16; left > 0; --left) {
+            ++lengths[below(generator, lengths.size())];
+        }
+        add("16 runs #" + std::to_string(i), typedBits(fromRuns(lengths, i % 2)));
+    }
+    for (int i = 0; i < 100; ++i) {
+        std::vector<int> lengths = {1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 4, 5};
+        std::shuffle(lengths.begin(), lengths.end(), generator);
+        if (i % 2 == 1) {
+            const std::size_t from = below(generator, lengths.size());
+            const std::size_t to = below(generator, lengths.size());
+            if (lengths[from] > 1) {
+                --lengths[from];
+                ++lengths[to];
+            }
+        }
+        add("expected run lengths #" + std::to_string(i),
+            typedBits(fromRuns(lengths, static_cast<int>(below(generator, 2))), i % 4 == 0));
+    }
+    // Tokens first, in the middle and as the last value, each followed by the
+    // values it did not replace.
+    const std::vector<int> maximal = fromRuns({4, 1, 2, 1, 1, 2, 2, 5, 3, 2, 1, 3, 1, 1, 1, 1}, 0);
+    const std::vector<std::string> tokens = {"9",
+                                             "09",
+                                             "-9",
+                                             "19",
+                                             ":",
+                                             "1:",
+                                             "0:",
+                                             "10",
+                                             "00001",
+                                             "+1",
+                                             "-0",
+                                             "-1",
+                                             "/",
+                                             "1x",
+                                             "0.5",
+                                             "2",
+                                             "29",
+                                             "20",
+                                             "99",
+                                             "3",
+                                             "+",
+                                             "-",
+                                             "+-1",
+                                             "--0",
+                                             "0/",
+                                             "/1",
+                                             "1-",
+                                             "00",
+                                             "+0",
+                                             "01",
+                                             "11",
+                                             "0x1",
+                                             "1e0",
+                                             "\xff",
+                                             "12345678901234567890",
+                                             "99999999999999999999999999999999999999999",
+                                             "0000000000000000000000000001"};
+    for (const std::string &token : tokens) {
+        for (const std::size_t at : {std::size_t{0}, std::size_t{15}, std::size_t{30}}) {
+            std::string text = "y\n";
+            for (std::size_t i = 0; i < maximal.size(); ++i) {
+                text += (i == at ? token + " " : "") + std::to_string(maximal[i]) + " ";
+            }
+            add("token " + escapeBytes(token) + " before value " + std::to_string(at), text + "\n");
+        }
+    }
+    // Mode answers, then the values.
+    for (const std::string answer :
+         {"y", "yes", "Y", "YES", " y", "\ty", "n", "no", "", "yy", "y ", "y\r", "yes\r", "x"}) {
+        add("answer " + escapeBytes(answer), answer + "\n" + typedBits(maximal).substr(2));
+    }
+    return entries;
+}
+
+std::string randomLetters(std::mt19937 &generator, std::size_t length) {
+    static const std::string letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    std::string word;
+    for (std::size_t i = 0; i < length; ++i) {
+        word += letters[below(generator, letters.size())];
+    }
+    return word;
+}
+
+std::vector<Trial> keyshiftEntries() {
+    std::vector<Trial> entries;
+    std::mt19937 generator = seeded();
+    const auto add = [&](const std::string &what, const std::string &input) {
+        entries.push_back({what, {}});
+        entries.back().request.input = input;
+    };
+    // Every byte as the plain text's last character and as the key's first.
+    for (int byte = 0; byte < 256; ++byte) {
+        const std::string c(1, static_cast<char>(byte));
+        add("byte " + std::to_string(byte) + " last in the plain text",
+            "helloworl" + c + "\nlemon\nhelloworld\nlemon\n");
+        add("byte " + std::to_string(byte) + " first in the key",
+            "helloworld\n" + c + "emon\nlemon\n");
+    }
+    // Random words of 1 to 14 letters, keys of 1 to 7.
+    for (int i = 0; i < 200; ++i) {
+        const std::string word = randomLetters(generator, 1 + below(generator, 14));
+        const std::string key = randomLetters(generator, 1 + below(generator, 7));
+        std::string both = word;
+        both += i % 2 == 0 ? "\n" : " ";
+        both += key;
+        add("random word and key #" + std::to_string(i), both + "\n");
+    }
+    // Every letter repeated, in both cases.
+    for (char letter = 'a'; letter <= 'z'; ++letter) {
+        const char upper = static_cast<char>(letter - 'a' + 'A');
+        add(std::string("letter ") + letter,
+            std::string(10, letter) + "\n" + std::string(5, upper) + "\n");
+    }
+    return entries;
+}
+
+std::vector<Trial> dotdashEntries() {
+    std::vector<Trial> entries;
+    std::mt19937 generator = seeded();
+    const auto add = [&](const std::string &what, const std::string &input) {
+        entries.push_back({what, {}});
+        entries.back().request.input = input;
+    };
+    for (int byte = 0; byte < 256; ++byte) {
+        add("byte " + std::to_string(byte), std::string(1, static_cast<char>(byte)) + "\n");
+    }
+    for (int i = 0; i < 200; ++i) {
+        std::string bytes;
+        for (std::size_t n = below(generator, 71); n > 0; --n) {
+            bytes += static_cast<char>(below(generator, 256));
+        }
+        add("random bytes #" + std::to_string(i), bytes + (i % 2 == 0 ? "\n" : ""));
+    }
+    for (std::size_t length = 0; length < 60; ++length) {
+        const std::string line = randomLetters(generator, length);
+        add("a line of " + std::to_string(length), line + "\n");
+        add("a line of " + std::to_string(length) + " without a newline", line);
+    }
+    return entries;
+}
+
+std::vector<Trial> countupEntries() {
+    std::vector<Trial> entries = {{"nothing", {}}, {"a line", {}}};
+    entries.back().request.input = "1\n";
+    return entries;
+}
+
+// The entries generated for each program; every program must have some.
+struct Generator {
+    const char *program;
+    std::vector<Trial> (*entries)();
+};
+constexpr Generator generators[] = {
+    {"randtest", randtestEntries},
+    {"keyshift", keyshiftEntries},
+    {"dotdash", dotdashEntries},
+    {"countup", countupEntries},
+};
+
+// ---------------------------------------------------------------- runs
+
+// Fields a result may have, compared where the runner records them.
+template <typename Result, typename = void> struct RecordsUnread : std::false_type {};
+template <typename Result>
+struct RecordsUnread<Result, std::void_t<decltype(std::declval<Result>().unread)>>
+    : std::true_type {};
+
+// All that a run shows, field by field, in the order they are compared.
+template <typename Result>
+std::vector<std::pair<std::string, std::string>> observed(const Result &result) {
+    std::string ending = result.overflowed       ? "flooded its output"
+                         : result.timedOut       ? "did not end in time"
+                         : result.waitedForInput ? "waits for input that never comes"
+                         : result.signal != 0 ? "killed by signal " + std::to_string(result.signal)
+                                              : "exit status " + std::to_string(result.exitStatus);
+    std::vector<std::pair<std::string, std::string>> fields = {
+        {"stdout", result.out},
+        {"stderr", result.err},
+        {"ending", ending},
+        {"line ends without a CR", std::to_string(result.bareLineFeeds)},
+    };
+    if constexpr (RecordsUnread<Result>::value) {
+        fields.emplace_back("unread", result.unreadKnown ? result.unread : "(not known)");
+    }
+    return fields;
+}
+
+ChildRequest requestIn(const std::string &dir, const std::string &program, ChildRequest request) {
+    request.argv = build().launcher;
+    request.argv.push_back(dir + "/" + program + (build().windows ? ".exe" : ""));
+    request.windowsText = build().windows;
+    request.timeoutSeconds = build().timeoutSeconds;
+    request.endWhenWaiting = true;
+    return request;
+}
+
+std::string shownInput(const ChildRequest &request) {
+    if (request.steps.empty()) {
+        return "input " + excerpt(request.input, 300);
+    }
+    std::string shown = "steps";
+    for (const Step &step : request.steps) {
+        shown += "\n    expect " + excerpt(step.expect, 100) + " send " + excerpt(step.send, 100);
+    }
+    return shown;
+}
+
+// Whether a case of that kind may type what request types (the kind's own
+// rule, as the table parser applies it).
+bool takes(const StreamKind &kind, const ChildRequest &request) {
+    return kind.refuses == nullptr || kind.refuses(request) == nullptr;
+}
+
+// The requests of trial on streams of that kind, as a table case of that kind
+// could have them, or none when no case of that kind could.
+std::vector<ChildRequest> shapedFor(const StreamKind &kind, const Trial &trial) {
+    ChildRequest request = trial.request;
+    request.streams = &kind;
+    if (!kind.typesLater) {
+        request.laterInput.clear();
+    }
+    if (!takes(kind, request) && !request.steps.empty()) {
+        // A kind that takes no steps: their answers typed at once.
+        for (const Step &step : request.steps) {
+            request.input += step.send;
+        }
+        request.steps.clear();
+    }
+    if (kind.terminal) {
+        // Typed at a terminal, Ctrl+C, Ctrl+Backslash and Ctrl+Z signal the
+        // program and Ctrl+S and Ctrl+Q stop and start its output, each at a
+        // moment the scheduler picks: those bytes are left out there.
+        const auto typable = [](std::string text) {
+            text.erase(std::remove_if(text.begin(), text.end(),
+                                      [](char c) {
+                                          return c == '\x03' || c == '\x1c' || c == '\x1a' ||
+                                                 c == '\x13' || c == '\x11';
+                                      }),
+                       text.end());
+            return text;
+        };
+        request.input = typable(request.input);
+        for (Step &step : request.steps) {
+            step.send = typable(step.send);
+        }
+    }
+    if (!takes(kind, request)) {
+        return {};
+    }
+    std::vector<ChildRequest> shaped = {request};
+    // A terminal's stdin stays open in any case.
+    request.keepStdinOpen = true;
+    if (!kind.terminal && takes(kind, request)) {
+        shaped.push_back(request);
+    }
+    return shaped;
+}
+
+// Every program of the build has entries of its own.
+TEST(Compare, EveryProgramHasGeneratedEntries) {
+    for (const std::string &program : programs()) {
+        EXPECT_TRUE(std::any_of(std::begin(generators), std::end(generators),
+                                [&](const Generator &g) { return program == g.program; }))
+            << "no entries are generated for " << program
+            << ": add its entry to generators in tests/compare.cpp";
+    }
+}
+
+// The comparison tells a program from another one put in its place, and says
+// where: the first difference, on the first kind of streams.
+TEST(Compare, TellsAnotherProgramFromTheProgram) {
+    char folder[] = "/tmp/classicrypt-compare-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    const std::string table = std::string(folder) + "/empty-table.txt";
+    std::ofstream(table).put('\n');
+    const std::string suffix = build().windows ? ".exe" : "";
+    const std::vector<std::string> &all = programs();
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        const std::string &other = all[(i + 1) % all.size()];
+        std::string link = folder;
+        link += '/';
+        link += all[i];
+        link += suffix;
+        std::string target = build().programsDir;
+        target += '/';
+        target += other;
+        target += suffix;
+        ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+        std::ostringstream shown;
+        EXPECT_EQ(compare(build().programsDir, {folder}, all[i], table, 0, 1, shown), 1);
+        EXPECT_NE(shown.str().find(std::string(folder) + ": differs from " + build().programsDir +
+                                   " on streams " + streamKinds().front().name + ", nothing typed"),
+                  std::string::npos)
+            << shown.str();
+        ::unlink(link.c_str());
+    }
+    ::unlink(table.c_str());
+    ::rmdir(folder);
+}
+
+} // namespace
+
+int compare(const std::string &dirA, const std::vector<std::string> &dirsB,
+            const std::string &program, const std::string &table, std::size_t part,
+            std::size_t parts, std::ostream &out) {
+    const auto *const generator =
+        std::find_if(std::begin(generators), std::end(generators),
+                     [&](const Generator &g) { return program == g.program; });
+    const auto hostile = hostileInputsFor(program);
+    if (generator == std::end(generators) || hostile.empty()) {
+        out << "no " << (hostile.empty() ? "hostile inputs" : "generated entries") << " for "
+            << program << ": add them in tests/"
+            << (hostile.empty() ? "stress_tests.cpp" : "compare.cpp") << "\n";
+        return 2;
+    }
+    // Nothing typed first, which every kind takes.
+    std::vector<Trial> trials = {{"nothing typed", {}}};
+    Names names = systemWordNames(build().windows);
+    std::size_t fromTable = 0;
+    for (const DialogueCase &dialogue : loadTable(table, programs(), &names)) {
+        if (dialogue.program == program) {
+            ChildRequest request;
+            request.input = dialogue.request.input;
+            request.steps = dialogue.request.steps;
+            request.laterInput = dialogue.request.laterInput;
+            trials.push_back(
+                {"table case " + dialogue.name + " (line " + std::to_string(dialogue.line) + ")",
+                 request});
+            ++fromTable;
+        }
+    }
+    for (const auto &[what, input] : hostile) {
+        trials.push_back({"hostile input: " + what, {}});
+        trials.back().request.input = input;
+    }
+    const std::vector<Trial> generated = generator->entries();
+    trials.insert(trials.end(), generated.begin(), generated.end());
+
+    // Every input on every kind, as a case of that kind could have it: each
+    // run is made when its turn comes, so that the inputs are held once.
+    std::vector<const StreamKind *> kinds;
+    std::string kindNames;
+    std::vector<std::string> notTried;
+    for (const StreamKind &kind : streamKinds()) {
+        const std::string skipped = whySkipped(kind).reason;
+        if (skipped.empty()) {
+            kinds.push_back(&kind);
+            kindNames += std::string(" ") + kind.name;
+        } else {
+            notTried.push_back(skipped);
+        }
+    }
+
+    // Each program of dirsB against the one of dirA, on this part's share of
+    // the runs, until it differs.
+    std::vector<std::string> differences(dirsB.size());
+    std::size_t runs = 0;
+    std::size_t compared = 0;
+    std::size_t made = 0;
+    for (const StreamKind *kind : kinds) {
+        for (const Trial &trial : trials) {
+            const std::vector<ChildRequest> shaped = shapedFor(*kind, trial);
+            for (const ChildRequest &request : shaped) {
+                if (made++ % parts != part) {
+                    continue;
+                }
+                ++compared;
+                const std::string &what = trial.what;
+                const ChildRequest a = requestIn(dirA, program, request);
+                std::optional<std::vector<std::pair<std::string, std::string>>> first;
+                for (std::size_t k = 0; k < dirsB.size(); ++k) {
+                    if (!differences[k].empty()) {
+                        continue;
+                    }
+                    const ChildRequest b = requestIn(dirsB[k], program, request);
+                    // A difference counts once it shows twice, each program
+                    // the same both times: a random draw whose second turns
+                    // between two runs, or a run that the scheduler decides,
+                    // is tried again.
+                    std::string difference;
+                    for (int attempt = 0; attempt < 3; ++attempt) {
+                        if (!first) {
+                            first = observed(runChild(a));
+                            ++runs;
+                        }
+                        const auto second = observed(runChild(b));
+                        ++runs;
+                        if (*first == second) {
+                            difference.clear();
+                            break;
+                        }
+                        const auto again = observed(runChild(a));
+                        const bool repeated = again == *first && observed(runChild(b)) == second;
+                        runs += 2;
+                        for (std::size_t i = 0; i < first->size(); ++i) {
+                            if ((*first)[i] != second[i]) {
+                                difference = (*first)[i].first + ": " +
+                                             describeMismatch((*first)[i].second, second[i].second);
+                                break;
+                            }
+                        }
+                        if (repeated) {
+                            break;
+                        }
+                        difference += "\n  (not the same twice: tried again)";
+                        first = again;
+                    }
+                    if (!difference.empty()) {
+                        std::string &shown = differences[k];
+                        shown = "on streams ";
+                        shown += kind->name;
+                        shown += request.keepStdinOpen ? " with stdin left open, " : ", ";
+                        shown += what + "\n  " + shownInput(request);
+                        shown += "\n  " + difference;
+                        shown += "\n  (expected: " + dirA;
+                        shown += "/" + program + ", actual: ";
+                        shown += dirsB[k];
+                        shown += "/" + program + ")";
+                    }
+                }
+            }
+        }
+    }
+    int status = notTried.empty() ? 0 : 1;
+    for (std::size_t k = 0; k < dirsB.size(); ++k) {
+        if (differences[k].empty()) {
+            out << dirsB[k] << ": the same as " << dirA << " on " << compared << " of " << made
+                << " runs of " << program << " (" << trials.size() << " inputs: " << fromTable
+                << " table cases, " << hostile.size() << " hostile inputs, " << generated.size()
+                << " generated entries; on streams" << kindNames
+                << ", with stdin ended and left open where the kind allows)\n";
+        } else {
+            out << dirsB[k] << ": differs from " << dirA << " " << differences[k] << "\n";
+            status = 1;
+        }
+    }
+    for (const std::string &why : notTried) {
+        out << program << ": not tried: " << why << "\n";
+    }
+    out << program << ": " << runs << " runs\n";
+    return status;
+}
+
+} // namespace classicrypt_test
