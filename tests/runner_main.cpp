@@ -339,6 +339,9 @@ int main(int argc, char **argv) {
                         "       " +
                         argv[0] +
                         " --needs\n"
+                        "       " +
+                        argv[0] +
+                        " --help\n"
                         "The table's streams kinds:\n";
     for (const classicrypt_test::StreamKind &kind : classicrypt_test::streamKinds()) {
         usage += std::string("  ") + kind.name + ": " + kind.doc + "\n";
