@@ -220,14 +220,12 @@ int runTest2(const int cipherBits[], int count) {
 // Ends the run's streams and returns its exit status. What stdin's buffer
 // holds past the last byte the dialogue used is given back first: on a file
 // the offset moves back to that byte, so the next reader of the file gets
-// the rest (the GNU C library would do this at exit, Microsoft's would not);
+// the rest (the GNU C library does this at exit too, Microsoft's does not);
 // a pipe or a terminal cannot seek, and there the call changes nothing.
-// stdin is then closed: its buffer is main's, and must outlive the stream.
-// Last, the dialogue is flushed, and a failed write is reported the way
+// Then the dialogue is flushed, and a failed write is reported the way
 // coreutils do.
 int finishRun(int status) {
     std::fseek(stdin, 0, SEEK_CUR);
-    std::fclose(stdin);
     errno = 0;
     if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
         std::fprintf(stderr, "randtest: write error: %s\n",
@@ -240,9 +238,9 @@ int finishRun(int status) {
 } // namespace
 
 int main() {
-    // stdin reads through main's buffer until finishRun closes it, before
-    // main returns.
-    char inputBuffer[INPUT_BUFFER_SIZE];
+    // Static, unlike main's other arrays: the C library uses stdin's buffer
+    // until it closes the stream at exit, after main has returned.
+    static char inputBuffer[INPUT_BUFFER_SIZE];
     std::setvbuf(stdin, inputBuffer, _IOFBF, INPUT_BUFFER_SIZE);
     int cipherBits[CIPHER_LENGTH] = {};
     if (!readCipher(cipherBits, CIPHER_LENGTH)) {
