@@ -493,8 +493,8 @@ std::string sanitizerOptions(const char *name, const char *ours) {
     // close_range where the system has it (Linux 5.9, glibc 2.34, FreeBSD),
     // otherwise every descriptor up to the limit. The set-up report stays
     // open until the exec closes it.
-    const auto report = static_cast<unsigned>(std::max(setupReport, 2));
 #ifdef CLASSICRYPT_HAVE_CLOSE_RANGE
+    const auto report = static_cast<unsigned>(std::max(setupReport, 2));
     const bool closed = (report == 2 || report == 3 || ::close_range(3, report - 1, 0) == 0) &&
                         ::close_range(report + 1, ~0U, 0) == 0;
 #else
