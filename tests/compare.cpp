@@ -33,6 +33,12 @@ struct Trial {
 
 // ---------------------------------------------------------------- generated entries
 
+// An entry typed at once.
+void addTyped(std::vector<Trial> &entries, const std::string &what, const std::string &input) {
+    entries.push_back({what, {}});
+    entries.back().request.input = input;
+}
+
 std::mt19937 seeded() {
     return std::mt19937(20261225); // NOLINT(cert-msc32-c,cert-msc51-cpp): the same every run
 }
@@ -65,8 +71,7 @@ std::vector<Trial> randtestEntries() {
     std::vector<Trial> entries;
     std::mt19937 generator = seeded();
     const auto add = [&](const std::string &what, const std::string &input) {
-        entries.push_back({what, {}});
-        entries.back().request.input = input;
+        addTyped(entries, what, input);
     };
     // Every count of zeros, zeros first and shuffled.
     for (int zeros = 0; zeros <= 31; ++zeros) {
@@ -177,8 +182,7 @@ std::vector<Trial> keyshiftEntries() {
     std::vector<Trial> entries;
     std::mt19937 generator = seeded();
     const auto add = [&](const std::string &what, const std::string &input) {
-        entries.push_back({what, {}});
-        entries.back().request.input = input;
+        addTyped(entries, what, input);
     };
     // Every byte as the plain text's last character and as the key's first.
     for (int byte = 0; byte < 256; ++byte) {
@@ -210,8 +214,7 @@ std::vector<Trial> dotdashEntries() {
     std::vector<Trial> entries;
     std::mt19937 generator = seeded();
     const auto add = [&](const std::string &what, const std::string &input) {
-        entries.push_back({what, {}});
-        entries.back().request.input = input;
+        addTyped(entries, what, input);
     };
     for (int byte = 0; byte < 256; ++byte) {
         add("byte " + std::to_string(byte), std::string(1, static_cast<char>(byte)) + "\n");
