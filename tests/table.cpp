@@ -30,7 +30,7 @@
 //                            the program has ended (without this key:
 //                            nothing); for the kinds that see it, a terminal
 //                            that stays and stdin-file
-//   signal NAME              the program ends by this signal (SIGPIPE), not
+//   signal NAME              the program ends by this signal (SIGPIPE, SIGXFSZ), not
 //                            with an exit status
 // The terminal kinds make stdin and stdout one pseudo-terminal; it never ends
 // stdin by itself: "\x04" (Ctrl+D) typed at the start of a line ends it.
@@ -52,7 +52,7 @@ const std::vector<SystemWords> &systemWords() {
 }
 
 const std::vector<SignalName> &signalNames() {
-    static const std::vector<SignalName> names = {{"SIGPIPE", SIGPIPE}};
+    static const std::vector<SignalName> names = {{"SIGPIPE", SIGPIPE}, {"SIGXFSZ", SIGXFSZ}};
     return names;
 }
 
