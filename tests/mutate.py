@@ -725,10 +725,7 @@ mutant(R, "constexpr std::size_t INPUT_BUFFER_SIZE = 4096;",
 mutant(R, "    std::setvbuf(stdin, inputBuffer, _IOFBF, INPUT_BUFFER_SIZE);\n", "",
        "stdin keeps the C library's buffer, 1024 bytes at a terminal", where="main")
 mutant(R, "    std::fseek(stdin, 0, SEEK_CUR);\n", "",
-       "what stdin's buffer read past the dialogue is not given back to a file", where="finishRun",
-       equivalent="natively the GNU C library moves a file's offset back to the last byte used "
-       "when the program exits, which is what the call does; Microsoft's C library does not, and "
-       "under wine the suite's file cases kill this mutant (a Windows build's run, not this pass's)")
+       "what stdin's buffer read past the dialogue is not given back to a file", where="finishRun")
 
 # ---------------------------------------------------------------- keyshift
 
@@ -1001,10 +998,7 @@ mutant(K, "constexpr std::size_t INPUT_BUFFER_SIZE = 4096;",
 mutant(K, "    std::setvbuf(stdin, inputBuffer, _IOFBF, INPUT_BUFFER_SIZE);\n", "",
        "stdin keeps the C library's buffer, 1024 bytes at a terminal", where="main")
 mutant(K, "    std::fseek(stdin, 0, SEEK_CUR);\n", "",
-       "what stdin's buffer read past the dialogue is not given back to a file", where="finishRun",
-       equivalent="natively the GNU C library moves a file's offset back to the last byte used "
-       "when the program exits, which is what the call does; Microsoft's C library does not, and "
-       "under wine the suite's file cases kill this mutant (a Windows build's run, not this pass's)")
+       "what stdin's buffer read past the dialogue is not given back to a file", where="finishRun")
 
 # ---------------------------------------------------------------- dotdash
 
@@ -1159,10 +1153,7 @@ mutant(D, "constexpr std::size_t INPUT_BUFFER_SIZE = 4096;",
 mutant(D, "    std::setvbuf(stdin, inputBuffer, _IOFBF, INPUT_BUFFER_SIZE);\n", "",
        "stdin keeps the C library's buffer, 1024 bytes at a terminal", where="main")
 mutant(D, "    std::fseek(stdin, 0, SEEK_CUR);\n", "",
-       "what stdin's buffer read past the dialogue is not given back to a file", where="finishRun",
-       equivalent="natively the GNU C library moves a file's offset back to the last byte used "
-       "when the program exits, which is what the call does; Microsoft's C library does not, and "
-       "under wine the suite's file cases kill this mutant (a Windows build's run, not this pass's)")
+       "what stdin's buffer read past the dialogue is not given back to a file", where="finishRun")
 
 # ---------------------------------------------------------------- countup
 
