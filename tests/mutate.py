@@ -692,40 +692,13 @@ mutant(R, "reason != 0 ? std::strerror(reason) : \"input failed\");",
 mutant(R, "\"randtest: read error: %s\\n\"", "\"randtest: read error: %s\"",
        "read error: the message has no line end",
        where="reportReadError")
-mutant(R, "    errno = 0;\n    if (std::fflush(stdout) != 0",
-       "    if (std::fflush(stdout) != 0", "write error: a stale errno may be given as the reason",
-       where="finishRun")
-mutant(R, "if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {",
-       "if (std::fflush(stdout) != 0) {", "write error: an earlier failed write not noticed",
-       where="finishRun | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)")
-mutant(R, "if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {",
-       "if (std::ferror(stdout) != 0) {", "write error: not flushed before the check",
-       where="finishRun | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)")
-mutant(R, "errno != 0 ? std::strerror(errno) : \"output failed\");",
-       "std::strerror(errno));", "write error: \"Success\" for a lost reason",
-       where="finishRun | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)")
-mutant(R, "\"randtest: write error: %s\\n\"", "\"randtest: write error: %s\"",
-       "write error: the message has no line end",
-       where="finishRun | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)")
 mutant(R, "        return finishRun(1);", "        return finishRun(0);",
        "a run stopped by its input exits with 0",
        where="main | if (!readCipher(cipherBits, CIPHER_LENGTH))")
-mutant(R, "        return 1;\n    }\n    return status;", "        return status;\n    }\n    return status;",
-       "a failed write keeps the exit status",
-       where="finishRun | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)")
 mutant(R, "std::fputs(\"\\n\\nThe cipher is random. No rule.\\n\\n\", stdout);",
        "std::fputs(\"\\n\\nThe cipher is random. No rule.\\n\", stdout);",
        "verdict ends with one newline",
        where="main | if (runTest2(cipherBits, CIPHER_LENGTH) == 1)")
-
-# stdin's buffer: what a terminal line leaves for the shell.
-mutant(R, "constexpr std::size_t INPUT_BUFFER_SIZE = 4096;",
-       "constexpr std::size_t INPUT_BUFFER_SIZE = 4095;",
-       "stdin's buffer a byte short of a terminal's longest line", where="INPUT_BUFFER_SIZE")
-mutant(R, "    std::setvbuf(stdin, inputBuffer, _IOFBF, INPUT_BUFFER_SIZE);\n", "",
-       "stdin keeps the C library's buffer, 1024 bytes at a terminal", where="main")
-mutant(R, "    std::fseek(stdin, 0, SEEK_CUR);\n", "",
-       "what stdin's buffer read past the dialogue is not given back to a file", where="finishRun")
 
 # ---------------------------------------------------------------- keyshift
 
@@ -975,30 +948,9 @@ mutant(K, "\"Please enter a string for ciphering as 5 bit without space : \", \"
        "\"Please enter a string for ciphering as 5 bit without space : \", \"plain text\"",
        "end of input at the key names the plain text",
        where="main | if (!askFor(")
-mutant(K, "    errno = 0;\n    if (std::fflush(stdout) != 0",
-       "    if (std::fflush(stdout) != 0", "write error: a stale errno may be given as the reason",
-       where="finishRun")
-mutant(K, "if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {",
-       "if (std::fflush(stdout) != 0) {", "write error: an earlier failed write not noticed",
-       where="finishRun | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)")
-mutant(K, "errno != 0 ? std::strerror(errno) : \"output failed\");",
-       "std::strerror(errno));", "write error: \"Success\" for a lost reason",
-       where="finishRun | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)")
-mutant(K, "\"keyshift: write error: %s\\n\"", "\"keyshift: write error: %s\"",
-       "write error: the message has no line end",
-       where="finishRun | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)")
 mutant(K, "        return finishRun(1);", "        return finishRun(0);",
        "a run stopped by its input exits with 0",
        where="main | if (!askFor(")
-
-# stdin's buffer: what a terminal line leaves for the shell.
-mutant(K, "constexpr std::size_t INPUT_BUFFER_SIZE = 4096;",
-       "constexpr std::size_t INPUT_BUFFER_SIZE = 4095;",
-       "stdin's buffer a byte short of a terminal's longest line", where="INPUT_BUFFER_SIZE")
-mutant(K, "    std::setvbuf(stdin, inputBuffer, _IOFBF, INPUT_BUFFER_SIZE);\n", "",
-       "stdin keeps the C library's buffer, 1024 bytes at a terminal", where="main")
-mutant(K, "    std::fseek(stdin, 0, SEEK_CUR);\n", "",
-       "what stdin's buffer read past the dialogue is not given back to a file", where="finishRun")
 
 # ---------------------------------------------------------------- dotdash
 
@@ -1121,9 +1073,6 @@ mutant(D, "    if (length < 0) {", "    if (length <= 0) {", "an empty line take
 mutant(D, "\"dotdash: read error: %s\\n\"", "\"dotdash: read error: %s\"",
        "read error: the message has no line end",
        where="main | if (length < 0)")
-mutant(D, "\"dotdash: write error: %s\\n\"", "\"dotdash: write error: %s\"",
-       "write error: the message has no line end",
-       where="finishRun | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)")
 mutant(D, "        const int reason = errno;", "        const int reason = 0;",
        "read error: the errno is not kept",
        where="main | if (length < 0)")
@@ -1133,27 +1082,52 @@ mutant(D, "        std::putchar('\\n');\n        std::fprintf(stderr, \"dotdash:
 mutant(D, "reason != 0 ? std::strerror(reason) : \"input failed\");",
        "\"input failed\");", "read error: the reason not given",
        where="main | if (length < 0)")
-mutant(D, "    errno = 0;\n    if (std::fflush(stdout) != 0",
-       "    if (std::fflush(stdout) != 0", "write error: a stale errno may be given as the reason",
-       where="finishRun")
-mutant(D, "if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {",
-       "if (std::fflush(stdout) != 0) {", "write error: an earlier failed write not noticed",
-       where="finishRun | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)")
-mutant(D, "errno != 0 ? std::strerror(errno) : \"output failed\");",
-       "std::strerror(errno));", "write error: \"Success\" for a lost reason",
-       where="finishRun | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)")
 mutant(D, "        return finishRun(1);", "        return finishRun(0);",
        "a failed read exits with 0",
        where="main | if (length < 0)")
 
-# stdin's buffer: what a terminal line leaves for the shell.
-mutant(D, "constexpr std::size_t INPUT_BUFFER_SIZE = 4096;",
-       "constexpr std::size_t INPUT_BUFFER_SIZE = 4095;",
-       "stdin's buffer a byte short of a terminal's longest line", where="INPUT_BUFFER_SIZE")
-mutant(D, "    std::setvbuf(stdin, inputBuffer, _IOFBF, INPUT_BUFFER_SIZE);\n", "",
-       "stdin keeps the C library's buffer, 1024 bytes at a terminal", where="main")
-mutant(D, "    std::fseek(stdin, 0, SEEK_CUR);\n", "",
-       "what stdin's buffer read past the dialogue is not given back to a file", where="finishRun")
+# ---------------------------------------------------------------- every program that reads stdin
+
+# The end of a run, as finishRun does it in each: stdin's buffer given back,
+# stdout flushed, a failed write reported.
+FAILED_WRITE = "finishRun | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)"
+for P in (R, K, D):
+    mutant(P, "    errno = 0;\n    if (std::fflush(stdout) != 0",
+           "    if (std::fflush(stdout) != 0", "write error: a stale errno may be given as the reason",
+           where="finishRun")
+    mutant(P, "if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {",
+           "if (std::fflush(stdout) != 0) {", "write error: an earlier failed write not noticed",
+           where=FAILED_WRITE)
+    mutant(P, "if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {",
+           "if (std::ferror(stdout) != 0) {", "write error: not flushed before the check",
+           where=FAILED_WRITE)
+    mutant(P, "errno != 0 ? std::strerror(errno) : \"output failed\");",
+           "std::strerror(errno));", "write error: \"Success\" for a lost reason",
+           where=FAILED_WRITE)
+    mutant(P, f"\"{P}: write error: %s\\n\"", f"\"{P}: write error: %s\"",
+           "write error: the message has no line end",
+           where=FAILED_WRITE)
+    mutant(P, "        return 1;\n    }\n    return status;",
+           "        return status;\n    }\n    return status;",
+           "a failed write keeps the exit status",
+           where=FAILED_WRITE)
+    # stdin's buffer: what a terminal line leaves for the shell, and what a
+    # file leaves for the next reader.
+    mutant(P, "constexpr std::size_t INPUT_BUFFER_SIZE = 4096;",
+           "constexpr std::size_t INPUT_BUFFER_SIZE = 4095;",
+           "stdin's buffer a byte short of a terminal's longest line", where="INPUT_BUFFER_SIZE")
+    mutant(P, "    std::setvbuf(stdin, inputBuffer, _IOFBF, INPUT_BUFFER_SIZE);\n", "",
+           "stdin keeps the C library's buffer, 1024 bytes at a terminal", where="main")
+    mutant(P, "    std::fseek(stdin, 0, SEEK_CUR);\n", "",
+           "what stdin's buffer read past the dialogue is not given back to a file",
+           where="finishRun")
+    mutant(P, "    std::fseek(stdin, 0, SEEK_CUR);\n    errno = 0;\n"
+           "    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {",
+           "    errno = 0;\n    const int flushed = std::fflush(stdout);\n"
+           "    const int reason = errno;\n    std::fseek(stdin, 0, SEEK_CUR);\n"
+           "    errno = reason;\n    if (flushed != 0 || std::ferror(stdout) != 0) {",
+           "stdin's buffer given back only once stdout is flushed",
+           where="finishRun")
 
 # ---------------------------------------------------------------- countup
 
