@@ -28,8 +28,7 @@ the real program. The claim is shown by a run: it is still run against the
 suite, and then, all of a program's such mutants at once, side by side with
 the release program on every input and kind of streams (the runner's
 --compare, split into --jobs parts); a run that tells them apart, or a kill
-by the suite, means the claim is wrong. A mutant marked `allowed` differs
-in what the program is free to do; it is not compared, and must survive.
+by the suite, means the claim is wrong.
 
     python3 tests/mutate.py [--build=build/release] [--asan-build=build/asan]
                             [--jobs=6] [--only=REGEX] [--repeat=N]
@@ -41,10 +40,9 @@ whole suite, which itself starts many programs, so more jobs than free CPUs
 only queues them. --equivalent-only takes the mutants marked equivalent
 only, builds each and compares it, without the suite (what CI runs).
 
-Exits with status 1 when a mutant not marked equivalent or allowed
-survives, when a mutant marked equivalent is killed or told apart from the
-program by a run, when a kind of streams could not be compared, when a
-mutant marked allowed is killed, when a mutant is not one (its text does
+Exits with status 1 when a mutant not marked equivalent survives, when a
+mutant marked equivalent is killed or told apart from the program by a run,
+when a kind of streams could not be compared, when a mutant is not one (its text does
 not occur exactly once, or it does not compile), when it lands elsewhere
 than its `where` says, or when the unchanged program, built the same way,
 fails the suite or, built with the release build's commands, is not byte
@@ -70,8 +68,7 @@ PROGRAMS = []
 MUTANTS = []
 
 
-def mutant(program, find, replace, what, where, equivalent=None, allowed=None, bounds=False,
-           awaiting=None):
+def mutant(program, find, replace, what, where, equivalent=None, bounds=False):
     """where: where the change must lie, as the pass finds it in the source (see
     landing()): the function, then, separated by " | ", pieces of the headers
     of blocks around the change inside it, outer ones first, e.g.
@@ -83,30 +80,22 @@ def mutant(program, find, replace, what, where, equivalent=None, allowed=None, b
     for it in tests/compare.cpp) on every kind of streams, with stdin ended
     and left open, and a run that differs in anything it shows kills the
     claim.
-    allowed: the mutant differs from the program, but in what the program is
-    free to do either way: says how it differs and why that is no fault. The
-    suite must not kill it (that would pin what is left open).
     bounds: the bug reads or writes past an array. What that does depends on
     the stack layout, so the mutant is also built as the asan build builds,
-    and killed when either build fails.
-    awaiting: a real bug that no table case can show, and the check of the
-    harness that would; until that check is there, the mutant survives (or
-    survives now and then) and fails the pass."""
+    and killed when either build fails."""
     MUTANTS.append(
         {"program": program, "find": find, "replace": replace, "what": what, "where": where,
-         "equivalent": equivalent, "allowed": allowed, "bounds": bounds, "awaiting": awaiting})
+         "equivalent": equivalent, "bounds": bounds})
 
 
 # Pieces of the claims below. Each claim says why no run can tell the mutant
 # from the program; what was tried is not written here: the pass shows every
 # claim by running the mutant and the program side by side (compare_claims),
 # on inputs the runner names in its report.
-SAME_IO = (" It reads and writes as the program does, so only its input could show it.")
-SEQS = SAME_IO
-TOKENS = ""
-KEYS = SAME_IO
-LINES = SAME_IO
-READ_ERRORS = " Would show: a failed read that leaves errno 0."
+SAME_IO = (" Its reads and writes are the program's, call for call, so no kind of streams tells "
+           "them apart; only an input could, and none does.")
+READ_ERRORS = (" Only a failed read that leaves errno 0 could show it, and a failed read sets "
+               "errno (the GNU C library's and Microsoft's, as the suite's read errors show).")
 
 # ---------------------------------------------------------------- randtest
 
@@ -307,12 +296,12 @@ mutant(R, "        if (c >= '0' && c <= '9') {", "        if (c >= '0' && c < '9
        "value: 9 is no digit",
        where="readBit | if (c >= '0' && c <= '9')",
        equivalent="a token with a 9 in it has a value of 9 or more, or is no decimal number, and is "
-       "rejected with the same warning either way." + SAME_IO + TOKENS)
+       "rejected with the same warning either way." + SAME_IO)
 mutant(R, "        if (c >= '0' && c <= '9') {", "        if (c >= '0' && c <= ':') {",
        "value: ':' counts as the digit 10",
        where="readBit | if (c >= '0' && c <= '9')",
        equivalent="a ':' makes the value 10 or more, which is rejected with the same warning as a token "
-       "that is no number." + SAME_IO + TOKENS)
+       "that is no number." + SAME_IO)
 mutant(R, "            anyDigit = true;\n", "", "value: digits not noted",
        where="readBit | if (c >= '0' && c <= '9')")
 mutant(R, "            if (value > 1) {\n                value = 2;",
@@ -320,7 +309,7 @@ mutant(R, "            if (value > 1) {\n                value = 2;",
        "value: saturates above 2 instead of above 1",
        where="readBit | if (value > 1)",
        equivalent="the value still saturates (at most 2 * 10 + 9 before the cap), and 2 is rejected like "
-       "any value above 1." + SAME_IO + TOKENS)
+       "any value above 1." + SAME_IO)
 mutant(R, "            if (value > 1) {\n                value = 2;",
        "            if (value >= 1) {\n                value = 2;",
        "value: saturates at 1, so 1 is rejected",
@@ -432,7 +421,7 @@ mutant(R, "        std::printf(\"cipher[%d] = %d\\n\", i, cipherBits[i]);\n    }
        "random: judges the printed bits in reverse order",
        where="readCipher",
        equivalent="both tests see only the numbers of zeros and ones, the number of runs and how many "
-       "runs there are of each length, and reversing a sequence changes none of them." + SEQS)
+       "runs there are of each length, and reversing a sequence changes none of them." + SAME_IO)
 mutant(R, "        std::printf(\"cipher[%d] = %d\\n\", i, cipherBits[i]);\n    }\n    return true;",
        "        std::printf(\"cipher[%d] = %d\\n\", i, cipherBits[i]);\n    }\n"
        "    cipherBits[0] = cipherBits[0] == 0 ? 1 : 0;\n    return true;",
@@ -456,7 +445,7 @@ mutant(R, "        if (cipherBits[i] == 0) {\n            ++zeros;",
        "        if (cipherBits[i] != 1) {\n            ++zeros;",
        "balance: counts what is not 1 as a zero",
        where="runTest1 | if (cipherBits[i] == 0)",
-       equivalent="only 0 and 1 are ever stored." + SEQS)
+       equivalent="only 0 and 1 are ever stored." + SAME_IO)
 mutant(R, "    for (int i = 0; i < count; ++i) {\n        if (cipherBits[i] == 0) {",
        "    for (int i = 0; i < count - 1; ++i) {\n        if (cipherBits[i] == 0) {",
        "balance: the last element not counted",
@@ -473,7 +462,7 @@ mutant(R, "std::printf(\"\\nNumber of 0s : %d\", zeros);",
        where="runTest1")
 mutant(R, "zeros - ones >= -1 &&", "zeros - ones >= -2 &&", "balance: lower bound -2",
        where="runTest1 | if (zeros - ones >= -1 && zeros - ones <= 1)",
-       equivalent="with 31 elements zeros - ones is odd, so it is never -2." + SEQS)
+       equivalent="with 31 elements zeros - ones is odd, so it is never -2." + SAME_IO)
 mutant(R, "zeros - ones >= -1 &&", "zeros - ones >= 0 &&", "balance: lower bound 0",
        where="runTest1 | if (zeros - ones >= -1 && zeros - ones <= 1)")
 mutant(R, "zeros - ones >= -1 &&", "zeros - ones > -1 &&", "balance: lower bound > -1",
@@ -482,10 +471,10 @@ mutant(R, "zeros - ones >= -1 &&", "zeros - ones >= -3 &&", "balance: lower boun
        where="runTest1 | if (zeros - ones >= -1 && zeros - ones <= 1)")
 mutant(R, "zeros - ones >= -1 &&", "zeros - ones > -3 &&", "balance: lower bound > -3",
        where="runTest1 | if (zeros - ones >= -1 && zeros - ones <= 1)",
-       equivalent="zeros - ones is odd, so > -3 is >= -1." + SEQS)
+       equivalent="zeros - ones is odd, so > -3 is >= -1." + SAME_IO)
 mutant(R, "&& zeros - ones <= 1)", "&& zeros - ones <= 2)", "balance: upper bound 2",
        where="runTest1 | if (zeros - ones >= -1 && zeros - ones <= 1)",
-       equivalent="with 31 elements zeros - ones is odd, so it is never 2." + SEQS)
+       equivalent="with 31 elements zeros - ones is odd, so it is never 2." + SAME_IO)
 mutant(R, "&& zeros - ones <= 1)", "&& zeros - ones <= 0)", "balance: upper bound 0",
        where="runTest1 | if (zeros - ones >= -1 && zeros - ones <= 1)")
 mutant(R, "&& zeros - ones <= 1)", "&& zeros - ones < 1)", "balance: upper bound < 1",
@@ -494,7 +483,7 @@ mutant(R, "&& zeros - ones <= 1)", "&& zeros - ones <= 3)", "balance: upper boun
        where="runTest1 | if (zeros - ones >= -1 && zeros - ones <= 1)")
 mutant(R, "&& zeros - ones <= 1)", "&& zeros - ones < 3)", "balance: upper bound < 3",
        where="runTest1 | if (zeros - ones >= -1 && zeros - ones <= 1)",
-       equivalent="zeros - ones is odd, so < 3 is <= 1." + SEQS)
+       equivalent="zeros - ones is odd, so < 3 is <= 1." + SAME_IO)
 mutant(R, "if (zeros - ones >= -1 && zeros - ones <= 1) {",
        "if (zeros - ones >= -1 || zeros - ones <= 1) {", "balance: either bound is enough",
        where="runTest1 | if (zeros - ones >= -1 && zeros - ones <= 1)")
@@ -520,7 +509,7 @@ mutant(R, "        std::fputs(\"\\n>Run Test 1 is successful.\", stdout);\n     
        "        std::fputs(\"\\n>Run Test 1 is successful.\", stdout);\n        return 0;",
        "balance: returns 0 on a pass",
        where="runTest1 | if (zeros - ones >= -1 && zeros - ones <= 1)",
-       equivalent="main does not use Run Test 1's result; the verdict follows Run Test 2." + SEQS)
+       equivalent="main does not use Run Test 1's result; the verdict follows Run Test 2." + SAME_IO)
 
 # runEnd and Run Test 2.
 mutant(R, "    const int other = cipherBits[start] == 0 ? 1 : 0;",
@@ -530,10 +519,10 @@ mutant(R, "    const int other = cipherBits[start] == 0 ? 1 : 0;",
        "    const int other = cipherBits[start] == 1 ? 0 : 1;",
        "runs: tests for 1 rather than 0",
        where="runEnd",
-       equivalent="only 0 and 1 are ever stored." + SEQS)
+       equivalent="only 0 and 1 are ever stored." + SAME_IO)
 mutant(R, "    int end = start + 1;", "    int end = start;", "runs: the walk starts at the run's start",
        where="runEnd",
-       equivalent="element start is never `other`, so the first test advances to start + 1." + SEQS)
+       equivalent="element start is never `other`, so the first test advances to start + 1." + SAME_IO)
 mutant(R, "    int end = start + 1;", "    int end = start + 2;", "runs: the walk skips a byte",
        where="runEnd")
 mutant(R, "    while (end < count && cipherBits[end] != other) {",
@@ -550,7 +539,7 @@ mutant(R, "    const int expectedRuns = (count + 1) / 2;", "    const int expect
 mutant(R, "    const int expectedRuns = (count + 1) / 2;",
        "    const int expectedRuns = (count + 2) / 2;", "expected runs: (N + 2) / 2",
        where="runTest2",
-       equivalent="N is always 31, and 32 / 2 and 33 / 2 are both 16 in integer division." + SEQS)
+       equivalent="N is always 31, and 32 / 2 and 33 / 2 are both 16 in integer division." + SAME_IO)
 mutant(R, "    const int expectedRuns = (count + 1) / 2;",
        "    const int expectedRuns = (count + 3) / 2;", "expected runs: (N + 3) / 2",
        where="runTest2")
@@ -598,11 +587,11 @@ mutant(R, "    for (int k = 1; k <= CIPHER_LENGTH; ++k) {", "    for (int k = 1;
        "distribution: stops before length 31",
        where="runTest2 | for (int k = 1; k <= CIPHER_LENGTH; ++k)",
        equivalent="the loop never gets past k = 5: it returns at the first mismatch, and when k = 1 to 5 "
-       "match the sum reaches 16 runs at k = 5." + SEQS)
+       "match the sum reaches 16 runs at k = 5." + SAME_IO)
 mutant(R, "    for (int k = 1; k <= CIPHER_LENGTH; ++k) {", "    for (int k = 1; k <= 5; ++k) {",
        "distribution: stops after length 5",
        where="runTest2 | for (int k = 1; k <= CIPHER_LENGTH; ++k)",
-       equivalent="the loop never gets past k = 5 (see above)." + SEQS)
+       equivalent="the loop never gets past k = 5 (see above)." + SAME_IO)
 mutant(R, "    for (int k = 1; k <= CIPHER_LENGTH; ++k) {", "    for (int k = 1; k <= 4; ++k) {",
        "distribution: stops after length 4",
        where="runTest2 | for (int k = 1; k <= CIPHER_LENGTH; ++k)")
@@ -610,7 +599,7 @@ mutant(R, "std::ceil((count + 1) / std::pow(2.0, k + 1))", "std::ceil(count / st
        "expected count: N / 2^(k+1)",
        where="runTest2 | for (int k = 1; k <= CIPHER_LENGTH; ++k)",
        equivalent="for k = 1 to 5, the only k the loop reaches, ceil(31 / 2^(k+1)) and ceil(32 / "
-       "2^(k+1)) are both 8, 4, 2, 1, 1." + SEQS)
+       "2^(k+1)) are both 8, 4, 2, 1, 1." + SAME_IO)
 mutant(R, "std::ceil((count + 1) / std::pow(2.0, k + 1))",
        "std::ceil((count + 2) / std::pow(2.0, k + 1))", "expected count: (N + 2) / 2^(k+1)",
        where="runTest2 | for (int k = 1; k <= CIPHER_LENGTH; ++k)")
@@ -627,7 +616,7 @@ mutant(R, "std::ceil((count + 1) / std::pow(2.0, k + 1))", "std::round((count + 
        "expected count: rounded to nearest",
        where="runTest2 | for (int k = 1; k <= CIPHER_LENGTH; ++k)",
        equivalent="for k = 1 to 5 the quotients are 8, 4, 2, 1 and 0.5, and round takes 0.5 away from "
-       "zero to 1, as ceil does." + SEQS)
+       "zero to 1, as ceil does." + SAME_IO)
 mutant(R, "const int pairs = expected == runLengthCount[k] ? 1 : 2;",
        "const int pairs = expected == runLengthCount[k] ? 1 : 1;",
        "distribution: a mismatch is printed once and still fails",
@@ -655,11 +644,11 @@ mutant(R, "        if (pairs == 2) {", "        if (pairs > 2) {", "distribution
 mutant(R, "        sum += expected;", "        sum += runLengthCount[k];",
        "distribution: sums the counts found",
        where="runTest2 | for (int k = 1; k <= CIPHER_LENGTH; ++k)",
-       equivalent="the sum is reached only when the count found equals the expected one." + SEQS)
+       equivalent="the sum is reached only when the count found equals the expected one." + SAME_IO)
 mutant(R, "        if (sum == numberOfRuns) {", "        if (sum >= numberOfRuns) {",
        "distribution: stops once the sum is reached or passed",
        where="runTest2 | if (sum == numberOfRuns)",
-       equivalent="the sums are 8, 12, 14, 15, 16 and the runs 16: the sum meets 16 exactly." + SEQS)
+       equivalent="the sums are 8, 12, 14, 15, 16 and the runs 16: the sum meets 16 exactly." + SAME_IO)
 mutant(R, "        if (sum == numberOfRuns) {", "        if (sum > numberOfRuns) {",
        "distribution: goes on past the sum",
        where="runTest2 | if (sum == numberOfRuns)")
@@ -722,7 +711,7 @@ mutant(K, "if (std::isdigit(static_cast<unsigned char>(string[i])) != 0) {",
        "digit test: alnum and not alpha (the same set in the C locale)",
        where="ischaracter | if (std::isdigit(static_cast<unsigned char>(string[i])) != 0)",
        equivalent="in the C locale, which the program never leaves, the alphanumerics that are not "
-       "letters are exactly the ten digits." + KEYS)
+       "letters are exactly the ten digits." + SAME_IO)
 mutant(K, "if (std::isdigit(static_cast<unsigned char>(string[i])) != 0) {",
        "if (string[i] >= '0' && string[i] < '9') {", "digit test: 9 is no digit",
        where="ischaracter | if (std::isdigit(static_cast<unsigned char>(string[i])) != 0)")
@@ -829,7 +818,7 @@ mutant(K, "        for (int j = 0; j < ALPHABET_LENGTH; ++j) {\n            if (
        "        for (int j = 1; j < ALPHABET_LENGTH; ++j) {\n            if (text[i]",
        "numbering: a not numbered",
        where="toLetterNumbers | for (int j = 0; j < ALPHABET_LENGTH; ++j)",
-       equivalent="a is numbered 0, which every element holds before numbering." + KEYS)
+       equivalent="a is numbered 0, which every element holds before numbering." + SAME_IO)
 mutant(K, "    for (int i = 0; i < SIZE; ++i) {\n        for (int j = 0;",
        "    for (int i = 0; i < SIZE - 1; ++i) {\n        for (int j = 0;",
        "numbering: the last position not numbered",
@@ -874,7 +863,7 @@ mutant(K, "    for (int period = 1; period * KEY_LENGTH <= PLAIN_LENGTH; ++perio
        "    for (int period = 1; period * KEY_LENGTH <= PLAIN_LENGTH + 1; ++period) {",
        "blocks: bound one above the plain text",
        where="main | for (int period = 1; period * KEY_LENGTH <= PLAIN_LENGTH; ++period)",
-       equivalent="period 3 gives 15, above 11 as above 10: the same two blocks." + KEYS)
+       equivalent="period 3 gives 15, above 11 as above 10: the same two blocks." + SAME_IO)
 mutant(K, "    for (int period = 1; period * KEY_LENGTH <= PLAIN_LENGTH; ++period) {",
        "    for (int period = 1; period * KEY_LENGTH <= PLAIN_LENGTH + KEY_LENGTH; ++period) {",
        "blocks: a third block, past the arrays",
@@ -884,7 +873,7 @@ mutant(K, "    for (int period = 1; period * KEY_LENGTH <= PLAIN_LENGTH; ++perio
        "blocks: period starts at 2, so the first block is 0 to 9",
        where="main | for (int period = 1; period * KEY_LENGTH <= PLAIN_LENGTH; ++period)",
        equivalent="each position's sum depends only on the position; the one block of positions 0 to 9 "
-       "sets every position the two blocks set." + KEYS)
+       "sets every position the two blocks set." + SAME_IO)
 mutant(K, "    for (int period = 1; period * KEY_LENGTH <= PLAIN_LENGTH; ++period) {",
        "    for (int period = 0; period * KEY_LENGTH <= PLAIN_LENGTH; ++period) {",
        "blocks: period starts at 0",
@@ -898,12 +887,12 @@ mutant(K, "        startPoint += KEY_LENGTH;", "        startPoint += KEY_LENGTH
        "blocks: position 4 enciphered twice",
        where="main | for (int period = 1; period * KEY_LENGTH <= PLAIN_LENGTH; ++period)",
        equivalent="each position's sum depends only on the position; doing it twice writes the same "
-       "number." + KEYS)
+       "number." + SAME_IO)
 mutant(K, "        startPoint += KEY_LENGTH;\n", "",
        "blocks: the second block starts at 0 again",
        where="main | for (int period = 1; period * KEY_LENGTH <= PLAIN_LENGTH; ++period)",
        equivalent="the second block does positions 0 to 9, writing the first block's numbers again: each "
-       "position's sum depends only on the position." + KEYS)
+       "position's sum depends only on the position." + SAME_IO)
 mutant(K, "        for (int i = startPoint; i < period * KEY_LENGTH; ++i) {",
        "        for (int i = startPoint; i < period * KEY_LENGTH - 1; ++i) {",
        "blocks: the last position of each block not enciphered",
@@ -978,7 +967,7 @@ mutant(D, "        line[length++] = static_cast<char>(c);\n        if (c == '\\n
        where="readLine | while (length < SIZE - 1)",
        equivalent="a newline within the first 49 bytes ends the line either way, stored only to be "
        "removed again; a newline after 49 bytes is read by neither, and nothing is read after "
-       "the line. Would show: a terminal giving a line a read, or stdin left open.")
+       "the line." + SAME_IO)
 mutant(D, "    line[length] = '\\0';\n    return length;",
        "    if (length == SIZE - 1 && line[length - 1] != '\\n') {\n"
        "        for (int c = std::getchar(); c != EOF && c != '\\n'; c = std::getchar()) {\n"
@@ -990,7 +979,7 @@ mutant(D, "    line[length] = '\\0';\n    return length;", "    return length;",
        "line: no terminating zero",
        where="readLine",
        equivalent="nothing reads the terminator: the line is written with fwrite by its length, and both "
-       "loops stop at the length." + LINES)
+       "loops stop at the length." + SAME_IO)
 mutant(D, "    if (length > 0 && line[length - 1] == '\\n') {",
        "    if (length > 1 && line[length - 1] == '\\n') {",
        "a line that is only a newline keeps it",
@@ -1004,7 +993,7 @@ mutant(D, "        line[--length] = '\\0';", "        line[length - 1] = '\\0';"
        where="main | if (length > 0 && line[length - 1] == '\\n')")
 mutant(D, "        line[--length] = '\\0';", "        --length;", "the newline is dropped, not cleared",
        where="main | if (length > 0 && line[length - 1] == '\\n')",
-       equivalent="nothing reads past the length (see the terminating zero)." + LINES)
+       equivalent="nothing reads past the length (see the terminating zero)." + SAME_IO)
 mutant(D, "        if (line[i] >= 'A' && line[i] <= 'Z') {", "        if (line[i] > 'A' && line[i] <= 'Z') {",
        "lowering: A is not lowered",
        where="main | if (line[i] >= 'A' && line[i] <= 'Z')")
@@ -1025,7 +1014,7 @@ mutant(D, "    for (int i = 0; i < length; ++i) {\n        if (line[i] >= 'A'",
        "    for (int i = 0; i <= length; ++i) {\n        if (line[i] >= 'A'",
        "lowering: the terminator looked at too",
        where="main | for (int i = 0; i < length; ++i)",
-       equivalent="the terminator is a NUL, which is no capital and stays as it is." + LINES)
+       equivalent="the terminator is a NUL, which is no capital and stays as it is." + SAME_IO)
 mutant(D, "    std::fwrite(line, 1, static_cast<std::size_t>(length), stdout);",
        "    std::fwrite(line, 1, static_cast<std::size_t>(length + 1), stdout);",
        "the line is shown with its terminator",
@@ -1038,7 +1027,7 @@ mutant(D, "    for (int i = 0; i < length; ++i) {\n        for (int j = 0;",
        "    for (int i = 0; i <= length; ++i) {\n        for (int j = 0;",
        "encoding: the terminator looked at too",
        where="main | for (int i = 0; i < length; ++i)",
-       equivalent="the terminator is a NUL, which matches no letter of the alphabet." + LINES)
+       equivalent="the terminator is a NUL, which matches no letter of the alphabet." + SAME_IO)
 mutant(D, "        for (int j = 0; j < ALPHABET_LENGTH; ++j) {",
        "        for (int j = 0; j <= ALPHABET_LENGTH; ++j) {",
        "encoding: the alphabet's terminating zero matches a NUL",
@@ -1561,8 +1550,7 @@ def main():
     for m in chosen:
         source = sources[m["program"]]
         found = source.count(m["find"])
-        mark = "  [equivalent]" if m["equivalent"] else "  [allowed]" if m["allowed"] else \
-            "  [awaits a check]" if m["awaiting"] else ""
+        mark = "  [equivalent]" if m["equivalent"] else ""
         if args.list:
             print(f"{m['id']}  {m['what']}{mark}")
         if found != 1 or m["find"] == m["replace"]:
@@ -1613,7 +1601,7 @@ def main():
         futures = {pool.submit(try_one, args, 100 + i, m, sources): m
                    for i, m in enumerate(chosen)}
         lines = []
-        tally = {"killed": 0, "survived": 0, "equivalent": 0, "allowed": 0, "not shown": 0,
+        tally = {"killed": 0, "survived": 0, "equivalent": 0, "not shown": 0,
                  "does not compile": 0}
         claims = []  # (mutant, its programs folder): equivalent ones the suite did not kill
         for future in concurrent.futures.as_completed(futures):
@@ -1628,21 +1616,11 @@ def main():
                 line = (f"WRONGLY EQUIVALENT  {m['id']}  {m['what']}: killed by "
                         f"{', '.join(result['detail'][:4])}")
                 status = 1
-            elif outcome == "killed" and m["allowed"]:
-                line = (f"WRONGLY ALLOWED  {m['id']}  {m['what']}: the suite pins what it says "
-                        f"is left open: killed by {', '.join(result['detail'][:4])}")
-                status = 1
             elif outcome == "killed":
                 line = f"killed     {m['id']}  {m['what']}  by {', '.join(result['detail'][:3])}"
             elif m["equivalent"]:
                 claims.append((m, result["programs"]))
                 continue
-            elif m["allowed"]:
-                outcome = "allowed"
-                line = f"allowed    {m['id']}  {m['what']}: {m['allowed']}"
-            elif m["awaiting"]:
-                line = f"SURVIVED   {m['id']}  {m['what']}: awaits a check: {m['awaiting']}"
-                status = 1
             else:
                 line = f"SURVIVED   {m['id']}  {m['what']}"
                 status = 1
@@ -1679,7 +1657,6 @@ def main():
             print(line)
     print(f"\n{len(chosen)} mutants: {tally['killed']} killed, {tally['survived']} survived, "
           f"{tally['equivalent']} equivalent (no run tells them from the program), "
-          f"{tally['allowed']} allowed (a difference that is no fault), "
           f"{tally['not shown']} claimed equivalent but not shown, "
           f"{tally['does not compile']} did not compile")
     return status

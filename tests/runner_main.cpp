@@ -214,7 +214,7 @@ const std::vector<Need> &needs() {
         {"pty", "pseudo-terminals (posix_openpt), for the terminal kinds"},
         {"proc-syscall",
          "Linux's /proc/PID/syscall, its calls numbered as the runner's (not under an emulator), "
-         "for the kinds whose terminal hangs up"},
+         "for the kinds whose terminal hangs up, and stdin-file-reader-leaves"},
         {"ptrace", "Linux's ptrace, to see whether a stream that a case closes stays closed"},
         {"dev-full", "/dev/full, for stdout-full"},
         {"directory-read-error", "a read of a directory that fails, for stdin-directory"},
