@@ -669,16 +669,18 @@ struct Run {
     // until then.
     bool stdoutFull = false;
     std::size_t filledWith = 0;
-    // The kinds that end a run at its last write: the sizes of the writes
-    // to stdout of a first run of the same input, as a packet pipe takes
-    // them (a write a packet, a page at most); the packets of stdout's pipe
-    // the runner has taken out, the first `filledWith` of them its own; and
-    // a descriptor of what stdout held when the run ended, read once the
-    // program has ended (a copy of the pipe, or the file from `outFrom` on).
+    // The kinds that end a run at its last write. Of stdout's packet pipe
+    // (a write a packet, a page at most): the sizes of the program's packets
+    // taken out, and how many packets the runner has taken out, the first
+    // `filledWith` of them its own. Of a first run of the same input: the
+    // number of its last packet (from 1; 0: it wrote nothing), and the bytes
+    // before it. And a descriptor of what stdout held when the run ended,
+    // read once the program has ended (a copy of the pipe, or the file from
+    // `outFrom` on).
     std::vector<std::size_t> packets;
     std::size_t taken = 0;
-    std::size_t lastWrite = 0;       // the number of the last write, from 1; 0: none
-    std::size_t beforeLastWrite = 0; // the bytes of the writes before it
+    std::size_t lastWrite = 0;
+    std::size_t beforeLastWrite = 0;
     int outLeft = -1;
     off_t outFrom = 0;
 
@@ -954,7 +956,7 @@ void setUpReaderLeaves(Run &run) {
         fatal("filling the pipe");
     }
     setNonBlocking(run.childOut, false); // the program's writes wait
-    run.stdoutFull = true;             // read by the kind, not by the runner's turns
+    run.stdoutFull = true;               // read by the kind, not by the runner's turns
     run.lastWrite = writes.size();
     for (std::size_t i = 0; i + 1 < writes.size(); ++i) {
         run.beforeLastWrite += writes[i];

@@ -29,9 +29,9 @@
 //   unread <value>           what stdin still holds for the next reader when
 //                            the program has ended (without this key:
 //                            nothing); for the kinds that see it, a terminal
-//                            that stays and stdin-file
-//   signal NAME              the program ends by this signal (SIGPIPE, SIGXFSZ), not
-//                            with an exit status
+//                            that stays and the stdin-file kinds
+//   signal NAME              the program ends by this signal (SIGPIPE or
+//                            SIGXFSZ), not with an exit status
 // The terminal kinds make stdin and stdout one pseudo-terminal; it never ends
 // stdin by itself: "\x04" (Ctrl+D) typed at the start of a line ends it.
 // Every key but expect and send is given at most once a case, and case and
