@@ -1208,6 +1208,9 @@ bool Run::turn() {
     if (typist.writable() >= 0) {
         fds[used++] = {typist.writable(), POLLOUT, 0};
     }
+    if (used == 0 && exited) {
+        return false; // nothing is left to wait for (a kind that reads stdout itself)
+    }
     const int ready =
         ::poll(fds, used, static_cast<int>(std::min(left, std::chrono::milliseconds(10)).count()));
     if (ready < 0 && errno != EINTR) {
