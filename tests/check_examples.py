@@ -250,11 +250,12 @@ class Check:
         if result.returncode or result.stderr:
             self.faults.append(f"{where}: groff cannot render the example: {result.stderr}")
             return
-        lines, hint = [], ""
+        lines, hint, blank = [], "", False
         for rendered in result.stdout.rstrip("\n").split("\n"):
             line = overstruck(rendered)
-            if not text_of(line).strip():
-                if lines and not lines[-1]:
+            blank, was_blank = not text_of(line).strip(), blank
+            if blank:
+                if was_blank:
                     hint = (
                         "\n(man shows two or more blank lines in a row as one: where the program writes "
                         "several, write the note (N blank lines) in italics on a line of its own)"
