@@ -112,7 +112,8 @@ class Check:
             finally:
                 os.close(source)
         out, err = [
-            (text or b"").decode("latin-1").replace("\r\n", "\n") for text in (result.stdout, result.stderr)
+            (text or b"").decode(errors="surrogateescape").replace("\r\n", "\n")
+            for text in (result.stdout, result.stderr)
         ]
         self.written[program] += [out, err]
         return out, err, result.returncode
@@ -146,13 +147,13 @@ class Check:
             else:
                 expected += text_of(line) + "\n"
         line_end = "\r\n" if self.options.windows else "\n"
-        stdin = "".join(text + line_end for text in typed).encode("latin-1")
+        stdin = "".join(text + line_end for text in typed).encode()
         out, err, status = self.run(program, stdin)
         actual = re.sub(r" +\n", "\n", out + err)
         expected = re.sub(r" +\n", "\n", expected)
         want_status = 1 if err else 0
         if not pattern_regex(expected).fullmatch(actual):
-            shown_input = stdin.decode("latin-1").replace("\r", "\\r").replace("\n", "\\n")
+            shown_input = stdin.decode().replace("\r", "\\r").replace("\n", "\\n")
             self.faults.append(
                 f'{where}: {program} does not do what its example shows.\n--- the example (typed: "{shown_input}"):\n'
                 f"{expected}\n--- what {program} wrote (stdout, then stderr):\n{actual}---{hint}"
