@@ -1,5 +1,11 @@
 # The README's test command: the release build and its whole suite.
 # packages: cmake ninja-build g++ libgtest-dev groff-base python3
+# Its packages are README's install line: what a user installs is what CI
+# builds and tests with.
+readme="$(sed -n 's/^ *sudo apt-get install //p' README.md)"
+ours="$(sed -n '/^[^#]/q; s/^# packages: //p' .ci/steps/20-release.sh)"
+[ "$(printf '%s\n' $readme | sort)" = "$(printf '%s\n' $ours | sort)" ] ||
+  ci_fail "README's sudo apt-get install line ($readme) is not this step's # packages: ($ours)"
 cmake --workflow --preset release
 # CI expects this machine to give everything that some test needs: a need
 # added to the runner is added to .ci/run too.
