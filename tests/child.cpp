@@ -503,6 +503,16 @@ std::string sanitizerOptions(const char *name, const char *ours) {
     if (request.streams->inChild != nullptr) {
         request.streams->inChild();
     }
+    // A library that the dynamic loader brings in before main may open a file
+    // at start-up (libfaketime, which faketime and reprotest preload, does),
+    // and so take the lowest free descriptor: the one a kind leaves closed.
+    // That kind's program starts without such libraries, so that it meets
+    // the stream closed; the other kinds keep them.
+    if (request.streams->leavesClosed >= 0) {
+        for (const char *preload : {"LD_PRELOAD", "LD_AUDIT", "DYLD_INSERT_LIBRARIES"}) {
+            ::unsetenv(preload);
+        }
+    }
     // The program gets its three streams and nothing else of the runner's:
     // close_range where the system has it (Linux 5.9, glibc 2.34, FreeBSD),
     // otherwise every descriptor up to the limit. The set-up report stays

@@ -13,7 +13,6 @@
 // as well.
 
 #include "runner.h"
-#include "setup_check.h"
 #include "table.h"
 
 #include <algorithm>
@@ -22,7 +21,6 @@
 #include <fstream>
 #include <functional>
 #include <map>
-#include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -567,14 +565,8 @@ int record(const std::string &path, const std::string &table, const std::string 
         }
         ++selected;
         out << path << ":" << dialogue.line << ": case " << dialogue.name << ": ";
-        std::string skipped = whySkipped(*dialogue.request.streams).reason;
+        const std::string skipped = whySkipped(*dialogue.request.streams).reason;
         const ChildRequest request = requestForCase(dialogue);
-        if (skipped.empty()) {
-            const std::optional<std::string> undone = streamsUndone(request);
-            if (undone && !undone->empty()) {
-                skipped = "the streams are not what the case sets up: " + *undone;
-            }
-        }
         if (!skipped.empty()) {
             out << "not recorded: skipped: " << skipped << "\n";
             ++left;

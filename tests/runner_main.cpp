@@ -16,7 +16,6 @@
 // kind of streams and shows the first difference (see compare() in runner.h).
 
 #include "runner.h"
-#include "setup_check.h"
 #include "table.h"
 
 #include <gtest/gtest.h>
@@ -58,12 +57,6 @@ class DialogueTest : public testing::Test {
         SKIP_IF_AT(whySkipped(*dialogue_.request.streams), file, line);
         const Expected &expected = dialogue_.expected;
         const ChildRequest request = requestForCase(dialogue_);
-        const std::optional<std::string> undone = streamsUndone(request);
-        if (undone && !undone->empty()) {
-            SKIP_IF_AT(
-                (Skip{"closed-streams", "the streams are not what the case sets up: " + *undone}),
-                file, line);
-        }
         ChildResult result;
         try {
             result = runChild(request);
@@ -215,12 +208,8 @@ const std::vector<Need> &needs() {
         {"proc-syscall",
          "Linux's /proc/PID/syscall, its calls numbered as the runner's (not under an emulator), "
          "for the kinds whose terminal hangs up"},
-        {"ptrace", "Linux's ptrace, to see whether a stream that a case closes stays closed"},
         {"dev-full", "/dev/full, for stdout-full"},
         {"directory-read-error", "a read of a directory that fails, for stdin-directory"},
-        {"closed-streams",
-         "a stream that a case closes is still closed when the program starts (no preloaded "
-         "library opens a file in its place)"},
         {"fast-runs",
          "some runs of randtest, launcher included, that fall within one second of the clock, "
          "for the test that the draw is seeded with its own second"},
