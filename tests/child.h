@@ -21,7 +21,7 @@ struct ChildRequest;
 struct Run;
 
 // What a kind of streams needs that not every system gives, by the name
-// that CLASSICRYPT_EXPECT knows it by (classicrypt_tests --help lists them),
+// that CLASSICRYPT_ALLOWED_SKIPS knows it by (classicrypt_tests --help lists them),
 // and why this system lacks it: reason is empty where it has it.
 struct Lack {
     const char *need;

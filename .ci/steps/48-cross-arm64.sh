@@ -26,7 +26,7 @@ if [ ! -e /lib/ld-linux-aarch64.so.1 ]; then
 fi
 # qemu-user shows the machine's own call numbers in /proc/PID/syscall, so the
 # terminal hang-up cases are skipped, and say why.
-ci_expect_without proc-syscall
+ci_allow_skips proc-syscall
 build=build/arm64-qemu
 configure "$build" "-DCMAKE_CROSSCOMPILING_EMULATOR=$emulator"
 aarch64-linux-gnu-objdump -f "$build/bin/randtest" | grep -q 'file format elf64-littleaarch64' ||
