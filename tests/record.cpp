@@ -645,8 +645,8 @@ int record(const std::string &path, const std::string &table, const std::string 
         }
         return repeated == bytes ? std::optional<std::string>(unit) : std::nullopt;
     };
-    std::vector<EntryLines> inPlace;  // the entries whose items are written anew
-    std::set<int> changing;           // the first lines of the entries that change
+    std::vector<EntryLines> inPlace; // the entries whose items are written anew
+    std::set<int> changing;          // the first lines of the entries that change
     const auto writeItems = [&](const EntryLines &entry, const std::vector<PlacedItem> &items,
                                 const std::string &now, const Candidates &candidates) {
         inPlace.push_back(entry);
@@ -797,6 +797,7 @@ int record(const std::string &path, const std::string &table, const std::string 
         }
     }
     std::vector<std::pair<int, std::string>> order;
+    order.reserve(defineLines.size());
     for (const auto &[name, line] : defineLines) {
         order.emplace_back(line, name);
     }
@@ -804,10 +805,9 @@ int record(const std::string &path, const std::string &table, const std::string 
     for (const auto &[line, name] : order) {
         const std::vector<Use> &its = uses[name];
         const std::string &old = names[name];
-        const bool agree =
-            !its.empty() && std::all_of(its.begin(), its.end(), [&](const Use &use) {
-                return use.value && use.value == its.front().value;
-            });
+        const bool agree = !its.empty() && std::all_of(its.begin(), its.end(), [&](const Use &use) {
+            return use.value && use.value == its.front().value;
+        });
         const EntryLines &entry = defines[name];
         if (agree && *its.front().value != old) {
             const auto items = placeItems(lines, entry, names, path);

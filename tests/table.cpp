@@ -303,9 +303,9 @@ std::vector<DialogueCase> loadTable(const std::string &path,
     std::vector<DialogueCase> cases;
     const std::vector<TableEntry> entries = readTableEntries(file, path);
 
-    std::map<std::string, int> caseLines;    // case name: its line
-    std::map<std::string, int> definedLines; // define name: its line
-    std::map<std::string, int> given;        // key of the current case: its line
+    std::map<std::string, int> caseLines;                       // case name: its line
+    std::map<std::string, int> definedLines;                    // define name: its line
+    std::map<std::string, int> given;                           // key of the current case: its line
     std::map<std::string, std::vector<std::string>> defineUses; // define: the names it uses
     std::vector<std::string> caseUses;                          // the names the cases use
     // The bytes of a case's value; the names it uses are noted.

@@ -173,9 +173,9 @@ INSTANTIATE_TEST_SUITE_P(Faults, TableRejects, testing::ValuesIn(badTables),
                              return std::string(param.param.fault);
                          });
 
-// A well-formed table: names (one used through another), repeats (zero times too), continuation lines,
-// comments in values, escapes and every key end up where they belong, with
-// LF line ends and with the CRLF of a Windows checkout.
+// A well-formed table: names (one used through another), repeats (zero times too), continuation
+// lines, comments in values, escapes and every key end up where they belong, with LF line ends and
+// with the CRLF of a Windows checkout.
 class Table : public testing::TestWithParam<const char *> {};
 
 TEST_P(Table, ReadsEveryKey) {
@@ -295,7 +295,9 @@ class StandIns {
         std::ofstream(path, std::ios::binary) << "#!/bin/sh\n" << body;
         std::filesystem::permissions(path, std::filesystem::perms::owner_all);
     }
-    [[nodiscard]] const std::string &dir() const { return dir_; }
+    [[nodiscard]] const std::string &dir() const {
+        return dir_;
+    }
 
   private:
     std::string dir_;
@@ -351,8 +353,7 @@ TEST(Record, WritesAChangedTextAsItsDefine) {
     std::string expected = greeterTable;
     expected.replace(expected.find("Hello, "), 7, "Hi, ");
     EXPECT_EQ(recorded.text, expected);
-    EXPECT_NE(recorded.said.find(":2: define HELLO recorded"), std::string::npos)
-        << recorded.said;
+    EXPECT_NE(recorded.said.find(":2: define HELLO recorded"), std::string::npos) << recorded.said;
 }
 
 // A define that still holds for a case not recorded keeps its value; the
@@ -363,7 +364,7 @@ TEST(Record, WritesOutAUseOfADefineThatHoldsElsewhere) {
     const Recorded recorded = recordInPlace(standIns, "record_use", greeterTable, "_ann$");
     EXPECT_EQ(recorded.status, 0) << recorded.said;
     std::string expected = greeterTable;
-    expected.replace(expected.find("stdout ASK HELLO"), 16, "stdout ASK \"\\n\\nHi, \"");
+    expected.replace(expected.find("stdout ASK HELLO"), 16, R"(stdout ASK "\n\nHi, ")");
     EXPECT_EQ(recorded.text, expected);
 }
 
@@ -389,12 +390,11 @@ TEST(Record, RewritesOnlyWhatChanged) {
     const Recorded recorded = recordInPlace(standIns, "record_in_place", text);
     EXPECT_EQ(recorded.status, 0) << recorded.said;
     std::string expected = text;
-    expected.replace(expected.find("\"tow\\n\""), 7, "\"two\\n\"");
+    expected.replace(expected.find(R"("tow\n")"), 7, R"("two\n")");
     expected.erase(expected.find("status 1\n"), 9);
     expected.replace(expected.find("\"-   \" * 2"), 10, "\"*   -   \"");
     EXPECT_EQ(recorded.text, expected);
-    EXPECT_NE(recorded.said.find("case dotdash_lines: stdout, status recorded"),
-              std::string::npos)
+    EXPECT_NE(recorded.said.find("case dotdash_lines: stdout, status recorded"), std::string::npos)
         << recorded.said;
 }
 
