@@ -357,15 +357,23 @@ TEST(Record, WritesAChangedTextAsItsDefine) {
 }
 
 // A define that still holds for a case not recorded keeps its value; the
-// use that changed is written out, in its place, as a string of its bytes.
+// use that changed is written out, in its place, as a string of its bytes
+// (not as GAP and a string).
 TEST(Record, WritesOutAUseOfADefineThatHoldsElsewhere) {
     const StandIns standIns("record_use");
     standIns.write("dotdash", greeter("Hi"));
-    const Recorded recorded = recordInPlace(standIns, "record_use", greeterTable, "_ann$");
-    EXPECT_EQ(recorded.status, 0) << recorded.said;
+    const Recorded ann = recordInPlace(standIns, "record_use", greeterTable, "_ann$");
+    EXPECT_EQ(ann.status, 0) << ann.said;
     std::string expected = greeterTable;
     expected.replace(expected.find("stdout ASK HELLO"), 16, R"(stdout ASK "\n\nHi, ")");
-    EXPECT_EQ(recorded.text, expected);
+    EXPECT_EQ(ann.text, expected);
+    // Bob's case alone: ASK_HELLO, which only it uses, is written anew, and
+    // in it the use of HELLO, which Ann's case still holds to.
+    const Recorded bob = recordInPlace(standIns, "record_use", greeterTable, "_bob$");
+    EXPECT_EQ(bob.status, 0) << bob.said;
+    expected = greeterTable;
+    expected.replace(expected.find("ASK_HELLO ASK HELLO"), 19, R"(ASK_HELLO ASK "\n\nHi, ")");
+    EXPECT_EQ(bob.text, expected);
 }
 
 // In place: of a value that changed, only the items whose bytes changed are
