@@ -796,6 +796,7 @@ int record(const std::string &path, const std::string &table, const std::string 
             keepNames(entry.text.substr(key.size()), entry.lines.front());
         }
     }
+    std::vector<std::string> definesWritten;
     std::vector<std::pair<int, std::string>> order;
     order.reserve(defineLines.size());
     for (const auto &[name, line] : defineLines) {
@@ -812,7 +813,7 @@ int record(const std::string &path, const std::string &table, const std::string 
         if (agree && *its.front().value != old) {
             const auto items = placeItems(lines, entry, names, path);
             if (items && !items->empty()) {
-                out << path << ":" << line << ": define " << name << " recorded\n";
+                definesWritten.push_back(name);
                 writeItems(entry, *items, *its.front().value, systemCandidates);
                 continue;
             }
@@ -830,6 +831,7 @@ int record(const std::string &path, const std::string &table, const std::string 
         keepNames(value.substr(entry.key.size()), line);
     }
 
+    const std::vector<std::string> linesBefore = lines;
     // The items written anew, right to left on each line so that the places
     // of those before stay; an item that is gone takes a blank beside it.
     std::sort(edits.begin(), edits.end(), [](const Edit &a, const Edit &b) {
@@ -862,6 +864,16 @@ int record(const std::string &path, const std::string &table, const std::string 
         std::string &first = lines[static_cast<std::size_t>(entry.lines.front() - 1)];
         if (empty && first.find_last_not_of(' ') + 1 == entry.key.size()) {
             first = entry.key + " \"\"";
+        }
+    }
+    // A define whose value changed only through a define it uses stays as it is.
+    for (auto name = definesWritten.rbegin(); name != definesWritten.rend(); ++name) {
+        const std::vector<int> &its = defines[*name].lines;
+        if (std::any_of(its.begin(), its.end(), [&](int number) {
+                const auto at = static_cast<std::size_t>(number - 1);
+                return lines[at] != linesBefore[at];
+            })) {
+            out << path << ":" << its.front() << ": define " << *name << " recorded\n";
         }
     }
     if (!changes.empty() || !edits.empty()) {

@@ -354,6 +354,8 @@ TEST(Record, WritesAChangedTextAsItsDefine) {
     expected.replace(expected.find("Hello, "), 7, "Hi, ");
     EXPECT_EQ(recorded.text, expected);
     EXPECT_NE(recorded.said.find(":2: define HELLO recorded"), std::string::npos) << recorded.said;
+    EXPECT_EQ(recorded.said.find("define ASK_HELLO"), std::string::npos)
+        << "its line stays: " << recorded.said;
 }
 
 // A define that still holds for a case not recorded keeps its value; the
