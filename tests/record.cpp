@@ -671,6 +671,22 @@ int record(const std::string &path, const std::string &table, const std::string 
         }
     };
 
+    // The entries written whole, once the defines are known: new ones, and
+    // those whose items cannot be read line by line.
+    struct FreshValue {
+        std::string key;
+        std::string bytes;
+        bool word;
+    };
+    struct Fresh {
+        int from;
+        int to;
+        std::string program;
+        int caseLine;
+        std::vector<FreshValue> values;
+        std::vector<std::string> after; // lines kept after them (comments)
+    };
+    std::vector<Fresh> fresh;
     std::map<std::string, ChildResult> recorded;
     std::size_t selected = 0;
     std::size_t rewritten = 0;
@@ -723,7 +739,12 @@ int record(const std::string &path, const std::string &table, const std::string 
             choice.forProgram(dialogue.program, names, systemNames, defineLines, dialogue.line);
         const std::vector<EntryLines> &own = entriesOf[dialogue.name];
         std::vector<std::string> changedKeys;
-        std::vector<std::string> added;
+        Fresh added{own.back().lines.back() + 1,
+                    own.back().lines.back() + 1,
+                    dialogue.program,
+                    dialogue.line,
+                    {},
+                    {}};
         for (const RecordedKey &recordedKey : recordedKeys()) {
             const std::string now = recordedKey.value(result);
             const auto entry = std::find_if(own.begin(), own.end(), [&](const EntryLines &e) {
@@ -736,12 +757,8 @@ int record(const std::string &path, const std::string &table, const std::string 
                 continue;
             }
             changedKeys.emplace_back(recordedKey.key);
-            const std::vector<std::string> fresh =
-                recordedKey.word
-                    ? std::vector<std::string>{std::string(recordedKey.key) + " " + now}
-                    : layOut(recordedKey.key, encode(now, candidates));
             if (entry == own.end()) {
-                added.insert(added.end(), fresh.begin(), fresh.end());
+                added.values.push_back({recordedKey.key, now, recordedKey.word});
                 continue;
             }
             const int from = entry->lines.front();
@@ -758,17 +775,21 @@ int record(const std::string &path, const std::string &table, const std::string 
                     continue;
                 }
             }
-            changes.push_back({from, to, fresh});
+            fresh.push_back({from,
+                             to,
+                             dialogue.program,
+                             dialogue.line,
+                             {{recordedKey.key, now, recordedKey.word}},
+                             {}});
             // Lines between the entry's own (comments) stay where they were.
             for (std::size_t k = 1; k < entry->lines.size(); ++k) {
                 for (int between = entry->lines[k - 1] + 1; between < entry->lines[k]; ++between) {
-                    changes.back().lines.push_back(lines[static_cast<std::size_t>(between - 1)]);
+                    fresh.back().after.push_back(lines[static_cast<std::size_t>(between - 1)]);
                 }
             }
         }
-        if (!added.empty()) {
-            const int after = own.back().lines.back() + 1;
-            changes.push_back({after, after, added});
+        if (!added.values.empty()) {
+            fresh.push_back(added);
         }
         if (changedKeys.empty()) {
             out << "unchanged\n";
@@ -814,6 +835,7 @@ int record(const std::string &path, const std::string &table, const std::string 
             const auto items = placeItems(lines, entry, names, path);
             if (items && !items->empty()) {
                 definesWritten.push_back(name);
+                names[name] = *its.front().value;
                 writeItems(entry, *items, *its.front().value, systemCandidates);
                 continue;
             }
@@ -831,6 +853,20 @@ int record(const std::string &path, const std::string &table, const std::string 
         keepNames(value.substr(entry.key.size()), line);
     }
 
+    // What is written whole is written with the defines' new values.
+    for (const Fresh &entry : fresh) {
+        const Candidates candidates =
+            choice.forProgram(entry.program, names, systemNames, defineLines, entry.caseLine);
+        std::vector<std::string> written;
+        for (const FreshValue &value : entry.values) {
+            const std::vector<std::string> laid =
+                value.word ? std::vector<std::string>{value.key + " " + value.bytes}
+                           : layOut(value.key, encode(value.bytes, candidates));
+            written.insert(written.end(), laid.begin(), laid.end());
+        }
+        written.insert(written.end(), entry.after.begin(), entry.after.end());
+        changes.push_back({entry.from, entry.to, written});
+    }
     const std::vector<std::string> linesBefore = lines;
     // The items written anew, right to left on each line so that the places
     // of those before stay; an item that is gone takes a blank beside it.

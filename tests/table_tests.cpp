@@ -358,6 +358,20 @@ TEST(Record, WritesAChangedTextAsItsDefine) {
         << "its line stays: " << recorded.said;
 }
 
+// A new case recorded with the change is written with the define's new
+// value.
+TEST(Record, WritesANewCaseWithAChangedDefine) {
+    const StandIns standIns("record_new_define");
+    standIns.write("dotdash", greeter("Hi"));
+    const std::string text =
+        std::string(greeterTable) + "\ncase dotdash_cy\nprogram dotdash\ninput \"Cy\\n\"\n";
+    const Recorded recorded = recordInPlace(standIns, "record_new_define", text);
+    EXPECT_EQ(recorded.status, 0) << recorded.said;
+    std::string expected = text + "stdout ASK_HELLO \"Cy!\" GAP\n";
+    expected.replace(expected.find("Hello, "), 7, "Hi, ");
+    EXPECT_EQ(recorded.text, expected);
+}
+
 // A define that still holds for a case not recorded keeps its value; the
 // use that changed is written out, in its place, as a string of its bytes
 // (not as GAP and a string).
