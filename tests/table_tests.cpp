@@ -358,8 +358,8 @@ TEST(Record, WritesAChangedTextAsItsDefine) {
         << "its line stays: " << recorded.said;
 }
 
-// A new case recorded with the change is written with the define's new
-// value.
+// A new case recorded with the change is written with the defines' new
+// values (ASK_HELLO's changed through HELLO).
 TEST(Record, WritesANewCaseWithAChangedDefine) {
     const StandIns standIns("record_new_define");
     standIns.write("dotdash", greeter("Hi"));
