@@ -113,7 +113,9 @@ ChildRequest requestForCase(const DialogueCase &dialogue);
 // names of table. Returns the exit status for the runner: 0 when every case
 // was recorded, 1 when one could not be. Throws std::runtime_error when the
 // file is faulty or no case matches.
+// standIns, when given, is a folder of programs run in place of the build's
+// (the recorder's own tests), as they are: no launcher, the system's words.
 int record(const std::string &path, const std::string &table, const std::string &chosen,
-           std::ostream &out);
+           std::ostream &out, const std::string &standIns = "");
 
 } // namespace classicrypt_test
