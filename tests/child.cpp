@@ -64,10 +64,28 @@ std::string fromWindowsText(const std::string &text, std::size_t *bare = nullptr
 // so the runner reads nothing from it once the program runs.
 int setupReport = -1;
 
+// Writes all of bytes to fd, as a write interrupted or cut short allows;
+// false when a write fails.
+bool writeWhole(int fd, const std::string &bytes) {
+    for (std::size_t done = 0; done < bytes.size();) {
+        const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (put < 0 && errno != EINTR) {
+            return false;
+        }
+        done += put > 0 ? static_cast<std::size_t>(put) : 0;
+    }
+    return true;
+}
+
 [[noreturn]] void setupFailed(const std::string &what) {
     const std::string report = what + ": " + std::strerror(errno) + "\n";
-    const int fd = setupReport >= 0 ? setupReport : 2;
-    static_cast<void>(::write(fd, report.data(), report.size()));
+    // Where the report's pipe does not take it, stderr is the last place to
+    // say it: the runner then shows it as the stderr of a run that ended with
+    // status 127, which no program of the suite gives. Where stderr fails
+    // too, that status is all the runner learns.
+    if (setupReport < 0 || !writeWhole(setupReport, report)) {
+        writeWhole(2, report);
+    }
     ::_exit(127);
 }
 
@@ -215,12 +233,8 @@ void makeStdinFile(int ends[2]) {
 }
 
 void writeAll(int fd, const std::string &bytes) {
-    for (std::size_t done = 0; done < bytes.size();) {
-        const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (put < 0 && errno != EINTR) {
-            fatal("writing the file for stdin");
-        }
-        done += put > 0 ? static_cast<std::size_t>(put) : 0;
+    if (!writeWhole(fd, bytes)) {
+        fatal("writing the file for stdin");
     }
 }
 
@@ -490,6 +504,16 @@ std::string sanitizerOptions(const char *name, const char *ours) {
     }
     if (request.streams->inChild != nullptr) {
         request.streams->inChild();
+    }
+    // A library that the dynamic loader brings in before main may open a file
+    // at start-up (libfaketime, which faketime and reprotest preload, does),
+    // and so take the lowest free descriptor: the one a kind leaves closed.
+    // That kind's program starts without such libraries, so that it meets
+    // the stream closed; the other kinds keep them.
+    if (request.streams->leavesClosed >= 0) {
+        for (const char *preload : {"LD_PRELOAD", "LD_AUDIT", "DYLD_INSERT_LIBRARIES"}) {
+            ::unsetenv(preload);
+        }
     }
     // The program gets its three streams and nothing else of the runner's:
     // close_range where the system has it (Linux 5.9, glibc 2.34, FreeBSD),
