@@ -8,13 +8,22 @@
 #include <cstring>
 
 int main() {
+    // The first write that fails ends the count, as a failed write ends every
+    // program's dialogue, and its errno is the reason: at a terminal each
+    // line is a write; through a pipe or into a file the one write is the
+    // flush at the end.
     int i = 0;
-    while (i < 20) {
+    int written = 0;
+    while (i < 20 && written >= 0) {
         ++i;
-        std::printf("%d\n", i);
+        errno = 0;
+        written = std::printf("%d\n", i);
     }
-    errno = 0;
-    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+    if (written >= 0) {
+        errno = 0;
+        written = std::fflush(stdout);
+    }
+    if (written < 0 || std::ferror(stdout) != 0) {
         std::fprintf(stderr, "countup: write error: %s\n",
                      errno != 0 ? std::strerror(errno) : "output failed");
         return 1;
