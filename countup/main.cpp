@@ -16,14 +16,12 @@ int main() {
     int written = 0;
     while (i < 20 && written >= 0) {
         ++i;
-        errno = 0;
         written = std::printf("%d\n", i);
     }
     if (written >= 0) {
-        errno = 0;
         written = std::fflush(stdout);
     }
-    if (written < 0 || std::ferror(stdout) != 0) {
+    if (written < 0) {
         std::fprintf(stderr, "countup: write error: %s\n",
                      errno != 0 ? std::strerror(errno) : "output failed");
         return 1;

@@ -179,8 +179,8 @@ int main() {
     char cipher[KEY_LENGTH] = {};
     char cipherText[PLAIN_LENGTH] = {};
 
-    Asked asked = askFor("Please enter a plain text as 10 character without space : ",
-                         "plain text", plainText, PLAIN_LENGTH);
+    Asked asked = askFor("Please enter a plain text as 10 character without space : ", "plain text",
+                         plainText, PLAIN_LENGTH);
     if (asked == ENTERED) {
         asked = askFor("Please enter a string for ciphering as 5 bit without space : ", "key",
                        cipher, KEY_LENGTH);

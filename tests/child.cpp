@@ -742,8 +742,7 @@ bool crlfFile(const ChildRequest &request) {
 void setUpStdinFile(Run &run) {
     int ends[2];
     makeStdinFile(ends);
-    writeAll(ends[1],
-             crlfFile(run.request) ? toWindowsText(run.request.input) : run.request.input);
+    writeAll(ends[1], crlfFile(run.request) ? toWindowsText(run.request.input) : run.request.input);
     ::close(ends[1]);
     run.childIn = ends[0];
     run.kept = ends[0];

@@ -80,7 +80,7 @@ class DialogueTest : public testing::Test {
   private:
     // Runs the program as request says and checks what it did against the
     // case.
-    void check(const ChildRequest &request) {
+    void check(const ChildRequest &request) const {
         const char *file = dialogue_.file.c_str();
         const int line = dialogue_.line;
         const Expected &expected = dialogue_.expected;
