@@ -1227,45 +1227,46 @@ mutant(D, "    std::fseek(stdin, 0, SEEK_CUR);\n", "",
 
 C = "countup"
 
-mutant(C, "    while (i < 20 && written >= 0) {", "    while (i <= 20 && written >= 0) {", "counts to 21",
-       where="main | while (i < 20 && written >= 0)")
-mutant(C, "    while (i < 20 && written >= 0) {", "    while (i < 19 && written >= 0) {", "counts to 19",
-       where="main | while (i < 20 && written >= 0)")
+mutant(C, "    while (i < 20 && std::ferror(stdout) == 0) {",
+       "    while (i <= 20 && std::ferror(stdout) == 0) {", "counts to 21",
+       where="main | while (i < 20 && std::ferror(stdout) == 0)")
+mutant(C, "    while (i < 20 && std::ferror(stdout) == 0) {",
+       "    while (i < 19 && std::ferror(stdout) == 0) {", "counts to 19",
+       where="main | while (i < 20 && std::ferror(stdout) == 0)")
 mutant(C, "    int i = 0;", "    int i = 1;", "starts at 2",
        where="main")
-mutant(C, "        ++i;\n        written = std::printf(\"%d\\n\", i);",
-       "        written = std::printf(\"%d\\n\", i);\n        ++i;",
+mutant(C, "        ++i;\n        std::printf(\"%d\\n\", i);", "        std::printf(\"%d\\n\", i);\n        ++i;",
        "counts from 0",
-       where="main | while (i < 20 && written >= 0)")
+       where="main | while (i < 20 && std::ferror(stdout) == 0)")
 mutant(C, "std::printf(\"%d\\n\", i);", "std::printf(\"%d \", i);", "numbers not on lines of their own",
-       where="main | while (i < 20 && written >= 0)")
+       where="main | while (i < 20 && std::ferror(stdout) == 0)")
 # At a terminal each line is its own write, so a write can fail long before
-# the flush at the end, which then has nothing left to write and succeeds: a
-# terminal that hangs up while countup writes shows the mutants below that
-# miss the failed line.
-mutant(C, "        written = std::printf(\"%d\\n\", i);", "        std::printf(\"%d\\n\", i);",
-       "write error: a failed line not noticed",
-       where="main | while (i < 20 && written >= 0)")
-mutant(C, "    while (i < 20 && written >= 0) {", "    while (i < 20) {",
+# the flush at the end; natively the first that fails ends the count, and
+# every later one would fail the same way.
+mutant(C, "    while (i < 20 && std::ferror(stdout) == 0) {", "    while (i < 20) {",
        "write error: the count goes on after a failed line",
-       where="main | while (i < 20 && written >= 0)",
+       where="main | while (i < 20 && std::ferror(stdout) == 0)",
        equivalent="every line after a failed one fails the same way, and sets the same errno: at "
        "a terminal that has hung up each write fails (EIO); through a pipe or into a file the "
        "lines are written by the one flush at the end")
-mutant(C, "        written = std::fflush(stdout);", "        written = 0;",
+mutant(C, "        errno = 0;\n        std::fflush(stdout);\n", "        errno = 0;\n",
        "write error: not flushed before the check",
-       where="main | if (written >= 0)")
+       where="main | if (std::ferror(stdout) == 0)")
+mutant(C, "    if (std::ferror(stdout) == 0) {\n        errno = 0;", "    if (true) {\n        errno = 0;",
+       "write error: flushed after a failed line, which loses its reason",
+       where="main | if (std::ferror(stdout) == 0)")
 mutant(C, "errno != 0 ? std::strerror(errno) : \"output failed\");",
        "std::strerror(errno));", "write error: \"Success\" for a lost reason",
-       where="main | if (written < 0)",
+       where="main | if (std::ferror(stdout) != 0)",
        equivalent="a write that fails sets errno, and nothing between it and the message changes "
-       "errno: a printf or the flush that fails returns at once, so the reason is never 0")
+       "errno: the count stops at a failed line, and a failed flush is the last call, so the "
+       "reason is never 0")
 mutant(C, "\"countup: write error: %s\\n\"", "\"countup: write error: %s\"",
        "write error: the message has no line end",
-       where="main | if (written < 0)")
+       where="main | if (std::ferror(stdout) != 0)")
 mutant(C, "        return 1;\n    }\n    return 0;", "        return 0;\n    }\n    return 0;",
        "a failed write exits with 0",
-       where="main | if (written < 0)")
+       where="main | if (std::ferror(stdout) != 0)")
 
 
 # ---------------------------------------------------------------- where a mutant lands
