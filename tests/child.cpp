@@ -27,10 +27,12 @@
 namespace classicrypt_test {
 namespace {
 
+// Gives each LF a CR before it, as Enter at a Windows console types it; a
+// line that ends in CR LF already is left as it is.
 std::string toWindowsText(const std::string &text) {
     std::string converted;
     for (const char c : text) {
-        if (c == '\n') {
+        if (c == '\n' && (converted.empty() || converted.back() != '\r')) {
             converted += '\r';
         }
         converted += c;
@@ -771,12 +773,17 @@ void setUpResetConnection(Run &run) {
     stdoutPipe(run);
 }
 
+// Whether the file for stdin has CRLF line ends: as typed under windowsText,
+// unless the request asks for the other line ends.
+bool crlfFile(const ChildRequest &request) {
+    return request.windowsText != request.otherLineEnds;
+}
+
 // The input is in the file before the program starts; nothing is typed.
 void stdinFile(Run &run) {
     int ends[2];
     makeStdinFile(ends);
-    writeAll(ends[1],
-             run.request.windowsText ? toWindowsText(run.request.input) : run.request.input);
+    writeAll(ends[1], crlfFile(run.request) ? toWindowsText(run.request.input) : run.request.input);
     ::close(ends[1]);
     run.childIn = ends[0];
     run.kept = ends[0];
@@ -867,10 +874,16 @@ void readRestOfTerminal(Run &run) {
     run.result.unreadKnown = true;
 }
 
+// Of a file with CRLF line ends, the rest is given with LF ones, as typed;
+// a rest that is not the CRLF form of a text (the program took a line's CR
+// and left its LF, say) is given as it is, so that it shows.
 void readRestOfFile(Run &run) {
     run.result.unread = restOfFile(run.kept);
-    if (run.request.windowsText) {
-        run.result.unread = fromWindowsText(run.result.unread);
+    if (crlfFile(run.request)) {
+        const std::string typed = fromWindowsText(run.result.unread);
+        if (toWindowsText(typed) == run.result.unread) {
+            run.result.unread = typed;
+        }
     }
     run.result.unreadKnown = true;
 }
@@ -1357,6 +1370,7 @@ const std::vector<StreamKind> &streamKinds() {
             kind.setUp = setUpStdinFile;
             kind.afterEnd = readRestOfFile;
             kind.seesUnread = true;
+            kind.bothLineEnds = true;
         }
         {
             StreamKind &kind =

@@ -105,9 +105,13 @@ R = "randtest"
 mutant(R, "manually?('yes' or 'no')\\n> \"", "manually?('yes' or 'no')\\n>\"",
        "mode prompt loses its final blank",
        where="readCipher")
-mutant(R, "    std::fflush(stdout);\n    // One whole line", "    // One whole line",
-       "mode prompt not flushed before the answer is read",
+mutant(R, "    if (!flushed()) {\n        return WRITE_FAILED;\n    }\n    // One whole line",
+       "    // One whole line", "mode prompt not flushed before the answer is read",
        where="readCipher")
+mutant(R, "    if (!flushed()) {\n        return WRITE_FAILED;\n    }\n    // One whole line",
+       "    std::fflush(stdout);\n    // One whole line",
+       "mode prompt: a failed flush not noticed, the answer is read",
+       where="readCipher | if (!flushed())")
 mutant(R, "    const int first = std::getchar();",
        "    int first = std::getchar();\n"
        "    while (first == ' ' || first == '\\t') {\n        first = std::getchar();\n    }",
@@ -204,8 +208,8 @@ mutant(R, "for (int i = 0; i < count;) {\n            std::printf",
 mutant(R, "readBit(&cipherBits[i]);", "readBit(&cipherBits[i + 1]);",
        "typed value stored one element on, the last past the array",
        where="readCipher | if (first == 'y') | for (int i = 0; i < count;)", bounds=True)
-mutant(R, "        }\n        return true;\n    }\n\n    // Seeded",
-       "        }\n        std::getchar();\n        return true;\n    }\n\n    // Seeded",
+mutant(R, "        }\n        return FILLED;\n    }\n\n    // Seeded",
+       "        }\n        std::getchar();\n        return FILLED;\n    }\n\n    // Seeded",
        "one byte read after the 31st value",
        where="readCipher | if (first == 'y')")
 mutant(R, "std::printf(\"cipher[%d] = \", i);", "std::printf(\"cipher[%d] = \", i + 1);",
@@ -214,9 +218,15 @@ mutant(R, "std::printf(\"cipher[%d] = \", i);", "std::printf(\"cipher[%d] = \", 
 mutant(R, "std::printf(\"cipher[%d] = \", i);", "std::printf(\"cipher[%d]= \", i);",
        "value prompt loses a blank",
        where="readCipher | if (first == 'y') | for (int i = 0; i < count;)")
-mutant(R, "            std::fflush(stdout);\n            const ReadResult",
+mutant(R, "            if (!flushed()) {\n                return WRITE_FAILED;\n            }\n"
+       "            const ReadResult",
        "            const ReadResult", "value prompt not flushed before the read",
        where="readCipher | if (first == 'y') | for (int i = 0; i < count;)")
+mutant(R, "            if (!flushed()) {\n                return WRITE_FAILED;\n            }\n"
+       "            const ReadResult",
+       "            std::fflush(stdout);\n            const ReadResult",
+       "value prompt: a failed flush not noticed, the value is read",
+       where="readCipher | if (first == 'y') | for (int i = 0; i < count;) | if (!flushed())")
 mutant(R, "            if (result == READ_FAILED) {\n                reportReadError(errno);",
        "            if (result == READ_FAILED) {\n                reportReadError(0);",
        "typed value: the failed read's errno is not kept",
@@ -225,7 +235,7 @@ mutant(R, "            if (result == READ_FAILED) {", "            if (false) {"
        "typed value: a failed read is taken for a value",
        where="readCipher | if (first == 'y') | if (result == READ_FAILED)")
 mutant(R, "            if (result == READ_FAILED) {\n                reportReadError(errno);\n"
-       "                return false;\n            }\n",
+       "                return STOPPED;\n            }\n",
        "", "typed value: a failed read is taken for the end of input",
        where="readCipher | if (first == 'y') | for (int i = 0; i < count;)")
 mutant(R, "                std::putchar('\\n');\n                std::fprintf(stderr, \"randtest: end",
@@ -402,33 +412,34 @@ mutant(R, "std::printf(\"cipher[%d] = %d\\n\", i, cipherBits[i]);",
        "std::printf(\"cipher[%d] = %d\\n\", i + 1, cipherBits[i]);",
        "random: lines counted from 1",
        where="readCipher | for (int i = 0; i < count; ++i)")
-mutant(R, "        std::printf(\"cipher[%d] = %d\\n\", i, cipherBits[i]);\n    }\n    return true;",
+mutant(R, "        std::printf(\"cipher[%d] = %d\\n\", i, cipherBits[i]);\n    }\n    return FILLED;",
        "        std::printf(\"cipher[%d] = %d\\n\", i, cipherBits[i]);\n    }\n"
        "    const int first0 = cipherBits[0];\n    cipherBits[0] = cipherBits[1];\n"
-       "    cipherBits[1] = first0;\n    return true;",
+       "    cipherBits[1] = first0;\n    return FILLED;",
        "random: judges the printed bits with the first two swapped",
        where="readCipher")
-mutant(R, "        std::printf(\"cipher[%d] = %d\\n\", i, cipherBits[i]);\n    }\n    return true;",
+mutant(R, "        std::printf(\"cipher[%d] = %d\\n\", i, cipherBits[i]);\n    }\n    return FILLED;",
        "        std::printf(\"cipher[%d] = %d\\n\", i, cipherBits[i]);\n    }\n"
-       "    cipherBits[count - 1] = cipherBits[count - 2];\n    return true;",
+       "    cipherBits[count - 1] = cipherBits[count - 2];\n    return FILLED;",
        "random: judges the printed bits with the last one a copy of the one before",
        where="readCipher")
-mutant(R, "        std::printf(\"cipher[%d] = %d\\n\", i, cipherBits[i]);\n    }\n    return true;",
+mutant(R, "        std::printf(\"cipher[%d] = %d\\n\", i, cipherBits[i]);\n    }\n    return FILLED;",
        "        std::printf(\"cipher[%d] = %d\\n\", i, cipherBits[i]);\n    }\n"
        "    for (int i = 0; i < count / 2; ++i) {\n        const int kept = cipherBits[i];\n"
        "        cipherBits[i] = cipherBits[count - 1 - i];\n"
-       "        cipherBits[count - 1 - i] = kept;\n    }\n    return true;",
+       "        cipherBits[count - 1 - i] = kept;\n    }\n    return FILLED;",
        "random: judges the printed bits in reverse order",
        where="readCipher",
        equivalent="both tests see only the numbers of zeros and ones, the number of runs and how many "
        "runs there are of each length, and reversing a sequence changes none of them." + SAME_IO)
-mutant(R, "        std::printf(\"cipher[%d] = %d\\n\", i, cipherBits[i]);\n    }\n    return true;",
+mutant(R, "        std::printf(\"cipher[%d] = %d\\n\", i, cipherBits[i]);\n    }\n    return FILLED;",
        "        std::printf(\"cipher[%d] = %d\\n\", i, cipherBits[i]);\n    }\n"
-       "    cipherBits[0] = cipherBits[0] == 0 ? 1 : 0;\n    return true;",
+       "    cipherBits[0] = cipherBits[0] == 0 ? 1 : 0;\n    return FILLED;",
        "random: judges the printed bits with the first one inverted",
        where="readCipher")
 # At a terminal, or with stdin left open, this read waits for a key.
-mutant(R, "    return true;\n}\n\n// Balance test", "    std::getchar();\n    return true;\n}\n\n// Balance test",
+mutant(R, "    return FILLED;\n}\n\n// Balance test",
+       "    std::getchar();\n    return FILLED;\n}\n\n// Balance test",
        "random: one byte read after the draw, which waits for a key at a terminal",
        where="readCipher")
 mutant(R, "    for (int i = 0; i < count; ++i) {\n        cipherBits[i] = static_cast<int>",
@@ -681,9 +692,13 @@ mutant(R, "reason != 0 ? std::strerror(reason) : \"input failed\");",
 mutant(R, "\"randtest: read error: %s\\n\"", "\"randtest: read error: %s\"",
        "read error: the message has no line end",
        where="reportReadError")
-mutant(R, "        return finishRun(1);", "        return finishRun(0);",
+mutant(R, "        return finishRun(1, entry == WRITE_FAILED);",
+       "        return finishRun(0, entry == WRITE_FAILED);",
        "a run stopped by its input exits with 0",
-       where="main | if (!readCipher(cipherBits, CIPHER_LENGTH))")
+       where="main | if (entry != FILLED)")
+mutant(R, "        return finishRun(1, entry == WRITE_FAILED);", "        return finishRun(1);",
+       "a failed write of a prompt is reported twice",
+       where="main | if (entry != FILLED)")
 mutant(R, "std::fputs(\"\\n\\nThe cipher is random. No rule.\\n\\n\", stdout);",
        "std::fputs(\"\\n\\nThe cipher is random. No rule.\\n\", stdout);",
        "verdict ends with one newline",
@@ -764,9 +779,15 @@ mutant(K, "        std::ungetc(c, stdin);\n", "        std::getchar();\n",
 mutant(K, "    } else if (std::ferror(stdin) != 0) {\n        return READ_FAILED;\n    }\n    return READ_OK;",
        "    }\n    return READ_OK;", "entry: a read that fails in the middle of a token is not noticed",
        where="readEntry")
-mutant(K, "        std::fputs(prompt, stdout);\n        std::fflush(stdout);",
-       "        std::fputs(prompt, stdout);", "prompt not flushed before the read",
+mutant(K, "        std::fputs(prompt, stdout);\n        if (!flushed()) {\n"
+       "            return WRITE_FAILED;\n        }\n",
+       "        std::fputs(prompt, stdout);\n", "prompt not flushed before the read",
        where="askFor | while (done != 1)")
+mutant(K, "        std::fputs(prompt, stdout);\n        if (!flushed()) {\n"
+       "            return WRITE_FAILED;\n        }\n",
+       "        std::fputs(prompt, stdout);\n        std::fflush(stdout);\n",
+       "a prompt's failed flush not noticed: the entry is read",
+       where="askFor | while (done != 1) | if (!flushed())")
 mutant(K, "            const int reason = errno;", "            const int reason = 0;",
        "read error: the errno is not kept",
        where="askFor | if (result == READ_FAILED)")
@@ -930,16 +951,20 @@ mutant(K, "    std::fwrite(cipherText, 1, PLAIN_LENGTH, stdout);",
 mutant(K, "    std::fputs(\"\\n\\n\", stdout);\n    return finishRun(0);",
        "    std::fputs(\"\\n\", stdout);\n    return finishRun(0);", "report ends with one newline",
        where="main")
-mutant(K, "                plainText, PLAIN_LENGTH) ||", "                plainText, PLAIN_LENGTH) &&",
+mutant(K, "    if (asked == ENTERED) {", "    if (asked != ENTERED) {",
        "a key is asked for only when the plain text failed",
-       where="main | if (!askFor(")
+       where="main | if (asked == ENTERED)")
 mutant(K, "\"Please enter a string for ciphering as 5 bit without space : \", \"key\"",
        "\"Please enter a string for ciphering as 5 bit without space : \", \"plain text\"",
        "end of input at the key names the plain text",
-       where="main | if (!askFor(")
-mutant(K, "        return finishRun(1);", "        return finishRun(0);",
+       where="main | if (asked == ENTERED)")
+mutant(K, "        return finishRun(1, asked == WRITE_FAILED);",
+       "        return finishRun(0, asked == WRITE_FAILED);",
        "a run stopped by its input exits with 0",
-       where="main | if (!askFor(")
+       where="main | if (asked != ENTERED)")
+mutant(K, "        return finishRun(1, asked == WRITE_FAILED);", "        return finishRun(1);",
+       "a failed write of a prompt is reported twice",
+       where="main | if (asked != ENTERED)")
 
 # ---------------------------------------------------------------- dotdash
 
@@ -960,6 +985,16 @@ mutant(D, "            if (std::ferror(stdin) != 0) {\n                return -1
 mutant(D, "        if (c == '\\n') {\n            break;\n        }\n", "",
        "line: reading goes on past the newline",
        where="readLine | while (length < SIZE - 1)")
+mutant(D, "            if (next == '\\n') {\n                c = next;\n            } else if (next != EOF) {",
+       "            if (next != EOF) {",
+       "line: a CR before the newline kept as a character of the line",
+       where="readLine | while (length < SIZE - 1) | if (c == '\\r')")
+mutant(D, "        if (c == '\\r') {", "        if (c == '\\r' && length < SIZE - 2) {",
+       "line: a CR at the 49th byte kept, its newline left unread",
+       where="readLine | while (length < SIZE - 1) | if (c == '\\r')")
+mutant(D, "                std::ungetc(next, stdin);\n", "",
+       "line: the byte after a CR that ends no line dropped",
+       where="readLine | while (length < SIZE - 1) | if (c == '\\r') | else if (next != EOF)")
 mutant(D, "        line[length++] = static_cast<char>(c);\n        if (c == '\\n') {\n            break;",
        "        if (c == '\\n') {\n            break;\n        }\n        line[length++] = static_cast<char>(c);\n"
        "        if (false) {\n            break;",
@@ -1055,8 +1090,15 @@ mutant(D, "\"-*--\", \"--**\"}", "\"-*--\", \"--*\"}", "code of z shortened",
 mutant(D, "    std::fputs(\"\\n\\n\\n\", stdout);", "    std::fputs(\"\\n\\n\", stdout);",
        "output ends with two newlines",
        where="main")
-mutant(D, "    std::fflush(stdout);\n    int length", "    int length", "prompt not flushed before the read",
+mutant(D, "    if (!flushed()) {\n        return finishRun(1, true);\n    }\n    int length",
+       "    int length", "prompt not flushed before the read",
        where="main")
+mutant(D, "    if (!flushed()) {\n        return finishRun(1, true);\n    }\n    int length",
+       "    std::fflush(stdout);\n    int length", "prompt: a failed flush not noticed, the line is read",
+       where="main | if (!flushed())")
+mutant(D, "        return finishRun(1, true);", "        return finishRun(1);",
+       "a failed write of the prompt is reported twice",
+       where="main | if (!flushed())")
 mutant(D, "    if (length < 0) {", "    if (length <= 0) {", "an empty line taken for a failed read",
        where="main | if (length < 0)")
 mutant(D, "\"dotdash: read error: %s\\n\"", "\"dotdash: read error: %s\"",
@@ -1079,11 +1121,11 @@ mutant(D, "        return finishRun(1);", "        return finishRun(0);",
 
 # The end of a run, as finishRun does it in each: stdin's buffer given back,
 # stdout flushed, a failed write reported.
-FAILED_WRITE = "finishRun | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)"
+FAILED_WRITE = "flushed | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)"
 for P in (R, K, D):
     mutant(P, "    errno = 0;\n    if (std::fflush(stdout) != 0",
            "    if (std::fflush(stdout) != 0", "write error: a stale errno may be given as the reason",
-           where="finishRun")
+           where="flushed")
     mutant(P, "if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {",
            "if (std::fflush(stdout) != 0) {", "write error: an earlier failed write not noticed",
            where=FAILED_WRITE)
@@ -1096,10 +1138,10 @@ for P in (R, K, D):
     mutant(P, f"\"{P}: write error: %s\\n\"", f"\"{P}: write error: %s\"",
            "write error: the message has no line end",
            where=FAILED_WRITE)
-    mutant(P, "        return 1;\n    }\n    return status;",
-           "        return status;\n    }\n    return status;",
-           "a failed write keeps the exit status",
-           where=FAILED_WRITE)
+    mutant(P, "    return writeFailed || !flushed() ? 1 : status;",
+           "    return writeFailed || !flushed() ? status : status;",
+           "a failed write at the end keeps the exit status",
+           where="finishRun")
     # stdin's buffer: what a terminal line leaves for the shell, and what a
     # file leaves for the next reader.
     mutant(P, "constexpr std::size_t INPUT_BUFFER_SIZE = 4096;",
@@ -1110,11 +1152,9 @@ for P in (R, K, D):
     mutant(P, "    std::fseek(stdin, 0, SEEK_CUR);\n", "",
            "what stdin's buffer read past the dialogue is not given back to a file",
            where="finishRun")
-    mutant(P, "    std::fseek(stdin, 0, SEEK_CUR);\n    errno = 0;\n"
-           "    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {",
-           "    errno = 0;\n    const int flushed = std::fflush(stdout);\n"
-           "    const int reason = errno;\n    std::fseek(stdin, 0, SEEK_CUR);\n"
-           "    errno = reason;\n    if (flushed != 0 || std::ferror(stdout) != 0) {",
+    mutant(P, "    std::fseek(stdin, 0, SEEK_CUR);\n    return writeFailed || !flushed() ? 1 : status;",
+           "    const bool failed = writeFailed || !flushed();\n"
+           "    std::fseek(stdin, 0, SEEK_CUR);\n    return failed ? 1 : status;",
            "stdin's buffer given back only once stdout is flushed",
            where="finishRun")
 
@@ -1122,39 +1162,46 @@ for P in (R, K, D):
 
 C = "countup"
 
-mutant(C, "    while (i < 20) {", "    while (i <= 20) {", "counts to 21",
-       where="main | while (i < 20)")
-mutant(C, "    while (i < 20) {", "    while (i < 19) {", "counts to 19",
-       where="main | while (i < 20)")
+mutant(C, "    while (i < 20 && std::ferror(stdout) == 0) {",
+       "    while (i <= 20 && std::ferror(stdout) == 0) {", "counts to 21",
+       where="main | while (i < 20 && std::ferror(stdout) == 0)")
+mutant(C, "    while (i < 20 && std::ferror(stdout) == 0) {",
+       "    while (i < 19 && std::ferror(stdout) == 0) {", "counts to 19",
+       where="main | while (i < 20 && std::ferror(stdout) == 0)")
 mutant(C, "    int i = 0;", "    int i = 1;", "starts at 2",
        where="main")
 mutant(C, "        ++i;\n        std::printf(\"%d\\n\", i);", "        std::printf(\"%d\\n\", i);\n        ++i;",
        "counts from 0",
-       where="main | while (i < 20)")
+       where="main | while (i < 20 && std::ferror(stdout) == 0)")
 mutant(C, "std::printf(\"%d\\n\", i);", "std::printf(\"%d \", i);", "numbers not on lines of their own",
-       where="main | while (i < 20)")
-# At a terminal, or with stdout line-buffered, each line is its own write,
-# so a write can fail long before the flush at the end, which then has nothing
-# left to write and succeeds: a terminal that hangs up while countup writes
-# shows the first, second and fourth mutant below (stdbuf -oL countup
-# >/dev/full does too).
-mutant(C, "    errno = 0;\n", "", "write error: errno not cleared before the flush",
-       where="main")
-mutant(C, "if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {",
-       "if (std::fflush(stdout) != 0) {", "write error: an earlier failed write not noticed",
-       where="main | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)")
-mutant(C, "if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {",
-       "if (std::ferror(stdout) != 0) {", "write error: not flushed before the check",
-       where="main | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)")
+       where="main | while (i < 20 && std::ferror(stdout) == 0)")
+# At a terminal each line is its own write, so a write can fail long before
+# the flush at the end; natively the first that fails ends the count, and
+# every later one would fail the same way.
+mutant(C, "    while (i < 20 && std::ferror(stdout) == 0) {", "    while (i < 20) {",
+       "write error: the count goes on after a failed line",
+       where="main | while (i < 20 && std::ferror(stdout) == 0)",
+       equivalent="every line after a failed one fails the same way, and sets the same errno: at "
+       "a terminal that has hung up each write fails (EIO); through a pipe or into a file the "
+       "lines are written by the one flush at the end")
+mutant(C, "        errno = 0;\n        std::fflush(stdout);\n", "        errno = 0;\n",
+       "write error: not flushed before the check",
+       where="main | if (std::ferror(stdout) == 0)")
+mutant(C, "    if (std::ferror(stdout) == 0) {\n        errno = 0;", "    if (true) {\n        errno = 0;",
+       "write error: flushed after a failed line, which loses its reason",
+       where="main | if (std::ferror(stdout) == 0)")
 mutant(C, "errno != 0 ? std::strerror(errno) : \"output failed\");",
        "std::strerror(errno));", "write error: \"Success\" for a lost reason",
-       where="main | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)")
+       where="main | if (std::ferror(stdout) != 0)",
+       equivalent="a write that fails sets errno, and nothing between it and the message changes "
+       "errno: the count stops at a failed line, and a failed flush is the last call, so the "
+       "reason is never 0")
 mutant(C, "\"countup: write error: %s\\n\"", "\"countup: write error: %s\"",
        "write error: the message has no line end",
-       where="main | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)")
+       where="main | if (std::ferror(stdout) != 0)")
 mutant(C, "        return 1;\n    }\n    return 0;", "        return 0;\n    }\n    return 0;",
        "a failed write exits with 0",
-       where="main | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)")
+       where="main | if (std::ferror(stdout) != 0)")
 
 
 # ---------------------------------------------------------------- where a mutant lands

@@ -54,8 +54,28 @@ class DialogueTest : public testing::Test {
         const char *file = dialogue_.file.c_str();
         const int line = dialogue_.line;
         SKIP_IF_AT(whySkipped(*dialogue_.request.streams), file, line);
+        ChildRequest request = requestForCase(dialogue_);
+        if (!request.streams->bothLineEnds) {
+            check(request);
+            return;
+        }
+        // A file is read as it is on every platform: the case runs with LF
+        // line ends and with CRLF ones, and must hold for both.
+        for (const bool other : {false, true}) {
+            request.otherLineEnds = other;
+            SCOPED_TRACE(request.windowsText != other ? "the file with CRLF line ends"
+                                                      : "the file with LF line ends");
+            check(request);
+        }
+    }
+
+  private:
+    // Runs the program as request says and checks what it did against the
+    // case.
+    void check(const ChildRequest &request) const {
+        const char *file = dialogue_.file.c_str();
+        const int line = dialogue_.line;
         const Expected &expected = dialogue_.expected;
-        const ChildRequest request = requestForCase(dialogue_);
         ChildResult result;
         try {
             result = runChild(request);
@@ -124,7 +144,6 @@ class DialogueTest : public testing::Test {
         }
     }
 
-  private:
     DialogueCase dialogue_;
 };
 
