@@ -1088,6 +1088,13 @@ void limitFileSize() {
     }
 }
 
+// In the child: the limit as above, with SIGXFSZ ignored, as some parents
+// leave it, so that the write past the limit fails (EFBIG) instead.
+void limitFileSizeSigxfszIgnored() {
+    limitFileSize();
+    ::signal(SIGXFSZ, SIG_IGN);
+}
+
 void readStdoutFile(Run &run) {
     char buffer[65536];
     ssize_t got = 0;
@@ -1398,6 +1405,18 @@ const std::vector<StreamKind> &streamKinds() {
             kind.refuses = needsNoStepsNorOpen;
             kind.setUp = setUpSizeLimit;
             kind.inChild = limitFileSize;
+            kind.afterEnd = readStdoutFile;
+            kind.seesUnread = true;
+        }
+        {
+            StreamKind &kind =
+                add("stdin-file-size-limit-sigxfsz-ignored",
+                    "stdin-file-size-limit with SIGXFSZ ignored: the write that crosses the "
+                    "limit writes the bytes before it, and the next attempt fails (EFBIG)");
+            kind.notOnWindows = "a Windows program has no SIGXFSZ";
+            kind.refuses = needsNoStepsNorOpen;
+            kind.setUp = setUpSizeLimit;
+            kind.inChild = limitFileSizeSigxfszIgnored;
             kind.afterEnd = readStdoutFile;
             kind.seesUnread = true;
         }

@@ -46,9 +46,9 @@ namespace classicrypt_test {
 
 const std::vector<SystemWords> &systemWords() {
     static const std::vector<SystemWords> words = {
-        {"EAGAIN_TEXT", EAGAIN}, {"EBADF_TEXT", EBADF},   {"ECONNRESET_TEXT", ECONNRESET},
-        {"EIO_TEXT", EIO},       {"EISDIR_TEXT", EISDIR}, {"ENOSPC_TEXT", ENOSPC},
-        {"EPIPE_TEXT", EPIPE},
+        {"EAGAIN_TEXT", EAGAIN}, {"EBADF_TEXT", EBADF}, {"ECONNRESET_TEXT", ECONNRESET},
+        {"EFBIG_TEXT", EFBIG},   {"EIO_TEXT", EIO},     {"EISDIR_TEXT", EISDIR},
+        {"ENOSPC_TEXT", ENOSPC}, {"EPIPE_TEXT", EPIPE},
     };
     return words;
 }

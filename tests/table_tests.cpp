@@ -113,12 +113,12 @@ const BadTable badTables[] = {
      "terminal-hangs-up needs expect/send steps, the last an expect without a send", 1},
     {"unread_through_pipes", "case a\nprogram dotdash\ninput \"x\\n\"\nunread \"y\"\n",
      "case 'a': 'unread' needs streams stdin-file, stdin-file-reader-leaves, "
-     "stdin-file-size-limit or terminal",
+     "stdin-file-size-limit, stdin-file-size-limit-sigxfsz-ignored or terminal",
      1},
     {"unread_at_a_terminal_that_hangs_up",
      "case a\nprogram dotdash\nstreams terminal-hangs-up\nexpect \"E\"\nunread \"\"\n",
      "case 'a': 'unread' needs streams stdin-file, stdin-file-reader-leaves, "
-     "stdin-file-size-limit or terminal",
+     "stdin-file-size-limit, stdin-file-size-limit-sigxfsz-ignored or terminal",
      1},
     {"file_with_steps",
      "case a\nprogram dotdash\nstreams stdin-file\nexpect \"E\"\nsend \"x\\n\"\n",
