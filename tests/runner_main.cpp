@@ -231,9 +231,10 @@ const std::vector<Need> &needs() {
         {"fast-runs",
          "some runs of randtest, launcher included, that fall within one second of the clock, "
          "for the test that the draw is seeded with its own second"},
-        {"groff", "groff, for ctest's man page checks (man_page_*)"},
-        {"python3", "Python 3, for ctest's checks of the mutants and the benchmark's inputs "
-                    "(mutants, bench_inputs)"},
+        {"groff", "groff, for ctest's man page checks and their examples (man_page_*, "
+                  "examples_man_*)"},
+        {"python3", "Python 3, for ctest's checks of the manuals' examples, the mutants and the "
+                    "benchmark's inputs (examples_*, mutants, bench_inputs)"},
         {"wine", "wine, for the Windows build's suite (ctest's suite_under_wine)"},
     };
     return list;
