@@ -27,7 +27,8 @@ fi
 # qemu-user shows the machine's own call numbers in /proc/PID/syscall, so the
 # terminal hang-up cases are skipped, and say why.
 ci_allow_skips proc-syscall
-build=build/arm64-qemu
+# The same build folder, configured anew: the emulator changes how the tests
+# are run, not what is compiled.
 configure "$build" "-DCMAKE_CROSSCOMPILING_EMULATOR=$emulator"
 aarch64-linux-gnu-objdump -f "$build/bin/randtest" | grep -q 'file format elf64-littleaarch64' ||
   ci_fail "$build/bin/randtest: not an arm64 program"
