@@ -570,23 +570,31 @@ class Typist {
     [[nodiscard]] bool allRead() const {
         return unreadInPipe(fd_) == 0;
     }
-    // Everything typed has reached the child's end: through a pipe, the child
-    // has read it; through a socket, its end has taken it in (TCP may hold a
-    // small write back until the last one is acknowledged).
-    [[nodiscard]] bool allDelivered() const {
+    // Everything typed has reached the child's end, and none of it waits
+    // there for the child to read: nothing typed is on its way, so a child
+    // that waits in a read of it now waits for more. childEnd is the child's
+    // end where the runner keeps one (-1 where not). Through a pipe, both
+    // ends see the one buffer, which must be empty. Through a socket, the
+    // other end has acknowledged all of it (loopback hands it over a moment
+    // after the write) and holds none unread. At a terminal, a poll of its
+    // slave side first hands over what the master holds (the line discipline
+    // takes typed text in a moment after the write), then says whether a read
+    // would return: a line, or the end of input, waits there.
+    [[nodiscard]] bool allDelivered(int childEnd) const {
         struct stat status {};
         if (fd_ < 0 || ::fstat(fd_, &status) != 0) {
             return true;
         }
-        int queued = 0;
-        if (S_ISSOCK(status.st_mode) && ::ioctl(fd_, TIOCOUTQ, &queued) == 0) {
-            return queued == 0;
+        if (S_ISFIFO(status.st_mode)) {
+            return allRead();
         }
-        return !S_ISFIFO(status.st_mode) || allRead();
-    }
-    [[nodiscard]] bool throughPipe() const {
-        struct stat status {};
-        return fd_ >= 0 && ::fstat(fd_, &status) == 0 && S_ISFIFO(status.st_mode);
+        int queued = 0;
+        if (S_ISSOCK(status.st_mode)) {
+            return ::ioctl(fd_, TIOCOUTQ, &queued) == 0 && queued == 0 &&
+                   (childEnd < 0 || (::ioctl(childEnd, FIONREAD, &queued) == 0 && queued == 0));
+        }
+        pollfd line{childEnd, POLLIN, 0};
+        return childEnd < 0 || !::isatty(childEnd) || ::poll(&line, 1, 0) == 0;
     }
     // What is still to be typed.
     [[nodiscard]] const std::string &untyped() const {
@@ -674,7 +682,14 @@ struct Run {
     ChildResult result;
     bool exited = false; // reaped only at the end: a zombie until then
     bool hungUp = false;
-    int waitingLooks = 0; // endWhenWaiting: looks in a row that saw it wait
+    // Becomes readable when the child exits (Linux's pidfd), or -1 where the
+    // system has none: then a look at each turn sees the exit.
+    int exitWatch = -1;
+    // How long a turn waits for something to happen, in ms: what a kind waits
+    // for (the child waits in a read, has read its input) is seen by a look,
+    // not an event, so a turn that saw nothing happen looks again soon, then
+    // less and less often, at most every 10 ms.
+    int idleWait = 1;
     std::chrono::steady_clock::time_point deadline;
 
     void start();
@@ -722,10 +737,13 @@ void setUpPipes(Run &run) {
     stdoutPipe(run);
 }
 
+// The runner keeps the child's end too: to see that nothing typed still
+// waits there unread (Typist::allDelivered).
 void setUpResetConnection(Run &run) {
     int ends[2];
     connectedSockets(ends);
     run.childIn = ends[0];
+    run.kept = ends[0];
     run.typedInto = ends[1];
     stdoutPipe(run);
 }
@@ -794,7 +812,8 @@ void setUpStoppedTerminal(Run &run) {
 // terminal, and a write in that moment would still go through; stopped, it
 // waits, and the hang-up fails it (EIO) as it fails every later one.
 void hangUpOnceItWaits(Run &run, bool inRead) {
-    if (run.hungUp || run.exited || !run.typist.allTyped() || !waitsForHangUp(run.pid, inRead)) {
+    if (run.hungUp || run.exited || !run.typist.allTyped() || !run.typist.allDelivered(run.kept) ||
+        !waitsForHangUp(run.pid, inRead)) {
         return;
     }
     run.readScreen();
@@ -894,6 +913,9 @@ void Run::start() {
     }
     ::close(err[1]);
     closeFd(report[1]);
+#if defined(__linux__) && defined(SYS_pidfd_open)
+    exitWatch = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)); // close-on-exec
+#endif
     char reported[512];
     for (ssize_t got = 0; (got = ::read(report[0], reported, sizeof reported)) != 0;) {
         if (got > 0) {
@@ -966,7 +988,7 @@ bool Run::turn() {
         killAll();
         return false;
     }
-    pollfd fds[3];
+    pollfd fds[4];
     nfds_t used = 0;
     if (screen >= 0 && !stdoutFull) {
         fds[used++] = {screen, POLLIN, 0};
@@ -977,17 +999,25 @@ bool Run::turn() {
     if (typist.writable() >= 0) {
         fds[used++] = {typist.writable(), POLLOUT, 0};
     }
-    const int ready =
-        ::poll(fds, used, static_cast<int>(std::min(left, std::chrono::milliseconds(10)).count()));
+    if (exitWatch >= 0 && !exited) {
+        fds[used++] = {exitWatch, POLLIN, 0};
+    }
+    // Once it has exited, all it wrote is there to read at once: a poll that
+    // finds nothing ends the run (a launcher's helpers may keep the pipes
+    // open after it).
+    const auto wait =
+        exited ? std::chrono::milliseconds(0) : std::min(left, std::chrono::milliseconds(idleWait));
+    const int ready = ::poll(fds, used, static_cast<int>(wait.count()));
     if (ready < 0 && errno != EINTR) {
         fatal("poll");
     }
     if (ready <= 0 && exited) {
         return false; // the program has exited and nothing more is waiting
     }
+    idleWait = ready > 0 ? 1 : std::min(idleWait * 2, 10);
     for (nfds_t i = 0; i < used; ++i) {
-        if (fds[i].revents == 0) {
-            continue;
+        if (fds[i].revents == 0 || fds[i].fd == exitWatch) {
+            continue; // an exit is seen by the next turn's look
         }
         if (fds[i].fd == screen) {
             drain(screen, result.out);
@@ -1000,30 +1030,27 @@ bool Run::turn() {
     return true;
 }
 
-// endWhenWaiting: nothing is left to type now and nothing will end stdin (it
-// stays open, or a prompt that is not on stdout holds back the next step),
-// everything typed has reached the program's end, and the program waits in
-// a read of it. Through a pipe one look settles it; a terminal (and the
-// loopback behind a socket) hands typed text over a moment after it is
-// written, later on a loaded machine: ten looks, 10 ms apart, outwait that,
-// and a difference counts only once it shows twice (compare.cpp).
+// endWhenWaiting: everything typed has reached the program and none of it
+// waits there unread, the program waits in a read of stdin, and then, with
+// all it wrote before that read taken in, nothing is left to type and
+// nothing will end stdin (it stays open, or a prompt that is not on stdout
+// holds back the next step). In that order: what it wrote may hold the
+// prompt of the next step, whose answer (or, after the last, the end of
+// stdin) is still to come; and a look at where it waits says nothing while
+// typed text is still on its way to it.
 bool Run::waitsForNothing() {
-    const bool neverEnds = kind.endStdin == leaveOpen && kind.eachTurn == nullptr;
-    const bool stdinStays = request.keepStdinOpen || neverEnds || !typist.allTyped();
-    if (!stdinStays || exited || hungUp || stdoutFull || typist.writable() >= 0) {
-        waitingLooks = 0;
+    const auto stdinStays = [this] {
+        const bool neverEnds = kind.endStdin == leaveOpen && kind.eachTurn == nullptr;
+        return request.keepStdinOpen || neverEnds || !typist.allTyped();
+    };
+    if (!stdinStays() || exited || hungUp || stdoutFull || typist.writable() >= 0 ||
+        !typist.allDelivered(kept) || !waitsForHangUp(pid, true)) {
         return false;
     }
-    waitingLooks = typist.allDelivered() && waitsForHangUp(pid, true) ? waitingLooks + 1 : 0;
-    // What it wrote before it began to wait may hold the prompt of the next
-    // step: then it waits for that step, not for nothing.
-    if (waitingLooks != 0) {
-        drainReady(screen, result.out);
-        drainReady(errFd, result.err);
-        typist.sawOutput(result.out);
-        waitingLooks = typist.writable() < 0 ? waitingLooks : 0;
-    }
-    return waitingLooks == (typist.throughPipe() ? 1 : 10);
+    drainReady(screen, result.out);
+    drainReady(errFd, result.err);
+    typist.sawOutput(result.out);
+    return stdinStays() && typist.writable() < 0;
 }
 
 void Run::finish() {
@@ -1035,6 +1062,7 @@ void Run::finish() {
     closeFd(kept);
     closeFd(screen);
     closeFd(errFd);
+    closeFd(exitWatch);
     int waitStatus = 0;
     ::waitpid(pid, &waitStatus, 0);
     result.out.resize(std::min(result.out.size(), request.outputLimit));
