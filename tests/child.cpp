@@ -23,6 +23,8 @@
 #include <sys/syscall.h>
 #endif
 
+extern char **environ; // the runner's environment, which the programs start with
+
 namespace classicrypt_test {
 namespace {
 
@@ -59,14 +61,22 @@ std::string fromWindowsText(const std::string &text, std::size_t *bare = nullptr
 }
 
 // In the child, before the program starts: the write end of the pipe on which
-// it tells the runner what of its set-up failed. The pipe closes at the exec,
-// so the runner reads nothing from it once the program runs.
+// it tells the runner what of its set-up failed, errno first, then what it
+// was doing; -1 in a child that has none (startProgramInChild), which says
+// it on stderr. The pipe closes at the exec, so the runner reads nothing from
+// it once the program runs. Set by the runner around the vfork, since the
+// child shares its memory.
 int setupReport = -1;
 
-[[noreturn]] void setupFailed(const std::string &what) {
-    const std::string report = what + ": " + std::strerror(errno) + "\n";
-    const int fd = setupReport >= 0 ? setupReport : 2;
-    static_cast<void>(::write(fd, report.data(), report.size()));
+[[noreturn]] void setupFailed(const char *what) {
+    const int error = errno;
+    if (setupReport >= 0) {
+        static_cast<void>(::write(setupReport, &error, sizeof error));
+        static_cast<void>(::write(setupReport, what, std::strlen(what)));
+    } else {
+        const std::string said = std::string(what) + ": " + std::strerror(error) + "\n";
+        static_cast<void>(::write(2, said.data(), said.size()));
+    }
     ::_exit(127);
 }
 
@@ -470,9 +480,63 @@ std::string sanitizerOptions(const char *name, const char *ours) {
     return theirs != nullptr && *theirs != '\0' ? std::string(theirs) + ":" + ours : ours;
 }
 
+// What the child starts, made before the child exists: the runner starts it
+// with vfork, whose child shares the runner's memory until the exec and may
+// only make system calls (no allocation, no setenv), as the kinds' inChild
+// hooks do too.
+struct Launch {
+    std::string path;     // the first word, found on PATH as execvp would
+    std::string starting; // what a failed exec says it was doing
+    std::vector<std::string> environment;
+    std::vector<char *> argv;
+    std::vector<char *> envp;
+};
+
+// The program's words, and the runner's environment with the sanitizers'
+// settings of the run.
+void prepare(Launch &launch, const ChildRequest &request, const std::string &asanOptions,
+             const std::string &ubsanOptions) {
+    const std::string &first = request.argv.at(0);
+    launch.path = first;
+    const char *path = std::getenv("PATH");
+    std::string folders = path != nullptr ? path : "/bin:/usr/bin";
+    for (std::size_t at = 0; first.find('/') == std::string::npos && at <= folders.size();) {
+        const std::size_t end = std::min(folders.find(':', at), folders.size());
+        const std::string folder = end == at ? "." : folders.substr(at, end - at);
+        if (::access((folder + "/" + first).c_str(), X_OK) == 0) {
+            launch.path = folder + "/" + first;
+            break;
+        }
+        at = end + 1;
+    }
+    launch.starting = "starting " + first;
+    for (char **variable = environ; *variable != nullptr; ++variable) {
+        const std::string setting = *variable;
+        if (setting.rfind("ASAN_OPTIONS=", 0) != 0 && setting.rfind("UBSAN_OPTIONS=", 0) != 0) {
+            launch.environment.push_back(setting);
+        }
+    }
+    launch.environment.push_back("ASAN_OPTIONS=" + asanOptions);
+    launch.environment.push_back("UBSAN_OPTIONS=" + ubsanOptions);
+    for (const std::string &word : request.argv) {
+        launch.argv.push_back(const_cast<char *>(word.c_str()));
+    }
+    launch.argv.push_back(nullptr);
+    for (std::string &setting : launch.environment) {
+        launch.envp.push_back(setting.data());
+    }
+    launch.envp.push_back(nullptr);
+}
+
+// Makes fd from the child's fd to, open across the exec: dup2 onto the same
+// descriptor would leave it as it is, close-on-exec included.
+bool moveTo(int from, int to) {
+    return from == to ? ::fcntl(to, F_SETFD, 0) == 0 : ::dup2(from, to) == to;
+}
+
 // In the child: wires the streams and starts the program; never returns.
 [[noreturn]] void startProgram(const ChildRequest &request, int inRead, int outWrite, int errWrite,
-                               const std::string &asanOptions, const std::string &ubsanOptions) {
+                               const Launch &launch) {
     // A group of its own, for killAll; a session of its own for a terminal,
     // which only a session leader can take as its controlling terminal.
     if (request.streams->terminal) {
@@ -481,9 +545,7 @@ std::string sanitizerOptions(const char *name, const char *ours) {
         ::setpgid(0, 0);
     }
     ::signal(SIGPIPE, SIG_DFL);
-    ::setenv("ASAN_OPTIONS", asanOptions.c_str(), 1);
-    ::setenv("UBSAN_OPTIONS", ubsanOptions.c_str(), 1);
-    if (::dup2(inRead, 0) < 0 || ::dup2(outWrite, 1) < 0 || ::dup2(errWrite, 2) < 0) {
+    if (!moveTo(inRead, 0) || !moveTo(outWrite, 1) || !moveTo(errWrite, 2)) {
         setupFailed("making the pipes fds 0 to 2");
     }
     if (request.streams->inChild != nullptr) {
@@ -507,13 +569,8 @@ std::string sanitizerOptions(const char *name, const char *ours) {
             }
         }
     }
-    std::vector<char *> args;
-    for (const std::string &word : request.argv) {
-        args.push_back(const_cast<char *>(word.c_str()));
-    }
-    args.push_back(nullptr);
-    ::execvp(args[0], args.data());
-    setupFailed(std::string("starting ") + args[0]);
+    ::execve(launch.path.c_str(), launch.argv.data(), launch.envp.data());
+    setupFailed(launch.starting.c_str());
 }
 
 // The runner's end of the child's stdin, and what is still to be typed into
@@ -884,6 +941,8 @@ void Run::start() {
         sanitizerOptions("ASAN_OPTIONS", "abort_on_error=1:detect_leaks=1");
     const std::string ubsanOptions =
         sanitizerOptions("UBSAN_OPTIONS", "halt_on_error=1:abort_on_error=1:print_stacktrace=1");
+    Launch launch;
+    prepare(launch, request, asanOptions, ubsanOptions);
     try {
         (kind.setUp != nullptr ? kind.setUp : setUpPipes)(*this);
         makePipe(err);
@@ -891,7 +950,18 @@ void Run::start() {
         makePipe(report);
         closeOnExec(report[0]);
         closeOnExec(report[1]);
+        // vfork: the runner's pages are not copied for a child that execs at
+        // once, which halves what a run costs. The runner waits until the
+        // child has started the program or given up.
+        setupReport = report[1];
+#ifdef __linux__
+        pid = ::vfork();
+#else
         pid = ::fork();
+#endif
+        if (pid != 0) {
+            setupReport = -1;
+        }
         if (pid < 0) {
             fatal("fork");
         }
@@ -908,25 +978,27 @@ void Run::start() {
         throw;
     }
     if (pid == 0) {
-        setupReport = report[1];
-        startProgram(request, childIn, childOut, err[1], asanOptions, ubsanOptions);
+        startProgram(request, childIn, childOut, err[1], launch);
     }
     ::close(err[1]);
     closeFd(report[1]);
 #if defined(__linux__) && defined(SYS_pidfd_open)
     exitWatch = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)); // close-on-exec
 #endif
-    char reported[512];
-    for (ssize_t got = 0; (got = ::read(report[0], reported, sizeof reported)) != 0;) {
+    std::string reported;
+    char chunk[512];
+    for (ssize_t got = 0; (got = ::read(report[0], chunk, sizeof chunk)) != 0;) {
         if (got > 0) {
-            result.setupFailed.append(reported, static_cast<std::size_t>(got));
+            reported.append(chunk, static_cast<std::size_t>(got));
         } else if (errno != EINTR) {
             break;
         }
     }
     closeFd(report[0]);
-    if (!result.setupFailed.empty()) {
-        result.setupFailed.pop_back(); // its newline
+    int error = 0;
+    if (reported.size() > sizeof error) {
+        std::memcpy(&error, reported.data(), sizeof error);
+        result.setupFailed = reported.substr(sizeof error) + ": " + std::strerror(error);
     }
     // The child's ends are the child's now, but for the one the runner keeps.
     if (childOut != childIn && childOut != kept) {
@@ -1248,8 +1320,10 @@ void startProgramInChild(const ChildRequest &request, int in, int out, int err) 
     // watches the program, it does not judge its reports.
     const char *asanOptions = std::getenv("ASAN_OPTIONS");
     const char *ubsanOptions = std::getenv("UBSAN_OPTIONS");
-    startProgram(request, in, out, err, asanOptions != nullptr ? asanOptions : "",
-                 ubsanOptions != nullptr ? ubsanOptions : "");
+    Launch launch;
+    prepare(launch, request, asanOptions != nullptr ? asanOptions : "",
+            ubsanOptions != nullptr ? ubsanOptions : "");
+    startProgram(request, in, out, err, launch);
 }
 
 std::string escapeBytes(const std::string &bytes) {

@@ -50,7 +50,8 @@ struct StreamKind {
     // The steps of a run:
     // before the program starts, makes its stdin and stdout (pipes);
     void (*setUp)(Run &run) = nullptr;
-    // in the child, once fds 0 to 2 are the run's: rewires them;
+    // in the child, once fds 0 to 2 are the run's: rewires them (with system
+    // calls only: the child shares the runner's memory until the exec);
     void (*inChild)() = nullptr;
     // at each turn of the run, once what has appeared on stdout is answered;
     void (*eachTurn)(Run &run) = nullptr;
