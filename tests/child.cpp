@@ -747,6 +747,9 @@ struct Run {
     // not an event, so a turn that saw nothing happen looks again soon, then
     // less and less often, at most every 10 ms.
     int idleWait = 1;
+    // endWhenWaiting at a terminal: since when every look has seen the
+    // program wait for nothing (zero while it does not).
+    std::chrono::steady_clock::time_point waitingSince{};
     std::chrono::steady_clock::time_point deadline;
 
     void start();
@@ -1109,7 +1112,10 @@ bool Run::turn() {
 // holds back the next step). In that order: what it wrote may hold the
 // prompt of the next step, whose answer (or, after the last, the end of
 // stdin) is still to come; and a look at where it waits says nothing while
-// typed text is still on its way to it.
+// typed text is still on its way to it. A terminal takes typed text in a
+// moment after the write, and what the line discipline had no room for
+// later still, once the program has read some: there the wait must be seen
+// at every look for 20 ms.
 bool Run::waitsForNothing() {
     const auto stdinStays = [this] {
         const bool neverEnds = kind.endStdin == leaveOpen && kind.eachTurn == nullptr;
@@ -1117,12 +1123,24 @@ bool Run::waitsForNothing() {
     };
     if (!stdinStays() || exited || hungUp || stdoutFull || typist.writable() >= 0 ||
         !typist.allDelivered(kept) || !waitsForHangUp(pid, true)) {
+        waitingSince = {};
         return false;
     }
     drainReady(screen, result.out);
     drainReady(errFd, result.err);
     typist.sawOutput(result.out);
-    return stdinStays() && typist.writable() < 0;
+    if (!stdinStays() || typist.writable() >= 0) {
+        waitingSince = {};
+        return false;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (!kind.terminal) {
+        return true;
+    }
+    if (waitingSince == std::chrono::steady_clock::time_point{}) {
+        waitingSince = now;
+    }
+    return now - waitingSince >= std::chrono::milliseconds(20);
 }
 
 void Run::finish() {
@@ -1296,6 +1314,22 @@ const StreamKind *findStreamKind(const std::string &name) {
         }
     }
     return nullptr;
+}
+
+bool openStandardStreams() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) {
+            continue;
+        }
+        const int null = ::open("/dev/null", O_RDWR);
+        if (null < 0 || (null != fd && (::dup2(null, fd) != fd || ::close(null) != 0))) {
+            const std::string said = std::string("classicrypt_tests: opening /dev/null as fd ") +
+                                     std::to_string(fd) + ": " + std::strerror(errno) + "\n";
+            static_cast<void>(::write(2, said.data(), said.size()));
+            return false;
+        }
+    }
+    return true;
 }
 
 ChildResult runChild(const ChildRequest &request) {

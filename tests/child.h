@@ -114,6 +114,13 @@ struct ChildResult {
 
 ChildResult runChild(const ChildRequest &request);
 
+// Opens /dev/null as each of fds 0 to 2 that is not open, so that no
+// descriptor the runner makes later is one of them: a runner started with
+// stdin or stdout closed would otherwise hand a child its streams on the
+// very descriptors the child's set-up rewires. First thing in main; false,
+// having said why where it can, when it cannot.
+bool openStandardStreams();
+
 // In a child just forked: makes in, out and err its fds 0 to 2, rewires them
 // as the request's kind says and starts the program, as runChild does; never
 // returns. For a run that the caller watches in a way of its own.
