@@ -834,10 +834,16 @@ void setUpFailsOnce(Run &run) {
     run.stdoutFull = true;
 }
 
-// The child has read all it was given, after its first (failed) write:
-// empty the pipe, and type `later`.
+// The child has read all it was given, after its first (failed) write, and
+// waits in a read for more (or has ended): empty the pipe, and type `later`.
+// Not before it waits, where the runner can see that (proc-syscall): the
+// writes it makes for what it has read would then fail or not as the
+// scheduler decides.
 void emptyOnceAllIsRead(Run &run) {
-    if (run.stdoutFull && ((run.typist.allTyped() && run.typist.allRead()) || run.exited)) {
+    static const bool seesWaits = withoutHangUp().reason.empty();
+    if (run.stdoutFull && ((run.typist.allTyped() && run.typist.allRead() &&
+                            (!seesWaits || waitsForHangUp(run.pid, true))) ||
+                           run.exited)) {
         discard(run.screen, run.filledWith);
         run.stdoutFull = false;
         run.typist.typeLater(run.request.laterInput);

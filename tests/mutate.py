@@ -27,8 +27,10 @@ A mutant marked `equivalent` carries the reason why no run can tell it from
 the real program. The claim is shown by a run: it is still run against the
 suite, and then, all of a program's such mutants at once, side by side with
 the release program on every input and kind of streams (the runner's
---compare, split into --jobs parts); a run that tells them apart, or a kill
-by the suite, means the claim is wrong. A mutant marked `allowed` differs
+--compare, every program's at once, split into 2 * --jobs parts); a run that
+tells them apart, or a kill by the suite, means the claim is wrong. Mutants
+that build to the same bytes are run once; one that builds to the program's
+own bytes is the program. A mutant marked `allowed` differs
 in what the program is free to do; it is not compared, and must survive.
 
     python3 tests/mutate.py [--build=build/release] [--asan-build=build/asan]
@@ -39,7 +41,9 @@ in what the program is free to do; it is not compared, and must survive.
 --jobs is how many mutants are built and tested at a time; each runs the
 whole suite, which itself starts many programs, so more jobs than free CPUs
 only queues them. --equivalent-only takes the mutants marked equivalent
-only, builds each and compares it, without the suite (what CI runs).
+only, builds each and compares it, without the suite (what CI runs); the
+comparison runs 2 * --jobs runners at once, since each waits on its
+programs about half of the time.
 
 Exits with status 1 when a mutant not marked equivalent or allowed
 survives, when a mutant marked equivalent is killed or told apart from the
