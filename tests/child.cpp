@@ -23,8 +23,6 @@
 #include <sys/syscall.h>
 #endif
 
-extern char **environ; // the runner's environment, which the programs start with
-
 namespace classicrypt_test {
 namespace {
 
@@ -502,9 +500,11 @@ void prepare(Launch &launch, const ChildRequest &request, const std::string &asa
     std::string folders = path != nullptr ? path : "/bin:/usr/bin";
     for (std::size_t at = 0; first.find('/') == std::string::npos && at <= folders.size();) {
         const std::size_t end = std::min(folders.find(':', at), folders.size());
-        const std::string folder = end == at ? "." : folders.substr(at, end - at);
-        if (::access((folder + "/" + first).c_str(), X_OK) == 0) {
-            launch.path = folder + "/" + first;
+        std::string candidate = end == at ? "." : folders.substr(at, end - at);
+        candidate += '/';
+        candidate += first;
+        if (::access(candidate.c_str(), X_OK) == 0) {
+            launch.path = candidate;
             break;
         }
         at = end + 1;
@@ -964,13 +964,17 @@ void Run::start() {
         // child has started the program or given up.
         setupReport = report[1];
 #ifdef __linux__
-        pid = ::vfork();
+        // NOLINTNEXTLINE(clang-analyzer-security.insecureAPI.vfork): the runner waits anyway
+        const pid_t started = ::vfork();
 #else
-        pid = ::fork();
+        const pid_t started = ::fork();
 #endif
-        if (pid != 0) {
-            setupReport = -1;
+        if (started == 0) {
+            // NOLINTNEXTLINE(clang-analyzer-unix.Vfork): it makes system calls only
+            startProgram(request, childIn, childOut, err[1], launch);
         }
+        setupReport = -1;
+        pid = started;
         if (pid < 0) {
             fatal("fork");
         }
@@ -985,9 +989,6 @@ void Run::start() {
         }
         childIn = childOut = typedInto = screen = kept = errFd = -1;
         throw;
-    }
-    if (pid == 0) {
-        startProgram(request, childIn, childOut, err[1], launch);
     }
     ::close(err[1]);
     closeFd(report[1]);
