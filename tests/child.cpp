@@ -1238,8 +1238,8 @@ const std::vector<StreamKind> &streamKinds() {
             StreamKind &kind =
                 add("stdout-fails-once",
                     "a non-blocking pipe, full when the program starts, so its first write fails "
-                    "(EAGAIN); once the program has read all of the input, the pipe is emptied "
-                    "and `later` typed");
+                    "(EAGAIN); once the program has read all of the input and waits for more, "
+                    "the pipe is emptied and `later` typed");
             kind.notOnWindows = "wine does not hand a non-blocking pipe to a program as it is: a "
                                 "write to the full pipe waits instead of failing";
             kind.refuses = needsInputOnly;
