@@ -4,6 +4,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
 
 namespace {
 
@@ -29,13 +33,25 @@ constexpr const char *morseCode[ALPHABET_LENGTH] = {
     "***",  "-",    "**-",  "***-", "*--", "-**-", "-*--", "--**"};
 
 // Reads at most SIZE - 1 characters of one line into line, a newline that
-// fits included, and leaves the rest of a longer line unread. Every byte,
-// NUL included, is kept; end of input before any character gives an empty
-// line. Returns the number of characters read, or -1 when a read failed.
+// fits included, and leaves the rest of a longer line unread. A CR right
+// before the newline (a line from Windows) is part of the newline, kept as a
+// newline alone: a file with CRLF line ends reads as its twin with LF ones,
+// here and on Windows, which reads it byte for byte. Every other byte, NUL
+// and a CR elsewhere included, is kept; end of input before any character
+// gives an empty line. Returns the number of characters read, or -1 when a
+// read failed.
 int readLine(char *line, int SIZE) {
     int length = 0;
     while (length < SIZE - 1) {
-        const int c = std::getchar();
+        int c = std::getchar();
+        if (c == '\r') {
+            const int next = std::getchar();
+            if (next == '\n') {
+                c = next;
+            } else if (next != EOF) {
+                std::ungetc(next, stdin);
+            }
+        }
         if (c == EOF) {
             if (std::ferror(stdin) != 0) {
                 return -1;
@@ -53,22 +69,30 @@ int readLine(char *line, int SIZE) {
     return length;
 }
 
+// Flushes the dialogue. Returns false, once it has said on stderr why, the
+// way coreutils do, when a write of the dialogue has failed: the dialogue ends
+// there, for nobody sees a prompt it would still show or the answer it would
+// wait for.
+bool flushed() {
+    errno = 0;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        std::fprintf(stderr, "dotdash: write error: %s\n",
+                     errno != 0 ? std::strerror(errno) : "output failed");
+        return false;
+    }
+    return true;
+}
+
 // Ends the run's streams and returns its exit status. What stdin's buffer
 // holds past the last byte the dialogue used is given back first: on a file
 // the offset moves back to that byte, so the next reader of the file gets
 // the rest (the GNU C library does this at exit too, Microsoft's does not);
 // a pipe or a terminal cannot seek, and there the call changes nothing.
-// Then the dialogue is flushed, and a failed write is reported the way
-// coreutils do.
-int finishRun(int status) {
+// Then the dialogue is flushed, unless a flush has failed already and said
+// so (writeFailed); a failed write makes the status 1.
+int finishRun(int status, bool writeFailed = false) {
     std::fseek(stdin, 0, SEEK_CUR);
-    errno = 0;
-    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-        std::fprintf(stderr, "dotdash: write error: %s\n",
-                     errno != 0 ? std::strerror(errno) : "output failed");
-        return 1;
-    }
-    return status;
+    return writeFailed || !flushed() ? 1 : status;
 }
 
 } // namespace
@@ -77,10 +101,23 @@ int main() {
     // Static, unlike main's other arrays: the C library uses stdin's buffer
     // until it closes the stream at exit, after main has returned.
     static char inputBuffer[INPUT_BUFFER_SIZE];
+#ifdef _WIN32
+    // Microsoft's C library reads stdin in text mode, which turns CR LF into
+    // LF, and works out a file's offset as if each LF in stdin's buffer had
+    // been a CR LF: from a file with LF line ends, finishRun would give back
+    // the wrong bytes. A file or a pipe is read as it is, byte for byte, as
+    // on Linux. A console stays in text mode: there Enter gives CR LF and
+    // Ctrl+Z ends the input, and nothing seeks.
+    if (_isatty(_fileno(stdin)) == 0) {
+        _setmode(_fileno(stdin), _O_BINARY);
+    }
+#endif
     std::setvbuf(stdin, inputBuffer, _IOFBF, INPUT_BUFFER_SIZE);
     char line[LINE_SIZE];
     std::fputs("Enter a string at most 50 characters please : ", stdout);
-    std::fflush(stdout);
+    if (!flushed()) {
+        return finishRun(1, true);
+    }
     int length = readLine(line, LINE_SIZE);
     if (length < 0) {
         // Nothing is encoded from a line that could not be read.

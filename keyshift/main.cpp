@@ -5,6 +5,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
 
 namespace {
 
@@ -34,6 +38,20 @@ int ischaracter(const char *string, int SIZE) {
         }
     }
     return 1;
+}
+
+// Flushes the dialogue. Returns false, once it has said on stderr why, the
+// way coreutils do, when a write of the dialogue has failed: the dialogue ends
+// there, for nobody sees a prompt it would still show or the answer it would
+// wait for.
+bool flushed() {
+    errno = 0;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        std::fprintf(stderr, "keyshift: write error: %s\n",
+                     errno != 0 ? std::strerror(errno) : "output failed");
+        return false;
+    }
+    return true;
 }
 
 // What a read of one entry found.
@@ -67,33 +85,40 @@ ReadResult readEntry(char *entry, int SIZE) {
     return READ_OK;
 }
 
-// Prompts until an entry without digits is typed. Returns false, after
-// ending the dialogue line and saying why on stderr, when the input ends or
-// a read fails.
-bool askFor(const char *prompt, const char *what, char *entry, int SIZE) {
+// How a dialogue's question ended: with its entry, or stopped, once it has
+// said why on stderr: by the input (it ended, or a read failed) or by a
+// prompt that could not be written.
+enum Asked { ENTERED, STOPPED, WRITE_FAILED };
+
+// Prompts until an entry without digits is typed. Stops, after ending the
+// dialogue line and saying why on stderr, when the input ends or a read
+// fails; a prompt that cannot be written stops it before the read.
+Asked askFor(const char *prompt, const char *what, char *entry, int SIZE) {
     int done = 0;
     while (done != 1) {
         std::fputs(prompt, stdout);
-        std::fflush(stdout);
+        if (!flushed()) {
+            return WRITE_FAILED;
+        }
         const ReadResult result = readEntry(entry, SIZE);
         if (result == READ_FAILED) {
             const int reason = errno;
             std::putchar('\n');
             std::fprintf(stderr, "keyshift: read error: %s\n",
                          reason != 0 ? std::strerror(reason) : "input failed");
-            return false;
+            return STOPPED;
         }
         if (result == READ_END) {
             std::putchar('\n');
             std::fprintf(stderr, "keyshift: end of input before the %s was entered\n", what);
-            return false;
+            return STOPPED;
         }
         done = ischaracter(entry, SIZE);
         if (done == 0) {
             std::fputs("Warning : Please enter only character, not number!\n\n", stdout);
         }
     }
-    return true;
+    return ENTERED;
 }
 
 // Letter numbers of text: 0 for A or a up to 25 for Z or z; any other
@@ -122,17 +147,11 @@ void printRow(const char *label, const int numbers[], int SIZE) {
 // the offset moves back to that byte, so the next reader of the file gets
 // the rest (the GNU C library does this at exit too, Microsoft's does not);
 // a pipe or a terminal cannot seek, and there the call changes nothing.
-// Then the dialogue is flushed, and a failed write is reported the way
-// coreutils do.
-int finishRun(int status) {
+// Then the dialogue is flushed, unless a flush has failed already and said
+// so (writeFailed); a failed write makes the status 1.
+int finishRun(int status, bool writeFailed = false) {
     std::fseek(stdin, 0, SEEK_CUR);
-    errno = 0;
-    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-        std::fprintf(stderr, "keyshift: write error: %s\n",
-                     errno != 0 ? std::strerror(errno) : "output failed");
-        return 1;
-    }
-    return status;
+    return writeFailed || !flushed() ? 1 : status;
 }
 
 } // namespace
@@ -141,6 +160,17 @@ int main() {
     // Static, unlike main's other arrays: the C library uses stdin's buffer
     // until it closes the stream at exit, after main has returned.
     static char inputBuffer[INPUT_BUFFER_SIZE];
+#ifdef _WIN32
+    // Microsoft's C library reads stdin in text mode, which turns CR LF into
+    // LF, and works out a file's offset as if each LF in stdin's buffer had
+    // been a CR LF: from a file with LF line ends, finishRun would give back
+    // the wrong bytes. A file or a pipe is read as it is, byte for byte, as
+    // on Linux. A console stays in text mode: there Enter gives CR LF and
+    // Ctrl+Z ends the input, and nothing seeks.
+    if (_isatty(_fileno(stdin)) == 0) {
+        _setmode(_fileno(stdin), _O_BINARY);
+    }
+#endif
     std::setvbuf(stdin, inputBuffer, _IOFBF, INPUT_BUFFER_SIZE);
     int plainTextNumbers[PLAIN_LENGTH] = {};
     int cipherNumbers[KEY_LENGTH] = {};
@@ -149,11 +179,14 @@ int main() {
     char cipher[KEY_LENGTH] = {};
     char cipherText[PLAIN_LENGTH] = {};
 
-    if (!askFor("Please enter a plain text as 10 character without space : ", "plain text",
-                plainText, PLAIN_LENGTH) ||
-        !askFor("Please enter a string for ciphering as 5 bit without space : ", "key", cipher,
-                KEY_LENGTH)) {
-        return finishRun(1);
+    Asked asked = askFor("Please enter a plain text as 10 character without space : ", "plain text",
+                         plainText, PLAIN_LENGTH);
+    if (asked == ENTERED) {
+        asked = askFor("Please enter a string for ciphering as 5 bit without space : ", "key",
+                       cipher, KEY_LENGTH);
+    }
+    if (asked != ENTERED) {
+        return finishRun(1, asked == WRITE_FAILED);
     }
 
     toLetterNumbers(plainText, plainTextNumbers, PLAIN_LENGTH);

@@ -9,6 +9,10 @@
 #include <cstring>
 #include <ctime>
 #include <random>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
 
 namespace {
 
@@ -23,6 +27,20 @@ namespace {
 constexpr std::size_t INPUT_BUFFER_SIZE = 4096;
 
 constexpr int CIPHER_LENGTH = 31;
+
+// Flushes the dialogue. Returns false, once it has said on stderr why, the
+// way coreutils do, when a write of the dialogue has failed: the dialogue ends
+// there, for nobody sees a prompt it would still show or the answer it would
+// wait for.
+bool flushed() {
+    errno = 0;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        std::fprintf(stderr, "randtest: write error: %s\n",
+                     errno != 0 ? std::strerror(errno) : "output failed");
+        return false;
+    }
+    return true;
+}
 
 // What a read of one entry found.
 enum ReadResult { READ_OK, READ_REJECTED, READ_END, READ_FAILED };
@@ -81,12 +99,19 @@ ReadResult readBit(int *bit) {
     return READ_OK;
 }
 
-// Asks for the entry mode and fills cipherBits[0..count-1]. Returns false,
-// after saying why on stderr, when a read failed or the input ended before
-// every element of a typed-in sequence had a value.
-bool readCipher(int cipherBits[], int count) {
+// How the entry of the sequence ended: with every element filled, or
+// stopped, once it has said why on stderr: by the input (a read failed, or
+// the input ended before every element of a typed-in sequence had a value)
+// or by a prompt that could not be written.
+enum Entry { FILLED, STOPPED, WRITE_FAILED };
+
+// Asks for the entry mode and fills cipherBits[0..count-1]; a prompt that
+// cannot be written stops it before the read.
+Entry readCipher(int cipherBits[], int count) {
     std::fputs("Would you like to enter 31-bit cipher manually?('yes' or 'no')\n> ", stdout);
-    std::fflush(stdout);
+    if (!flushed()) {
+        return WRITE_FAILED;
+    }
     // One whole line of any length; only its first byte counts.
     const int first = std::getchar();
     for (int c = first; c != EOF && c != '\n';) {
@@ -94,23 +119,25 @@ bool readCipher(int cipherBits[], int count) {
     }
     if (std::ferror(stdin) != 0) {
         reportReadError(errno);
-        return false;
+        return STOPPED;
     }
     std::putchar('\n');
 
     if (first == 'y') {
         for (int i = 0; i < count;) {
             std::printf("cipher[%d] = ", i);
-            std::fflush(stdout);
+            if (!flushed()) {
+                return WRITE_FAILED;
+            }
             const ReadResult result = readBit(&cipherBits[i]);
             if (result == READ_FAILED) {
                 reportReadError(errno);
-                return false;
+                return STOPPED;
             }
             if (result == READ_END) {
                 std::putchar('\n');
                 std::fprintf(stderr, "randtest: end of input after %d of %d values\n", i, count);
-                return false;
+                return STOPPED;
             }
             if (result == READ_REJECTED) {
                 std::fputs(">Warning : please enter only 0 or 1.\n", stdout);
@@ -118,7 +145,7 @@ bool readCipher(int cipherBits[], int count) {
                 ++i;
             }
         }
-        return true;
+        return FILLED;
     }
 
     // Seeded from the clock in seconds: two runs in the same second draw the
@@ -129,7 +156,7 @@ bool readCipher(int cipherBits[], int count) {
         cipherBits[i] = static_cast<int>(generator() % 2U);
         std::printf("cipher[%d] = %d\n", i, cipherBits[i]);
     }
-    return true;
+    return FILLED;
 }
 
 // Balance test: zeros and ones may differ by at most one.
@@ -222,17 +249,11 @@ int runTest2(const int cipherBits[], int count) {
 // the offset moves back to that byte, so the next reader of the file gets
 // the rest (the GNU C library does this at exit too, Microsoft's does not);
 // a pipe or a terminal cannot seek, and there the call changes nothing.
-// Then the dialogue is flushed, and a failed write is reported the way
-// coreutils do.
-int finishRun(int status) {
+// Then the dialogue is flushed, unless a flush has failed already and said
+// so (writeFailed); a failed write makes the status 1.
+int finishRun(int status, bool writeFailed = false) {
     std::fseek(stdin, 0, SEEK_CUR);
-    errno = 0;
-    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-        std::fprintf(stderr, "randtest: write error: %s\n",
-                     errno != 0 ? std::strerror(errno) : "output failed");
-        return 1;
-    }
-    return status;
+    return writeFailed || !flushed() ? 1 : status;
 }
 
 } // namespace
@@ -241,10 +262,22 @@ int main() {
     // Static, unlike main's other arrays: the C library uses stdin's buffer
     // until it closes the stream at exit, after main has returned.
     static char inputBuffer[INPUT_BUFFER_SIZE];
+#ifdef _WIN32
+    // Microsoft's C library reads stdin in text mode, which turns CR LF into
+    // LF, and works out a file's offset as if each LF in stdin's buffer had
+    // been a CR LF: from a file with LF line ends, finishRun would give back
+    // the wrong bytes. A file or a pipe is read as it is, byte for byte, as
+    // on Linux. A console stays in text mode: there Enter gives CR LF and
+    // Ctrl+Z ends the input, and nothing seeks.
+    if (_isatty(_fileno(stdin)) == 0) {
+        _setmode(_fileno(stdin), _O_BINARY);
+    }
+#endif
     std::setvbuf(stdin, inputBuffer, _IOFBF, INPUT_BUFFER_SIZE);
     int cipherBits[CIPHER_LENGTH] = {};
-    if (!readCipher(cipherBits, CIPHER_LENGTH)) {
-        return finishRun(1);
+    const Entry entry = readCipher(cipherBits, CIPHER_LENGTH);
+    if (entry != FILLED) {
+        return finishRun(1, entry == WRITE_FAILED);
     }
     runTest1(cipherBits, CIPHER_LENGTH);
     if (runTest2(cipherBits, CIPHER_LENGTH) == 1) {

@@ -13,6 +13,7 @@
 #include <poll.h>
 #include <stdexcept>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -26,10 +27,12 @@
 namespace classicrypt_test {
 namespace {
 
+// Gives each LF a CR before it, as Enter at a Windows console types it; a
+// line that ends in CR LF already is left as it is.
 std::string toWindowsText(const std::string &text) {
     std::string converted;
     for (const char c : text) {
-        if (c == '\n') {
+        if (c == '\n' && (converted.empty() || converted.back() != '\r')) {
             converted += '\r';
         }
         converted += c;
@@ -66,14 +69,37 @@ std::string fromWindowsText(const std::string &text, std::size_t *bare = nullptr
 // child shares its memory.
 int setupReport = -1;
 
+// Writes all of bytes to fd, as a write interrupted or cut short allows;
+// false when a write fails. System calls only, as the child may make.
+bool writeWhole(int fd, const char *bytes, std::size_t size) {
+    for (std::size_t done = 0; done < size;) {
+        const ssize_t put = ::write(fd, bytes + done, size - done);
+        if (put < 0 && errno != EINTR) {
+            return false;
+        }
+        done += put > 0 ? static_cast<std::size_t>(put) : 0;
+    }
+    return true;
+}
+
+bool writeWhole(int fd, const std::string &bytes) {
+    return writeWhole(fd, bytes.data(), bytes.size());
+}
+
+// Where the report's pipe does not take it, stderr is the last place to say
+// it: the runner then shows it as the stderr of a run that ended with status
+// 127, which no program of the suite gives. Where stderr fails too, that
+// status is all the runner learns.
 [[noreturn]] void setupFailed(const char *what) {
     const int error = errno;
-    if (setupReport >= 0) {
-        static_cast<void>(::write(setupReport, &error, sizeof error));
-        static_cast<void>(::write(setupReport, what, std::strlen(what)));
-    } else {
-        const std::string said = std::string(what) + ": " + std::strerror(error) + "\n";
-        static_cast<void>(::write(2, said.data(), said.size()));
+    const bool reported =
+        setupReport >= 0 &&
+        writeWhole(setupReport, reinterpret_cast<const char *>(&error), sizeof error) &&
+        writeWhole(setupReport, what, std::strlen(what));
+    if (!reported) {
+        const char *reason = std::strerror(error);
+        static_cast<void>(writeWhole(2, what, std::strlen(what)) && writeWhole(2, ": ", 2) &&
+                          writeWhole(2, reason, std::strlen(reason)) && writeWhole(2, "\n", 1));
     }
     ::_exit(127);
 }
@@ -222,12 +248,8 @@ void makeStdinFile(int ends[2]) {
 }
 
 void writeAll(int fd, const std::string &bytes) {
-    for (std::size_t done = 0; done < bytes.size();) {
-        const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (put < 0 && errno != EINTR) {
-            fatal("writing the file for stdin");
-        }
-        done += put > 0 ? static_cast<std::size_t>(put) : 0;
+    if (!writeWhole(fd, bytes)) {
+        fatal("writing the file for stdin");
     }
 }
 
@@ -384,11 +406,7 @@ bool waitsForHangUp(pid_t pid, bool inRead) {
 #endif
 }
 
-Lack withoutHangUp() {
-    Lack terminal = withoutTerminal();
-    if (!terminal.reason.empty()) {
-        return terminal;
-    }
+Lack withoutSyscallView() {
 #ifdef __linux__
     // Read by this thread, the file shows the very read that reads it, with
     // the runner's own number for a read; not so where the runner is
@@ -409,8 +427,13 @@ Lack withoutHangUp() {
 #endif
     return {"proc-syscall",
             "the runner cannot see where a program waits (Linux's /proc/PID/syscall, its calls "
-            "numbered as the runner's: not under an emulator), so it cannot hang up the terminal "
-            "at a known point"};
+            "numbered as the runner's: not under an emulator), so it cannot end a run at a known "
+            "point (a terminal's hang-up, a reader that leaves)"};
+}
+
+Lack withoutHangUp() {
+    Lack terminal = withoutTerminal();
+    return terminal.reason.empty() ? withoutSyscallView() : terminal;
 }
 
 // The child's side of a terminal: it becomes the child's controlling terminal,
@@ -510,9 +533,19 @@ void prepare(Launch &launch, const ChildRequest &request, const std::string &asa
         at = end + 1;
     }
     launch.starting = "starting " + first;
+    // A library that the dynamic loader brings in before main may open a file
+    // at start-up (libfaketime, which faketime and reprotest preload, does),
+    // and so take the lowest free descriptor: the one a kind leaves closed.
+    // That kind's program starts without such libraries, so that it meets
+    // the stream closed; the other kinds keep them.
+    std::vector<std::string> left = {"ASAN_OPTIONS=", "UBSAN_OPTIONS="};
+    if (request.streams->leavesClosed >= 0) {
+        left.insert(left.end(), {"LD_PRELOAD=", "LD_AUDIT=", "DYLD_INSERT_LIBRARIES="});
+    }
     for (char **variable = environ; *variable != nullptr; ++variable) {
         const std::string setting = *variable;
-        if (setting.rfind("ASAN_OPTIONS=", 0) != 0 && setting.rfind("UBSAN_OPTIONS=", 0) != 0) {
+        if (std::none_of(left.begin(), left.end(),
+                         [&](const std::string &name) { return setting.rfind(name, 0) == 0; })) {
             launch.environment.push_back(setting);
         }
     }
@@ -732,6 +765,20 @@ struct Run {
     // until then.
     bool stdoutFull = false;
     std::size_t filledWith = 0;
+    // The kinds that end a run at its last write. Of stdout's packet pipe
+    // (a write a packet, a page at most): the sizes of the program's packets
+    // taken out, and how many packets the runner has taken out, the first
+    // `filledWith` of them its own. Of a first run of the same input: the
+    // number of its last packet (from 1; 0: it wrote nothing), and the bytes
+    // before it. And a descriptor of what stdout held when the run ended,
+    // read once the program has ended (a copy of the pipe, or the file from
+    // `outFrom` on).
+    std::vector<std::size_t> packets;
+    std::size_t taken = 0;
+    std::size_t lastWrite = 0;
+    std::size_t beforeLastWrite = 0;
+    int outLeft = -1;
+    off_t outFrom = 0;
 
     int errFd = -1;
     pid_t pid = -1;
@@ -756,6 +803,7 @@ struct Run {
     bool turn();
     bool waitsForNothing();
     void finish();
+    void runToEnd(); // start, the turns, finish
 
     // Ends the child and everything it started. Only called while the child
     // is not yet reaped, so its pid (and group id) can belong to no other.
@@ -808,15 +856,24 @@ void setUpResetConnection(Run &run) {
     stdoutPipe(run);
 }
 
+// Whether the file for stdin has CRLF line ends: as typed under windowsText,
+// unless the request asks for the other line ends.
+bool crlfFile(const ChildRequest &request) {
+    return request.windowsText != request.otherLineEnds;
+}
+
 // The input is in the file before the program starts; nothing is typed.
-void setUpStdinFile(Run &run) {
+void stdinFile(Run &run) {
     int ends[2];
     makeStdinFile(ends);
-    writeAll(ends[1],
-             run.request.windowsText ? toWindowsText(run.request.input) : run.request.input);
+    writeAll(ends[1], crlfFile(run.request) ? toWindowsText(run.request.input) : run.request.input);
     ::close(ends[1]);
     run.childIn = ends[0];
     run.kept = ends[0];
+}
+
+void setUpStdinFile(Run &run) {
+    stdinFile(run);
     stdoutPipe(run);
 }
 
@@ -907,12 +964,228 @@ void readRestOfTerminal(Run &run) {
     run.result.unreadKnown = true;
 }
 
+// Of a file with CRLF line ends, the rest is given with LF ones, as typed;
+// a rest that is not the CRLF form of a text (the program took a line's CR
+// and left its LF, say) is given as it is, so that it shows.
 void readRestOfFile(Run &run) {
     run.result.unread = restOfFile(run.kept);
-    if (run.request.windowsText) {
-        run.result.unread = fromWindowsText(run.result.unread);
+    if (crlfFile(run.request)) {
+        const std::string typed = fromWindowsText(run.result.unread);
+        if (toWindowsText(typed) == run.result.unread) {
+            run.result.unread = typed;
+        }
     }
     run.result.unreadKnown = true;
+}
+
+// ---- The kinds that end a run in the middle of its last write: a program
+// that gives back what stdin's buffer read past the dialogue must have done
+// so by then, since a program killed there does not reach the C library's
+// own give-back at exit. The runner learns which write is the last from a
+// first run of the same input, whose stdout is a packet pipe: each write
+// takes a packet of its own (a page at most), read one at a time.
+
+// A pipe in packet mode where Linux has it (each write a packet, never
+// merged into the one before), a plain pipe elsewhere.
+void makePacketPipe(int ends[2]) {
+#ifdef __linux__
+    if (::pipe2(ends, O_DIRECT) != 0) {
+        fatal("pipe in packet mode");
+    }
+#else
+    makePipe(ends);
+#endif
+}
+
+// Adds O_NONBLOCK to fd's flags (F_SETFL with it alone would take packet
+// mode off), or takes it off.
+void setNonBlocking(int fd, bool on) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, on ? flags | O_NONBLOCK : flags & ~O_NONBLOCK) != 0) {
+        fatal("fcntl");
+    }
+}
+
+// Takes one packet out of stdout's pipe, if one is there: the first
+// `filledWith` are the runner's own, the others the program's output.
+bool takePacket(Run &run) {
+    char buffer[65536];
+    const ssize_t got = run.screen < 0 ? -1 : ::read(run.screen, buffer, sizeof buffer);
+    if (got <= 0) {
+        return false;
+    }
+    if (run.taken++ >= run.filledWith) {
+        run.result.out.append(buffer, static_cast<std::size_t>(got));
+        run.packets.push_back(static_cast<std::size_t>(got));
+    }
+    return true;
+}
+
+void takeEveryPacket(Run &run) {
+    while (takePacket(run)) {
+    }
+}
+
+// The first run: stdin the file, stdout a packet pipe that the runner
+// empties at each turn, noting each packet's size.
+void setUpFirstRun(Run &run) {
+    stdinFile(run);
+    int ends[2];
+    makePacketPipe(ends);
+    run.childOut = ends[1];
+    run.screen = ends[0];
+    setNonBlocking(run.screen, true);
+    run.stdoutFull = true; // read by the kind, not by the runner's turns
+}
+
+const StreamKind &firstRunKind() {
+    static const StreamKind kind = [] {
+        StreamKind first;
+        first.name = "stdin-file, stdout a packet pipe";
+        first.setUp = setUpFirstRun;
+        first.eachTurn = takeEveryPacket;
+        first.afterEnd = takeEveryPacket;
+        return first;
+    }();
+    return kind;
+}
+
+// The sizes of the writes to stdout of a run of the same input; none when
+// that run did not end by itself.
+std::vector<std::size_t> writesOfAFirstRun(const ChildRequest &request) {
+    ChildRequest first = request;
+    first.streams = &firstRunKind();
+    Run run(first);
+    run.runToEnd();
+    const ChildResult &result = run.result;
+    return result.timedOut || result.overflowed || !result.setupFailed.empty()
+               ? std::vector<std::size_t>{}
+               : run.packets;
+}
+
+// stdin-file-reader-leaves: stdout is a packet pipe, full of the runner's
+// one-byte packets when the program starts. The runner takes out as many
+// packets as the writes before the last one need, no more: the last write
+// then finds the pipe full and waits, and the reader leaves.
+void setUpReaderLeaves(Run &run) {
+    const std::vector<std::size_t> writes = writesOfAFirstRun(run.request);
+    stdinFile(run);
+    int ends[2];
+    makePacketPipe(ends);
+    run.childOut = ends[1];
+    run.screen = ends[0];
+    setNonBlocking(run.screen, true);
+    setNonBlocking(run.childOut, true);
+    for (char byte = 'x'; ::write(run.childOut, &byte, 1) == 1;) {
+        ++run.filledWith;
+    }
+    if (errno != EAGAIN) {
+        fatal("filling the pipe");
+    }
+    setNonBlocking(run.childOut, false); // the program's writes wait
+    run.stdoutFull = true;               // read by the kind, not by the runner's turns
+    run.lastWrite = writes.size();
+    for (std::size_t i = 0; i + 1 < writes.size(); ++i) {
+        run.beforeLastWrite += writes[i];
+    }
+}
+
+// Each turn takes out what the writes before the last need. Once all of
+// them are in the pipe and the program waits in a write to stdout, that is
+// the last one: what the pipe holds is copied (tee leaves it in the pipe,
+// so no packet gets through), and the reader leaves.
+void leaveAtTheLastWrite(Run &run) {
+    if (run.hungUp || run.exited || run.lastWrite == 0) {
+        return;
+    }
+    while (run.taken + 1 < run.lastWrite && takePacket(run)) {
+    }
+    const std::size_t ownLeft = run.filledWith - std::min(run.taken, run.filledWith);
+    const auto held = static_cast<std::size_t>(unreadInPipe(run.screen));
+    if (run.taken + 1 < run.lastWrite || held < ownLeft ||
+        run.result.out.size() + held - ownLeft != run.beforeLastWrite ||
+        !waitsForHangUp(run.pid, false)) {
+        return;
+    }
+    int copy[2];
+    makePipe(copy);
+    closeOnExec(copy[0]);
+    closeOnExec(copy[1]);
+#ifdef __linux__
+    const ssize_t copied = held == 0 ? 0 : ::tee(run.screen, copy[1], held, SPLICE_F_NONBLOCK);
+#else
+    const ssize_t copied = -1; // no kind of this system's sees where a program waits
+#endif
+    ::close(copy[1]);
+    run.outLeft = copy[0];
+    if (copied != static_cast<ssize_t>(held)) {
+        fatal("copying what the pipe holds");
+    }
+    closeFd(run.screen);
+    run.hungUp = true;
+}
+
+// What the pipe held when its reader left (the runner's own packets left
+// out), or, when it did not leave, what the program wrote; then the rest of
+// stdin's file.
+void readWhatWasLeft(Run &run) {
+    if (run.outLeft >= 0) {
+        std::string held;
+        drainReady(run.outLeft, held);
+        const std::size_t ownLeft = run.filledWith - std::min(run.taken, run.filledWith);
+        run.result.out += held.substr(std::min(ownLeft, held.size()));
+    }
+    takeEveryPacket(run);
+    readRestOfFile(run);
+}
+
+// stdin-file-size-limit: stdout is a regular file, and the program may
+// write no file past FILE_SIZE_LIMIT. Its output is put so that the last of
+// the first run's bytes would land past the limit: the write that holds it
+// writes the bytes before it, and the next attempt raises SIGXFSZ.
+constexpr off_t FILE_SIZE_LIMIT = off_t{1} << 30;
+
+void setUpSizeLimit(Run &run) {
+    std::size_t bytes = 0;
+    for (const std::size_t size : writesOfAFirstRun(run.request)) {
+        bytes += size;
+    }
+    stdinFile(run);
+    int ends[2];
+    makeStdinFile(ends); // a file as any other, unlinked: here for stdout
+    run.childOut = ends[1];
+    run.outLeft = ends[0];
+    run.outFrom = bytes == 0 ? 0 : FILE_SIZE_LIMIT - static_cast<off_t>(bytes - 1);
+    if (::lseek(run.childOut, run.outFrom, SEEK_SET) != run.outFrom) {
+        fatal("placing stdout in its file");
+    }
+}
+
+// In the child; no core file for SIGXFSZ.
+void limitFileSize() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 ||
+        (limit.rlim_max != RLIM_INFINITY &&
+         limit.rlim_max < static_cast<rlim_t>(FILE_SIZE_LIMIT))) {
+        setupFailed("the file-size limit (ulimit -f) is below the one this kind sets");
+    }
+    limit.rlim_cur = static_cast<rlim_t>(FILE_SIZE_LIMIT);
+    rlimit noCore{};
+    ::getrlimit(RLIMIT_CORE, &noCore);
+    noCore.rlim_cur = 0;
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0 || ::setrlimit(RLIMIT_CORE, &noCore) != 0) {
+        setupFailed("setting the file-size limit");
+    }
+}
+
+void readStdoutFile(Run &run) {
+    char buffer[65536];
+    ssize_t got = 0;
+    for (off_t at = run.outFrom; (got = ::pread(run.outLeft, buffer, sizeof buffer, at)) > 0;
+         at += got) {
+        run.result.out.append(buffer, static_cast<std::size_t>(got));
+    }
+    readRestOfFile(run);
 }
 
 // What the table must not ask of a kind, as the parser says it after the
@@ -1081,6 +1354,9 @@ bool Run::turn() {
     if (typist.writable() >= 0) {
         fds[used++] = {typist.writable(), POLLOUT, 0};
     }
+    if (used == 0 && exited) {
+        return false; // nothing is left to wait for (a kind that reads stdout itself)
+    }
     if (exitWatch >= 0 && !exited) {
         fds[used++] = {exitWatch, POLLIN, 0};
     }
@@ -1157,6 +1433,7 @@ void Run::finish() {
     typist.end();
     typist.close();
     closeFd(kept);
+    closeFd(outLeft);
     closeFd(screen);
     closeFd(errFd);
     closeFd(exitWatch);
@@ -1222,6 +1499,36 @@ const std::vector<StreamKind> &streamKinds() {
             kind.refuses = needsNoStepsNorOpen;
             kind.setUp = setUpStdinFile;
             kind.afterEnd = readRestOfFile;
+            kind.seesUnread = true;
+            kind.bothLineEnds = true;
+        }
+        {
+            StreamKind &kind =
+                add("stdin-file-reader-leaves",
+                    "stdin-file, and stdout a pipe whose reader leaves once the program waits in "
+                    "its last write (the last of a first run of the same input), the pipe full: "
+                    "SIGPIPE at its default ends the program there");
+            kind.notOnWindows = "a Windows program has no SIGPIPE, and under wine the runner "
+                                "cannot see where it waits";
+            kind.unavailable = withoutSyscallView;
+            kind.refuses = needsNoStepsNorOpen;
+            kind.setUp = setUpReaderLeaves;
+            kind.eachTurn = leaveAtTheLastWrite;
+            kind.afterEnd = readWhatWasLeft;
+            kind.seesUnread = true;
+        }
+        {
+            StreamKind &kind =
+                add("stdin-file-size-limit",
+                    "stdin-file, and stdout a regular file with a file-size limit (ulimit -f) "
+                    "that the last byte of a first run of the same input would cross: the write "
+                    "that holds it writes the bytes before it, then SIGXFSZ at its default ends "
+                    "the program");
+            kind.notOnWindows = "a Windows program has no SIGXFSZ";
+            kind.refuses = needsNoStepsNorOpen;
+            kind.setUp = setUpSizeLimit;
+            kind.inChild = limitFileSize;
+            kind.afterEnd = readStdoutFile;
             kind.seesUnread = true;
         }
         {
@@ -1323,6 +1630,20 @@ const StreamKind *findStreamKind(const std::string &name) {
     return nullptr;
 }
 
+void Run::runToEnd() {
+    start();
+    // What failed in the child before the program started ends the run.
+    try {
+        while (result.setupFailed.empty() && turn()) {
+        }
+    } catch (const std::runtime_error &) {
+        killAll(); // the runner could not go on with it
+        finish();
+        throw;
+    }
+    finish();
+}
+
 bool openStandardStreams() {
     for (int fd = 0; fd <= 2; ++fd) {
         if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) {
@@ -1342,17 +1663,7 @@ bool openStandardStreams() {
 ChildResult runChild(const ChildRequest &request) {
     ::signal(SIGPIPE, SIG_IGN); // a child may exit before it has read all input
     Run run(request);
-    run.start();
-    // What failed in the child before the program started ends the run.
-    try {
-        while (run.result.setupFailed.empty() && run.turn()) {
-        }
-    } catch (const std::runtime_error &) {
-        run.killAll(); // the runner could not go on with it
-        run.finish();
-        throw;
-    }
-    run.finish();
+    run.runToEnd();
     return run.result;
 }
 

@@ -21,7 +21,7 @@ struct ChildRequest;
 struct Run;
 
 // What a kind of streams needs that not every system gives, by the name
-// that CLASSICRYPT_EXPECT knows it by (classicrypt_tests --help lists them),
+// that CLASSICRYPT_ALLOWED_SKIPS knows it by (classicrypt_tests --help lists them),
 // and why this system lacks it: reason is empty where it has it.
 struct Lack {
     const char *need;
@@ -62,8 +62,12 @@ struct StreamKind {
 
     // What the rest of the suite asks of a kind:
     bool terminal = false;   // stdin and stdout are a terminal, the child's controlling one
-    int leavesClosed = -1;   // the fd of 0 to 2 the program finds closed, or -1
+    int leavesClosed = -1;   // the fd of 0 to 2 the program finds closed (started without
+                             // preloaded libraries, which could take it), or -1
     bool seesUnread = false; // a run shows what is left unread (ChildResult::unread)
+    // A case runs twice: with the line ends windowsText types, and with the
+    // other ones (ChildRequest::otherLineEnds), so that a program meets both.
+    bool bothLineEnds = false;
     bool typesLater = false; // `later` is typed once the program has read its input
 };
 
@@ -85,6 +89,9 @@ struct ChildRequest {
     bool endWhenWaiting = false;
     const StreamKind *streams = &streamKinds().front();
     bool windowsText = false; // type CRLF line ends, read CRLF back as LF
+    // stdin-file: the file gets the other line ends than windowsText types:
+    // CRLF natively, LF under windowsText.
+    bool otherLineEnds = false;
     double timeoutSeconds = 10.0;
     // Output beyond this many bytes (of stdout or of stderr) ends the run: a
     // program that floods its output is stopped, and what it wrote is kept

@@ -19,7 +19,6 @@
 #include <optional>
 #include <random>
 #include <sstream>
-#include <type_traits>
 #include <utility>
 
 namespace classicrypt_test {
@@ -254,16 +253,10 @@ constexpr Generator generators[] = {
 
 // ---------------------------------------------------------------- runs
 
-// Fields a result may have, compared where the runner records them.
-template <typename Result, typename = void> struct RecordsUnread : std::false_type {};
-template <typename Result>
-struct RecordsUnread<Result, std::void_t<decltype(std::declval<Result>().unread)>>
-    : std::true_type {};
-
 // All that a run shows, field by field, in the order they are compared.
 using Observed = std::vector<std::pair<std::string, std::string>>;
 
-template <typename Result> Observed observed(const Result &result) {
+Observed observed(const ChildResult &result) {
     std::string ending = result.overflowed       ? "flooded its output"
                          : result.timedOut       ? "did not end in time"
                          : result.waitedForInput ? "waits for input that never comes"
@@ -274,10 +267,8 @@ template <typename Result> Observed observed(const Result &result) {
         {"stderr", result.err},
         {"ending", ending},
         {"line ends without a CR", std::to_string(result.bareLineFeeds)},
+        {"unread", result.unreadKnown ? result.unread : "(not known)"},
     };
-    if constexpr (RecordsUnread<Result>::value) {
-        fields.emplace_back("unread", result.unreadKnown ? result.unread : "(not known)");
-    }
     return fields;
 }
 

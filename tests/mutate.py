@@ -30,8 +30,7 @@ the release program on every input and kind of streams (the runner's
 --compare, every program's at once, split into 2 * --jobs parts); a run that
 tells them apart, or a kill by the suite, means the claim is wrong. Mutants
 that build to the same bytes are run once; one that builds to the program's
-own bytes is the program. A mutant marked `allowed` differs
-in what the program is free to do; it is not compared, and must survive.
+own bytes is the program.
 
     python3 tests/mutate.py [--build=build/release] [--asan-build=build/asan]
                             [--jobs=6] [--only=REGEX] [--repeat=N]
@@ -45,10 +44,9 @@ only, builds each and compares it, without the suite (what CI runs); the
 comparison runs 2 * --jobs runners at once, since each waits on its
 programs about half of the time.
 
-Exits with status 1 when a mutant not marked equivalent or allowed
-survives, when a mutant marked equivalent is killed or told apart from the
-program by a run, when a kind of streams could not be compared, when a
-mutant marked allowed is killed, when a mutant is not one (its text does
+Exits with status 1 when a mutant not marked equivalent survives, when a
+mutant marked equivalent is killed or told apart from the program by a run,
+when a kind of streams could not be compared, when a mutant is not one (its text does
 not occur exactly once, or it does not compile), when it lands elsewhere
 than its `where` says, or when the unchanged program, built the same way,
 fails the suite or, built with the release build's commands, is not byte
@@ -75,8 +73,7 @@ PROGRAMS = []
 MUTANTS = []
 
 
-def mutant(program, find, replace, what, where, equivalent=None, allowed=None, bounds=False,
-           awaiting=None):
+def mutant(program, find, replace, what, where, equivalent=None, bounds=False):
     """where: where the change must lie, as the pass finds it in the source (see
     landing()): the function, then, separated by " | ", pieces of the headers
     of blocks around the change inside it, outer ones first, e.g.
@@ -88,30 +85,22 @@ def mutant(program, find, replace, what, where, equivalent=None, allowed=None, b
     for it in tests/compare.cpp) on every kind of streams, with stdin ended
     and left open, and a run that differs in anything it shows kills the
     claim.
-    allowed: the mutant differs from the program, but in what the program is
-    free to do either way: says how it differs and why that is no fault. The
-    suite must not kill it (that would pin what is left open).
     bounds: the bug reads or writes past an array. What that does depends on
     the stack layout, so the mutant is also built as the asan build builds,
-    and killed when either build fails.
-    awaiting: a real bug that no table case can show, and the check of the
-    harness that would; until that check is there, the mutant survives (or
-    survives now and then) and fails the pass."""
+    and killed when either build fails."""
     MUTANTS.append(
         {"program": program, "find": find, "replace": replace, "what": what, "where": where,
-         "equivalent": equivalent, "allowed": allowed, "bounds": bounds, "awaiting": awaiting})
+         "equivalent": equivalent, "bounds": bounds})
 
 
 # Pieces of the claims below. Each claim says why no run can tell the mutant
 # from the program; what was tried is not written here: the pass shows every
 # claim by running the mutant and the program side by side (compare_claims),
 # on inputs the runner names in its report.
-SAME_IO = (" It reads and writes as the program does, so only its input could show it.")
-SEQS = SAME_IO
-TOKENS = ""
-KEYS = SAME_IO
-LINES = SAME_IO
-READ_ERRORS = " Would show: a failed read that leaves errno 0."
+SAME_IO = (" Its reads and writes are the program's, call for call, so no kind of streams tells "
+           "them apart; only an input could, and none does.")
+READ_ERRORS = (" Only a failed read that leaves errno 0 could show it, and a failed read sets "
+               "errno (the GNU C library's and Microsoft's, as the suite's read errors show).")
 
 # ---------------------------------------------------------------- randtest
 
@@ -121,9 +110,13 @@ R = "randtest"
 mutant(R, "manually?('yes' or 'no')\\n> \"", "manually?('yes' or 'no')\\n>\"",
        "mode prompt loses its final blank",
        where="readCipher")
-mutant(R, "    std::fflush(stdout);\n    // One whole line", "    // One whole line",
-       "mode prompt not flushed before the answer is read",
+mutant(R, "    if (!flushed()) {\n        return WRITE_FAILED;\n    }\n    // One whole line",
+       "    // One whole line", "mode prompt not flushed before the answer is read",
        where="readCipher")
+mutant(R, "    if (!flushed()) {\n        return WRITE_FAILED;\n    }\n    // One whole line",
+       "    std::fflush(stdout);\n    // One whole line",
+       "mode prompt: a failed flush not noticed, the answer is read",
+       where="readCipher | if (!flushed())")
 mutant(R, "    const int first = std::getchar();",
        "    int first = std::getchar();\n"
        "    while (first == ' ' || first == '\\t') {\n        first = std::getchar();\n    }",
@@ -220,8 +213,8 @@ mutant(R, "for (int i = 0; i < count;) {\n            std::printf",
 mutant(R, "readBit(&cipherBits[i]);", "readBit(&cipherBits[i + 1]);",
        "typed value stored one element on, the last past the array",
        where="readCipher | if (first == 'y') | for (int i = 0; i < count;)", bounds=True)
-mutant(R, "        }\n        return true;\n    }\n\n    // Seeded",
-       "        }\n        std::getchar();\n        return true;\n    }\n\n    // Seeded",
+mutant(R, "        }\n        return FILLED;\n    }\n\n    // Seeded",
+       "        }\n        std::getchar();\n        return FILLED;\n    }\n\n    // Seeded",
        "one byte read after the 31st value",
        where="readCipher | if (first == 'y')")
 mutant(R, "std::printf(\"cipher[%d] = \", i);", "std::printf(\"cipher[%d] = \", i + 1);",
@@ -230,9 +223,15 @@ mutant(R, "std::printf(\"cipher[%d] = \", i);", "std::printf(\"cipher[%d] = \", 
 mutant(R, "std::printf(\"cipher[%d] = \", i);", "std::printf(\"cipher[%d]= \", i);",
        "value prompt loses a blank",
        where="readCipher | if (first == 'y') | for (int i = 0; i < count;)")
-mutant(R, "            std::fflush(stdout);\n            const ReadResult",
+mutant(R, "            if (!flushed()) {\n                return WRITE_FAILED;\n            }\n"
+       "            const ReadResult",
        "            const ReadResult", "value prompt not flushed before the read",
        where="readCipher | if (first == 'y') | for (int i = 0; i < count;)")
+mutant(R, "            if (!flushed()) {\n                return WRITE_FAILED;\n            }\n"
+       "            const ReadResult",
+       "            std::fflush(stdout);\n            const ReadResult",
+       "value prompt: a failed flush not noticed, the value is read",
+       where="readCipher | if (first == 'y') | for (int i = 0; i < count;) | if (!flushed())")
 mutant(R, "            if (result == READ_FAILED) {\n                reportReadError(errno);",
        "            if (result == READ_FAILED) {\n                reportReadError(0);",
        "typed value: the failed read's errno is not kept",
@@ -241,7 +240,7 @@ mutant(R, "            if (result == READ_FAILED) {", "            if (false) {"
        "typed value: a failed read is taken for a value",
        where="readCipher | if (first == 'y') | if (result == READ_FAILED)")
 mutant(R, "            if (result == READ_FAILED) {\n                reportReadError(errno);\n"
-       "                return false;\n            }\n",
+       "                return STOPPED;\n            }\n",
        "", "typed value: a failed read is taken for the end of input",
        where="readCipher | if (first == 'y') | for (int i = 0; i < count;)")
 mutant(R, "                std::putchar('\\n');\n                std::fprintf(stderr, \"randtest: end",
@@ -312,12 +311,12 @@ mutant(R, "        if (c >= '0' && c <= '9') {", "        if (c >= '0' && c < '9
        "value: 9 is no digit",
        where="readBit | if (c >= '0' && c <= '9')",
        equivalent="a token with a 9 in it has a value of 9 or more, or is no decimal number, and is "
-       "rejected with the same warning either way." + SAME_IO + TOKENS)
+       "rejected with the same warning either way." + SAME_IO)
 mutant(R, "        if (c >= '0' && c <= '9') {", "        if (c >= '0' && c <= ':') {",
        "value: ':' counts as the digit 10",
        where="readBit | if (c >= '0' && c <= '9')",
        equivalent="a ':' makes the value 10 or more, which is rejected with the same warning as a token "
-       "that is no number." + SAME_IO + TOKENS)
+       "that is no number." + SAME_IO)
 mutant(R, "            anyDigit = true;\n", "", "value: digits not noted",
        where="readBit | if (c >= '0' && c <= '9')")
 mutant(R, "            if (value > 1) {\n                value = 2;",
@@ -325,7 +324,7 @@ mutant(R, "            if (value > 1) {\n                value = 2;",
        "value: saturates above 2 instead of above 1",
        where="readBit | if (value > 1)",
        equivalent="the value still saturates (at most 2 * 10 + 9 before the cap), and 2 is rejected like "
-       "any value above 1." + SAME_IO + TOKENS)
+       "any value above 1." + SAME_IO)
 mutant(R, "            if (value > 1) {\n                value = 2;",
        "            if (value >= 1) {\n                value = 2;",
        "value: saturates at 1, so 1 is rejected",
@@ -418,33 +417,34 @@ mutant(R, "std::printf(\"cipher[%d] = %d\\n\", i, cipherBits[i]);",
        "std::printf(\"cipher[%d] = %d\\n\", i + 1, cipherBits[i]);",
        "random: lines counted from 1",
        where="readCipher | for (int i = 0; i < count; ++i)")
-mutant(R, "        std::printf(\"cipher[%d] = %d\\n\", i, cipherBits[i]);\n    }\n    return true;",
+mutant(R, "        std::printf(\"cipher[%d] = %d\\n\", i, cipherBits[i]);\n    }\n    return FILLED;",
        "        std::printf(\"cipher[%d] = %d\\n\", i, cipherBits[i]);\n    }\n"
        "    const int first0 = cipherBits[0];\n    cipherBits[0] = cipherBits[1];\n"
-       "    cipherBits[1] = first0;\n    return true;",
+       "    cipherBits[1] = first0;\n    return FILLED;",
        "random: judges the printed bits with the first two swapped",
        where="readCipher")
-mutant(R, "        std::printf(\"cipher[%d] = %d\\n\", i, cipherBits[i]);\n    }\n    return true;",
+mutant(R, "        std::printf(\"cipher[%d] = %d\\n\", i, cipherBits[i]);\n    }\n    return FILLED;",
        "        std::printf(\"cipher[%d] = %d\\n\", i, cipherBits[i]);\n    }\n"
-       "    cipherBits[count - 1] = cipherBits[count - 2];\n    return true;",
+       "    cipherBits[count - 1] = cipherBits[count - 2];\n    return FILLED;",
        "random: judges the printed bits with the last one a copy of the one before",
        where="readCipher")
-mutant(R, "        std::printf(\"cipher[%d] = %d\\n\", i, cipherBits[i]);\n    }\n    return true;",
+mutant(R, "        std::printf(\"cipher[%d] = %d\\n\", i, cipherBits[i]);\n    }\n    return FILLED;",
        "        std::printf(\"cipher[%d] = %d\\n\", i, cipherBits[i]);\n    }\n"
        "    for (int i = 0; i < count / 2; ++i) {\n        const int kept = cipherBits[i];\n"
        "        cipherBits[i] = cipherBits[count - 1 - i];\n"
-       "        cipherBits[count - 1 - i] = kept;\n    }\n    return true;",
+       "        cipherBits[count - 1 - i] = kept;\n    }\n    return FILLED;",
        "random: judges the printed bits in reverse order",
        where="readCipher",
        equivalent="both tests see only the numbers of zeros and ones, the number of runs and how many "
-       "runs there are of each length, and reversing a sequence changes none of them." + SEQS)
-mutant(R, "        std::printf(\"cipher[%d] = %d\\n\", i, cipherBits[i]);\n    }\n    return true;",
+       "runs there are of each length, and reversing a sequence changes none of them." + SAME_IO)
+mutant(R, "        std::printf(\"cipher[%d] = %d\\n\", i, cipherBits[i]);\n    }\n    return FILLED;",
        "        std::printf(\"cipher[%d] = %d\\n\", i, cipherBits[i]);\n    }\n"
-       "    cipherBits[0] = cipherBits[0] == 0 ? 1 : 0;\n    return true;",
+       "    cipherBits[0] = cipherBits[0] == 0 ? 1 : 0;\n    return FILLED;",
        "random: judges the printed bits with the first one inverted",
        where="readCipher")
 # At a terminal, or with stdin left open, this read waits for a key.
-mutant(R, "    return true;\n}\n\n// Balance test", "    std::getchar();\n    return true;\n}\n\n// Balance test",
+mutant(R, "    return FILLED;\n}\n\n// Balance test",
+       "    std::getchar();\n    return FILLED;\n}\n\n// Balance test",
        "random: one byte read after the draw, which waits for a key at a terminal",
        where="readCipher")
 mutant(R, "    for (int i = 0; i < count; ++i) {\n        cipherBits[i] = static_cast<int>",
@@ -461,7 +461,7 @@ mutant(R, "        if (cipherBits[i] == 0) {\n            ++zeros;",
        "        if (cipherBits[i] != 1) {\n            ++zeros;",
        "balance: counts what is not 1 as a zero",
        where="runTest1 | if (cipherBits[i] == 0)",
-       equivalent="only 0 and 1 are ever stored." + SEQS)
+       equivalent="only 0 and 1 are ever stored." + SAME_IO)
 mutant(R, "    for (int i = 0; i < count; ++i) {\n        if (cipherBits[i] == 0) {",
        "    for (int i = 0; i < count - 1; ++i) {\n        if (cipherBits[i] == 0) {",
        "balance: the last element not counted",
@@ -478,7 +478,7 @@ mutant(R, "std::printf(\"\\nNumber of 0s : %d\", zeros);",
        where="runTest1")
 mutant(R, "zeros - ones >= -1 &&", "zeros - ones >= -2 &&", "balance: lower bound -2",
        where="runTest1 | if (zeros - ones >= -1 && zeros - ones <= 1)",
-       equivalent="with 31 elements zeros - ones is odd, so it is never -2." + SEQS)
+       equivalent="with 31 elements zeros - ones is odd, so it is never -2." + SAME_IO)
 mutant(R, "zeros - ones >= -1 &&", "zeros - ones >= 0 &&", "balance: lower bound 0",
        where="runTest1 | if (zeros - ones >= -1 && zeros - ones <= 1)")
 mutant(R, "zeros - ones >= -1 &&", "zeros - ones > -1 &&", "balance: lower bound > -1",
@@ -487,10 +487,10 @@ mutant(R, "zeros - ones >= -1 &&", "zeros - ones >= -3 &&", "balance: lower boun
        where="runTest1 | if (zeros - ones >= -1 && zeros - ones <= 1)")
 mutant(R, "zeros - ones >= -1 &&", "zeros - ones > -3 &&", "balance: lower bound > -3",
        where="runTest1 | if (zeros - ones >= -1 && zeros - ones <= 1)",
-       equivalent="zeros - ones is odd, so > -3 is >= -1." + SEQS)
+       equivalent="zeros - ones is odd, so > -3 is >= -1." + SAME_IO)
 mutant(R, "&& zeros - ones <= 1)", "&& zeros - ones <= 2)", "balance: upper bound 2",
        where="runTest1 | if (zeros - ones >= -1 && zeros - ones <= 1)",
-       equivalent="with 31 elements zeros - ones is odd, so it is never 2." + SEQS)
+       equivalent="with 31 elements zeros - ones is odd, so it is never 2." + SAME_IO)
 mutant(R, "&& zeros - ones <= 1)", "&& zeros - ones <= 0)", "balance: upper bound 0",
        where="runTest1 | if (zeros - ones >= -1 && zeros - ones <= 1)")
 mutant(R, "&& zeros - ones <= 1)", "&& zeros - ones < 1)", "balance: upper bound < 1",
@@ -499,7 +499,7 @@ mutant(R, "&& zeros - ones <= 1)", "&& zeros - ones <= 3)", "balance: upper boun
        where="runTest1 | if (zeros - ones >= -1 && zeros - ones <= 1)")
 mutant(R, "&& zeros - ones <= 1)", "&& zeros - ones < 3)", "balance: upper bound < 3",
        where="runTest1 | if (zeros - ones >= -1 && zeros - ones <= 1)",
-       equivalent="zeros - ones is odd, so < 3 is <= 1." + SEQS)
+       equivalent="zeros - ones is odd, so < 3 is <= 1." + SAME_IO)
 mutant(R, "if (zeros - ones >= -1 && zeros - ones <= 1) {",
        "if (zeros - ones >= -1 || zeros - ones <= 1) {", "balance: either bound is enough",
        where="runTest1 | if (zeros - ones >= -1 && zeros - ones <= 1)")
@@ -525,7 +525,7 @@ mutant(R, "        std::fputs(\"\\n>Run Test 1 is successful.\", stdout);\n     
        "        std::fputs(\"\\n>Run Test 1 is successful.\", stdout);\n        return 0;",
        "balance: returns 0 on a pass",
        where="runTest1 | if (zeros - ones >= -1 && zeros - ones <= 1)",
-       equivalent="main does not use Run Test 1's result; the verdict follows Run Test 2." + SEQS)
+       equivalent="main does not use Run Test 1's result; the verdict follows Run Test 2." + SAME_IO)
 
 # runEnd and Run Test 2.
 mutant(R, "    const int other = cipherBits[start] == 0 ? 1 : 0;",
@@ -535,10 +535,10 @@ mutant(R, "    const int other = cipherBits[start] == 0 ? 1 : 0;",
        "    const int other = cipherBits[start] == 1 ? 0 : 1;",
        "runs: tests for 1 rather than 0",
        where="runEnd",
-       equivalent="only 0 and 1 are ever stored." + SEQS)
+       equivalent="only 0 and 1 are ever stored." + SAME_IO)
 mutant(R, "    int end = start + 1;", "    int end = start;", "runs: the walk starts at the run's start",
        where="runEnd",
-       equivalent="element start is never `other`, so the first test advances to start + 1." + SEQS)
+       equivalent="element start is never `other`, so the first test advances to start + 1." + SAME_IO)
 mutant(R, "    int end = start + 1;", "    int end = start + 2;", "runs: the walk skips a byte",
        where="runEnd")
 mutant(R, "    while (end < count && cipherBits[end] != other) {",
@@ -555,7 +555,7 @@ mutant(R, "    const int expectedRuns = (count + 1) / 2;", "    const int expect
 mutant(R, "    const int expectedRuns = (count + 1) / 2;",
        "    const int expectedRuns = (count + 2) / 2;", "expected runs: (N + 2) / 2",
        where="runTest2",
-       equivalent="N is always 31, and 32 / 2 and 33 / 2 are both 16 in integer division." + SEQS)
+       equivalent="N is always 31, and 32 / 2 and 33 / 2 are both 16 in integer division." + SAME_IO)
 mutant(R, "    const int expectedRuns = (count + 1) / 2;",
        "    const int expectedRuns = (count + 3) / 2;", "expected runs: (N + 3) / 2",
        where="runTest2")
@@ -603,11 +603,11 @@ mutant(R, "    for (int k = 1; k <= CIPHER_LENGTH; ++k) {", "    for (int k = 1;
        "distribution: stops before length 31",
        where="runTest2 | for (int k = 1; k <= CIPHER_LENGTH; ++k)",
        equivalent="the loop never gets past k = 5: it returns at the first mismatch, and when k = 1 to 5 "
-       "match the sum reaches 16 runs at k = 5." + SEQS)
+       "match the sum reaches 16 runs at k = 5." + SAME_IO)
 mutant(R, "    for (int k = 1; k <= CIPHER_LENGTH; ++k) {", "    for (int k = 1; k <= 5; ++k) {",
        "distribution: stops after length 5",
        where="runTest2 | for (int k = 1; k <= CIPHER_LENGTH; ++k)",
-       equivalent="the loop never gets past k = 5 (see above)." + SEQS)
+       equivalent="the loop never gets past k = 5 (see above)." + SAME_IO)
 mutant(R, "    for (int k = 1; k <= CIPHER_LENGTH; ++k) {", "    for (int k = 1; k <= 4; ++k) {",
        "distribution: stops after length 4",
        where="runTest2 | for (int k = 1; k <= CIPHER_LENGTH; ++k)")
@@ -615,7 +615,7 @@ mutant(R, "std::ceil((count + 1) / std::pow(2.0, k + 1))", "std::ceil(count / st
        "expected count: N / 2^(k+1)",
        where="runTest2 | for (int k = 1; k <= CIPHER_LENGTH; ++k)",
        equivalent="for k = 1 to 5, the only k the loop reaches, ceil(31 / 2^(k+1)) and ceil(32 / "
-       "2^(k+1)) are both 8, 4, 2, 1, 1." + SEQS)
+       "2^(k+1)) are both 8, 4, 2, 1, 1." + SAME_IO)
 mutant(R, "std::ceil((count + 1) / std::pow(2.0, k + 1))",
        "std::ceil((count + 2) / std::pow(2.0, k + 1))", "expected count: (N + 2) / 2^(k+1)",
        where="runTest2 | for (int k = 1; k <= CIPHER_LENGTH; ++k)")
@@ -632,7 +632,7 @@ mutant(R, "std::ceil((count + 1) / std::pow(2.0, k + 1))", "std::round((count + 
        "expected count: rounded to nearest",
        where="runTest2 | for (int k = 1; k <= CIPHER_LENGTH; ++k)",
        equivalent="for k = 1 to 5 the quotients are 8, 4, 2, 1 and 0.5, and round takes 0.5 away from "
-       "zero to 1, as ceil does." + SEQS)
+       "zero to 1, as ceil does." + SAME_IO)
 mutant(R, "const int pairs = expected == runLengthCount[k] ? 1 : 2;",
        "const int pairs = expected == runLengthCount[k] ? 1 : 1;",
        "distribution: a mismatch is printed once and still fails",
@@ -660,11 +660,11 @@ mutant(R, "        if (pairs == 2) {", "        if (pairs > 2) {", "distribution
 mutant(R, "        sum += expected;", "        sum += runLengthCount[k];",
        "distribution: sums the counts found",
        where="runTest2 | for (int k = 1; k <= CIPHER_LENGTH; ++k)",
-       equivalent="the sum is reached only when the count found equals the expected one." + SEQS)
+       equivalent="the sum is reached only when the count found equals the expected one." + SAME_IO)
 mutant(R, "        if (sum == numberOfRuns) {", "        if (sum >= numberOfRuns) {",
        "distribution: stops once the sum is reached or passed",
        where="runTest2 | if (sum == numberOfRuns)",
-       equivalent="the sums are 8, 12, 14, 15, 16 and the runs 16: the sum meets 16 exactly." + SEQS)
+       equivalent="the sums are 8, 12, 14, 15, 16 and the runs 16: the sum meets 16 exactly." + SAME_IO)
 mutant(R, "        if (sum == numberOfRuns) {", "        if (sum > numberOfRuns) {",
        "distribution: goes on past the sum",
        where="runTest2 | if (sum == numberOfRuns)")
@@ -697,43 +697,17 @@ mutant(R, "reason != 0 ? std::strerror(reason) : \"input failed\");",
 mutant(R, "\"randtest: read error: %s\\n\"", "\"randtest: read error: %s\"",
        "read error: the message has no line end",
        where="reportReadError")
-mutant(R, "    errno = 0;\n    if (std::fflush(stdout) != 0",
-       "    if (std::fflush(stdout) != 0", "write error: a stale errno may be given as the reason",
-       where="finishRun")
-mutant(R, "if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {",
-       "if (std::fflush(stdout) != 0) {", "write error: an earlier failed write not noticed",
-       where="finishRun | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)")
-mutant(R, "if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {",
-       "if (std::ferror(stdout) != 0) {", "write error: not flushed before the check",
-       where="finishRun | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)")
-mutant(R, "errno != 0 ? std::strerror(errno) : \"output failed\");",
-       "std::strerror(errno));", "write error: \"Success\" for a lost reason",
-       where="finishRun | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)")
-mutant(R, "\"randtest: write error: %s\\n\"", "\"randtest: write error: %s\"",
-       "write error: the message has no line end",
-       where="finishRun | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)")
-mutant(R, "        return finishRun(1);", "        return finishRun(0);",
+mutant(R, "        return finishRun(1, entry == WRITE_FAILED);",
+       "        return finishRun(0, entry == WRITE_FAILED);",
        "a run stopped by its input exits with 0",
-       where="main | if (!readCipher(cipherBits, CIPHER_LENGTH))")
-mutant(R, "        return 1;\n    }\n    return status;", "        return status;\n    }\n    return status;",
-       "a failed write keeps the exit status",
-       where="finishRun | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)")
+       where="main | if (entry != FILLED)")
+mutant(R, "        return finishRun(1, entry == WRITE_FAILED);", "        return finishRun(1);",
+       "a failed write of a prompt is reported twice",
+       where="main | if (entry != FILLED)")
 mutant(R, "std::fputs(\"\\n\\nThe cipher is random. No rule.\\n\\n\", stdout);",
        "std::fputs(\"\\n\\nThe cipher is random. No rule.\\n\", stdout);",
        "verdict ends with one newline",
        where="main | if (runTest2(cipherBits, CIPHER_LENGTH) == 1)")
-
-# stdin's buffer: what a terminal line leaves for the shell.
-mutant(R, "constexpr std::size_t INPUT_BUFFER_SIZE = 4096;",
-       "constexpr std::size_t INPUT_BUFFER_SIZE = 4095;",
-       "stdin's buffer a byte short of a terminal's longest line", where="INPUT_BUFFER_SIZE")
-mutant(R, "    std::setvbuf(stdin, inputBuffer, _IOFBF, INPUT_BUFFER_SIZE);\n", "",
-       "stdin keeps the C library's buffer, 1024 bytes at a terminal", where="main")
-mutant(R, "    std::fseek(stdin, 0, SEEK_CUR);\n", "",
-       "what stdin's buffer read past the dialogue is not given back to a file", where="finishRun",
-       equivalent="natively the GNU C library moves a file's offset back to the last byte used "
-       "when the program exits, which is what the call does; Microsoft's C library does not, and "
-       "under wine the suite's file cases kill this mutant (a Windows build's run, not this pass's)")
 
 # ---------------------------------------------------------------- keyshift
 
@@ -757,7 +731,7 @@ mutant(K, "if (std::isdigit(static_cast<unsigned char>(string[i])) != 0) {",
        "digit test: alnum and not alpha (the same set in the C locale)",
        where="ischaracter | if (std::isdigit(static_cast<unsigned char>(string[i])) != 0)",
        equivalent="in the C locale, which the program never leaves, the alphanumerics that are not "
-       "letters are exactly the ten digits." + KEYS)
+       "letters are exactly the ten digits." + SAME_IO)
 mutant(K, "if (std::isdigit(static_cast<unsigned char>(string[i])) != 0) {",
        "if (string[i] >= '0' && string[i] < '9') {", "digit test: 9 is no digit",
        where="ischaracter | if (std::isdigit(static_cast<unsigned char>(string[i])) != 0)")
@@ -810,9 +784,15 @@ mutant(K, "        std::ungetc(c, stdin);\n", "        std::getchar();\n",
 mutant(K, "    } else if (std::ferror(stdin) != 0) {\n        return READ_FAILED;\n    }\n    return READ_OK;",
        "    }\n    return READ_OK;", "entry: a read that fails in the middle of a token is not noticed",
        where="readEntry")
-mutant(K, "        std::fputs(prompt, stdout);\n        std::fflush(stdout);",
-       "        std::fputs(prompt, stdout);", "prompt not flushed before the read",
+mutant(K, "        std::fputs(prompt, stdout);\n        if (!flushed()) {\n"
+       "            return WRITE_FAILED;\n        }\n",
+       "        std::fputs(prompt, stdout);\n", "prompt not flushed before the read",
        where="askFor | while (done != 1)")
+mutant(K, "        std::fputs(prompt, stdout);\n        if (!flushed()) {\n"
+       "            return WRITE_FAILED;\n        }\n",
+       "        std::fputs(prompt, stdout);\n        std::fflush(stdout);\n",
+       "a prompt's failed flush not noticed: the entry is read",
+       where="askFor | while (done != 1) | if (!flushed())")
 mutant(K, "            const int reason = errno;", "            const int reason = 0;",
        "read error: the errno is not kept",
        where="askFor | if (result == READ_FAILED)")
@@ -864,7 +844,7 @@ mutant(K, "        for (int j = 0; j < ALPHABET_LENGTH; ++j) {\n            if (
        "        for (int j = 1; j < ALPHABET_LENGTH; ++j) {\n            if (text[i]",
        "numbering: a not numbered",
        where="toLetterNumbers | for (int j = 0; j < ALPHABET_LENGTH; ++j)",
-       equivalent="a is numbered 0, which every element holds before numbering." + KEYS)
+       equivalent="a is numbered 0, which every element holds before numbering." + SAME_IO)
 mutant(K, "    for (int i = 0; i < SIZE; ++i) {\n        for (int j = 0;",
        "    for (int i = 0; i < SIZE - 1; ++i) {\n        for (int j = 0;",
        "numbering: the last position not numbered",
@@ -909,7 +889,7 @@ mutant(K, "    for (int period = 1; period * KEY_LENGTH <= PLAIN_LENGTH; ++perio
        "    for (int period = 1; period * KEY_LENGTH <= PLAIN_LENGTH + 1; ++period) {",
        "blocks: bound one above the plain text",
        where="main | for (int period = 1; period * KEY_LENGTH <= PLAIN_LENGTH; ++period)",
-       equivalent="period 3 gives 15, above 11 as above 10: the same two blocks." + KEYS)
+       equivalent="period 3 gives 15, above 11 as above 10: the same two blocks." + SAME_IO)
 mutant(K, "    for (int period = 1; period * KEY_LENGTH <= PLAIN_LENGTH; ++period) {",
        "    for (int period = 1; period * KEY_LENGTH <= PLAIN_LENGTH + KEY_LENGTH; ++period) {",
        "blocks: a third block, past the arrays",
@@ -919,7 +899,7 @@ mutant(K, "    for (int period = 1; period * KEY_LENGTH <= PLAIN_LENGTH; ++perio
        "blocks: period starts at 2, so the first block is 0 to 9",
        where="main | for (int period = 1; period * KEY_LENGTH <= PLAIN_LENGTH; ++period)",
        equivalent="each position's sum depends only on the position; the one block of positions 0 to 9 "
-       "sets every position the two blocks set." + KEYS)
+       "sets every position the two blocks set." + SAME_IO)
 mutant(K, "    for (int period = 1; period * KEY_LENGTH <= PLAIN_LENGTH; ++period) {",
        "    for (int period = 0; period * KEY_LENGTH <= PLAIN_LENGTH; ++period) {",
        "blocks: period starts at 0",
@@ -933,12 +913,12 @@ mutant(K, "        startPoint += KEY_LENGTH;", "        startPoint += KEY_LENGTH
        "blocks: position 4 enciphered twice",
        where="main | for (int period = 1; period * KEY_LENGTH <= PLAIN_LENGTH; ++period)",
        equivalent="each position's sum depends only on the position; doing it twice writes the same "
-       "number." + KEYS)
+       "number." + SAME_IO)
 mutant(K, "        startPoint += KEY_LENGTH;\n", "",
        "blocks: the second block starts at 0 again",
        where="main | for (int period = 1; period * KEY_LENGTH <= PLAIN_LENGTH; ++period)",
        equivalent="the second block does positions 0 to 9, writing the first block's numbers again: each "
-       "position's sum depends only on the position." + KEYS)
+       "position's sum depends only on the position." + SAME_IO)
 mutant(K, "        for (int i = startPoint; i < period * KEY_LENGTH; ++i) {",
        "        for (int i = startPoint; i < period * KEY_LENGTH - 1; ++i) {",
        "blocks: the last position of each block not enciphered",
@@ -976,40 +956,20 @@ mutant(K, "    std::fwrite(cipherText, 1, PLAIN_LENGTH, stdout);",
 mutant(K, "    std::fputs(\"\\n\\n\", stdout);\n    return finishRun(0);",
        "    std::fputs(\"\\n\", stdout);\n    return finishRun(0);", "report ends with one newline",
        where="main")
-mutant(K, "                plainText, PLAIN_LENGTH) ||", "                plainText, PLAIN_LENGTH) &&",
+mutant(K, "    if (asked == ENTERED) {", "    if (asked != ENTERED) {",
        "a key is asked for only when the plain text failed",
-       where="main | if (!askFor(")
+       where="main | if (asked == ENTERED)")
 mutant(K, "\"Please enter a string for ciphering as 5 bit without space : \", \"key\"",
        "\"Please enter a string for ciphering as 5 bit without space : \", \"plain text\"",
        "end of input at the key names the plain text",
-       where="main | if (!askFor(")
-mutant(K, "    errno = 0;\n    if (std::fflush(stdout) != 0",
-       "    if (std::fflush(stdout) != 0", "write error: a stale errno may be given as the reason",
-       where="finishRun")
-mutant(K, "if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {",
-       "if (std::fflush(stdout) != 0) {", "write error: an earlier failed write not noticed",
-       where="finishRun | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)")
-mutant(K, "errno != 0 ? std::strerror(errno) : \"output failed\");",
-       "std::strerror(errno));", "write error: \"Success\" for a lost reason",
-       where="finishRun | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)")
-mutant(K, "\"keyshift: write error: %s\\n\"", "\"keyshift: write error: %s\"",
-       "write error: the message has no line end",
-       where="finishRun | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)")
-mutant(K, "        return finishRun(1);", "        return finishRun(0);",
+       where="main | if (asked == ENTERED)")
+mutant(K, "        return finishRun(1, asked == WRITE_FAILED);",
+       "        return finishRun(0, asked == WRITE_FAILED);",
        "a run stopped by its input exits with 0",
-       where="main | if (!askFor(")
-
-# stdin's buffer: what a terminal line leaves for the shell.
-mutant(K, "constexpr std::size_t INPUT_BUFFER_SIZE = 4096;",
-       "constexpr std::size_t INPUT_BUFFER_SIZE = 4095;",
-       "stdin's buffer a byte short of a terminal's longest line", where="INPUT_BUFFER_SIZE")
-mutant(K, "    std::setvbuf(stdin, inputBuffer, _IOFBF, INPUT_BUFFER_SIZE);\n", "",
-       "stdin keeps the C library's buffer, 1024 bytes at a terminal", where="main")
-mutant(K, "    std::fseek(stdin, 0, SEEK_CUR);\n", "",
-       "what stdin's buffer read past the dialogue is not given back to a file", where="finishRun",
-       equivalent="natively the GNU C library moves a file's offset back to the last byte used "
-       "when the program exits, which is what the call does; Microsoft's C library does not, and "
-       "under wine the suite's file cases kill this mutant (a Windows build's run, not this pass's)")
+       where="main | if (asked != ENTERED)")
+mutant(K, "        return finishRun(1, asked == WRITE_FAILED);", "        return finishRun(1);",
+       "a failed write of a prompt is reported twice",
+       where="main | if (asked != ENTERED)")
 
 # ---------------------------------------------------------------- dotdash
 
@@ -1030,6 +990,16 @@ mutant(D, "            if (std::ferror(stdin) != 0) {\n                return -1
 mutant(D, "        if (c == '\\n') {\n            break;\n        }\n", "",
        "line: reading goes on past the newline",
        where="readLine | while (length < SIZE - 1)")
+mutant(D, "            if (next == '\\n') {\n                c = next;\n            } else if (next != EOF) {",
+       "            if (next != EOF) {",
+       "line: a CR before the newline kept as a character of the line",
+       where="readLine | while (length < SIZE - 1) | if (c == '\\r')")
+mutant(D, "        if (c == '\\r') {", "        if (c == '\\r' && length < SIZE - 2) {",
+       "line: a CR at the 49th byte kept, its newline left unread",
+       where="readLine | while (length < SIZE - 1) | if (c == '\\r')")
+mutant(D, "                std::ungetc(next, stdin);\n", "",
+       "line: the byte after a CR that ends no line dropped",
+       where="readLine | while (length < SIZE - 1) | if (c == '\\r') | else if (next != EOF)")
 mutant(D, "        line[length++] = static_cast<char>(c);\n        if (c == '\\n') {\n            break;",
        "        if (c == '\\n') {\n            break;\n        }\n        line[length++] = static_cast<char>(c);\n"
        "        if (false) {\n            break;",
@@ -1037,7 +1007,7 @@ mutant(D, "        line[length++] = static_cast<char>(c);\n        if (c == '\\n
        where="readLine | while (length < SIZE - 1)",
        equivalent="a newline within the first 49 bytes ends the line either way, stored only to be "
        "removed again; a newline after 49 bytes is read by neither, and nothing is read after "
-       "the line. Would show: a terminal giving a line a read, or stdin left open.")
+       "the line." + SAME_IO)
 mutant(D, "    line[length] = '\\0';\n    return length;",
        "    if (length == SIZE - 1 && line[length - 1] != '\\n') {\n"
        "        for (int c = std::getchar(); c != EOF && c != '\\n'; c = std::getchar()) {\n"
@@ -1049,7 +1019,7 @@ mutant(D, "    line[length] = '\\0';\n    return length;", "    return length;",
        "line: no terminating zero",
        where="readLine",
        equivalent="nothing reads the terminator: the line is written with fwrite by its length, and both "
-       "loops stop at the length." + LINES)
+       "loops stop at the length." + SAME_IO)
 mutant(D, "    if (length > 0 && line[length - 1] == '\\n') {",
        "    if (length > 1 && line[length - 1] == '\\n') {",
        "a line that is only a newline keeps it",
@@ -1063,7 +1033,7 @@ mutant(D, "        line[--length] = '\\0';", "        line[length - 1] = '\\0';"
        where="main | if (length > 0 && line[length - 1] == '\\n')")
 mutant(D, "        line[--length] = '\\0';", "        --length;", "the newline is dropped, not cleared",
        where="main | if (length > 0 && line[length - 1] == '\\n')",
-       equivalent="nothing reads past the length (see the terminating zero)." + LINES)
+       equivalent="nothing reads past the length (see the terminating zero)." + SAME_IO)
 mutant(D, "        if (line[i] >= 'A' && line[i] <= 'Z') {", "        if (line[i] > 'A' && line[i] <= 'Z') {",
        "lowering: A is not lowered",
        where="main | if (line[i] >= 'A' && line[i] <= 'Z')")
@@ -1084,7 +1054,7 @@ mutant(D, "    for (int i = 0; i < length; ++i) {\n        if (line[i] >= 'A'",
        "    for (int i = 0; i <= length; ++i) {\n        if (line[i] >= 'A'",
        "lowering: the terminator looked at too",
        where="main | for (int i = 0; i < length; ++i)",
-       equivalent="the terminator is a NUL, which is no capital and stays as it is." + LINES)
+       equivalent="the terminator is a NUL, which is no capital and stays as it is." + SAME_IO)
 mutant(D, "    std::fwrite(line, 1, static_cast<std::size_t>(length), stdout);",
        "    std::fwrite(line, 1, static_cast<std::size_t>(length + 1), stdout);",
        "the line is shown with its terminator",
@@ -1097,7 +1067,7 @@ mutant(D, "    for (int i = 0; i < length; ++i) {\n        for (int j = 0;",
        "    for (int i = 0; i <= length; ++i) {\n        for (int j = 0;",
        "encoding: the terminator looked at too",
        where="main | for (int i = 0; i < length; ++i)",
-       equivalent="the terminator is a NUL, which matches no letter of the alphabet." + LINES)
+       equivalent="the terminator is a NUL, which matches no letter of the alphabet." + SAME_IO)
 mutant(D, "        for (int j = 0; j < ALPHABET_LENGTH; ++j) {",
        "        for (int j = 0; j <= ALPHABET_LENGTH; ++j) {",
        "encoding: the alphabet's terminating zero matches a NUL",
@@ -1125,16 +1095,20 @@ mutant(D, "\"-*--\", \"--**\"}", "\"-*--\", \"--*\"}", "code of z shortened",
 mutant(D, "    std::fputs(\"\\n\\n\\n\", stdout);", "    std::fputs(\"\\n\\n\", stdout);",
        "output ends with two newlines",
        where="main")
-mutant(D, "    std::fflush(stdout);\n    int length", "    int length", "prompt not flushed before the read",
+mutant(D, "    if (!flushed()) {\n        return finishRun(1, true);\n    }\n    int length",
+       "    int length", "prompt not flushed before the read",
        where="main")
+mutant(D, "    if (!flushed()) {\n        return finishRun(1, true);\n    }\n    int length",
+       "    std::fflush(stdout);\n    int length", "prompt: a failed flush not noticed, the line is read",
+       where="main | if (!flushed())")
+mutant(D, "        return finishRun(1, true);", "        return finishRun(1);",
+       "a failed write of the prompt is reported twice",
+       where="main | if (!flushed())")
 mutant(D, "    if (length < 0) {", "    if (length <= 0) {", "an empty line taken for a failed read",
        where="main | if (length < 0)")
 mutant(D, "\"dotdash: read error: %s\\n\"", "\"dotdash: read error: %s\"",
        "read error: the message has no line end",
        where="main | if (length < 0)")
-mutant(D, "\"dotdash: write error: %s\\n\"", "\"dotdash: write error: %s\"",
-       "write error: the message has no line end",
-       where="finishRun | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)")
 mutant(D, "        const int reason = errno;", "        const int reason = 0;",
        "read error: the errno is not kept",
        where="main | if (length < 0)")
@@ -1144,68 +1118,95 @@ mutant(D, "        std::putchar('\\n');\n        std::fprintf(stderr, \"dotdash:
 mutant(D, "reason != 0 ? std::strerror(reason) : \"input failed\");",
        "\"input failed\");", "read error: the reason not given",
        where="main | if (length < 0)")
-mutant(D, "    errno = 0;\n    if (std::fflush(stdout) != 0",
-       "    if (std::fflush(stdout) != 0", "write error: a stale errno may be given as the reason",
-       where="finishRun")
-mutant(D, "if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {",
-       "if (std::fflush(stdout) != 0) {", "write error: an earlier failed write not noticed",
-       where="finishRun | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)")
-mutant(D, "errno != 0 ? std::strerror(errno) : \"output failed\");",
-       "std::strerror(errno));", "write error: \"Success\" for a lost reason",
-       where="finishRun | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)")
 mutant(D, "        return finishRun(1);", "        return finishRun(0);",
        "a failed read exits with 0",
        where="main | if (length < 0)")
 
-# stdin's buffer: what a terminal line leaves for the shell.
-mutant(D, "constexpr std::size_t INPUT_BUFFER_SIZE = 4096;",
-       "constexpr std::size_t INPUT_BUFFER_SIZE = 4095;",
-       "stdin's buffer a byte short of a terminal's longest line", where="INPUT_BUFFER_SIZE")
-mutant(D, "    std::setvbuf(stdin, inputBuffer, _IOFBF, INPUT_BUFFER_SIZE);\n", "",
-       "stdin keeps the C library's buffer, 1024 bytes at a terminal", where="main")
-mutant(D, "    std::fseek(stdin, 0, SEEK_CUR);\n", "",
-       "what stdin's buffer read past the dialogue is not given back to a file", where="finishRun",
-       equivalent="natively the GNU C library moves a file's offset back to the last byte used "
-       "when the program exits, which is what the call does; Microsoft's C library does not, and "
-       "under wine the suite's file cases kill this mutant (a Windows build's run, not this pass's)")
+# ---------------------------------------------------------------- every program that reads stdin
+
+# The end of a run, as finishRun does it in each: stdin's buffer given back,
+# stdout flushed, a failed write reported.
+FAILED_WRITE = "flushed | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)"
+for P in (R, K, D):
+    mutant(P, "    errno = 0;\n    if (std::fflush(stdout) != 0",
+           "    if (std::fflush(stdout) != 0", "write error: a stale errno may be given as the reason",
+           where="flushed")
+    mutant(P, "if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {",
+           "if (std::fflush(stdout) != 0) {", "write error: an earlier failed write not noticed",
+           where=FAILED_WRITE)
+    mutant(P, "if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {",
+           "if (std::ferror(stdout) != 0) {", "write error: not flushed before the check",
+           where=FAILED_WRITE)
+    mutant(P, "errno != 0 ? std::strerror(errno) : \"output failed\");",
+           "std::strerror(errno));", "write error: \"Success\" for a lost reason",
+           where=FAILED_WRITE)
+    mutant(P, f"\"{P}: write error: %s\\n\"", f"\"{P}: write error: %s\"",
+           "write error: the message has no line end",
+           where=FAILED_WRITE)
+    mutant(P, "    return writeFailed || !flushed() ? 1 : status;",
+           "    return writeFailed || !flushed() ? status : status;",
+           "a failed write at the end keeps the exit status",
+           where="finishRun")
+    # stdin's buffer: what a terminal line leaves for the shell, and what a
+    # file leaves for the next reader.
+    mutant(P, "constexpr std::size_t INPUT_BUFFER_SIZE = 4096;",
+           "constexpr std::size_t INPUT_BUFFER_SIZE = 4095;",
+           "stdin's buffer a byte short of a terminal's longest line", where="INPUT_BUFFER_SIZE")
+    mutant(P, "    std::setvbuf(stdin, inputBuffer, _IOFBF, INPUT_BUFFER_SIZE);\n", "",
+           "stdin keeps the C library's buffer, 1024 bytes at a terminal", where="main")
+    mutant(P, "    std::fseek(stdin, 0, SEEK_CUR);\n", "",
+           "what stdin's buffer read past the dialogue is not given back to a file",
+           where="finishRun")
+    mutant(P, "    std::fseek(stdin, 0, SEEK_CUR);\n    return writeFailed || !flushed() ? 1 : status;",
+           "    const bool failed = writeFailed || !flushed();\n"
+           "    std::fseek(stdin, 0, SEEK_CUR);\n    return failed ? 1 : status;",
+           "stdin's buffer given back only once stdout is flushed",
+           where="finishRun")
 
 # ---------------------------------------------------------------- countup
 
 C = "countup"
 
-mutant(C, "    while (i < 20) {", "    while (i <= 20) {", "counts to 21",
-       where="main | while (i < 20)")
-mutant(C, "    while (i < 20) {", "    while (i < 19) {", "counts to 19",
-       where="main | while (i < 20)")
+mutant(C, "    while (i < 20 && std::ferror(stdout) == 0) {",
+       "    while (i <= 20 && std::ferror(stdout) == 0) {", "counts to 21",
+       where="main | while (i < 20 && std::ferror(stdout) == 0)")
+mutant(C, "    while (i < 20 && std::ferror(stdout) == 0) {",
+       "    while (i < 19 && std::ferror(stdout) == 0) {", "counts to 19",
+       where="main | while (i < 20 && std::ferror(stdout) == 0)")
 mutant(C, "    int i = 0;", "    int i = 1;", "starts at 2",
        where="main")
 mutant(C, "        ++i;\n        std::printf(\"%d\\n\", i);", "        std::printf(\"%d\\n\", i);\n        ++i;",
        "counts from 0",
-       where="main | while (i < 20)")
+       where="main | while (i < 20 && std::ferror(stdout) == 0)")
 mutant(C, "std::printf(\"%d\\n\", i);", "std::printf(\"%d \", i);", "numbers not on lines of their own",
-       where="main | while (i < 20)")
-# At a terminal, or with stdout line-buffered, each line is its own write,
-# so a write can fail long before the flush at the end, which then has nothing
-# left to write and succeeds: a terminal that hangs up while countup writes
-# shows the first, second and fourth mutant below (stdbuf -oL countup
-# >/dev/full does too).
-mutant(C, "    errno = 0;\n", "", "write error: errno not cleared before the flush",
-       where="main")
-mutant(C, "if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {",
-       "if (std::fflush(stdout) != 0) {", "write error: an earlier failed write not noticed",
-       where="main | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)")
-mutant(C, "if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {",
-       "if (std::ferror(stdout) != 0) {", "write error: not flushed before the check",
-       where="main | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)")
+       where="main | while (i < 20 && std::ferror(stdout) == 0)")
+# At a terminal each line is its own write, so a write can fail long before
+# the flush at the end; natively the first that fails ends the count, and
+# every later one would fail the same way.
+mutant(C, "    while (i < 20 && std::ferror(stdout) == 0) {", "    while (i < 20) {",
+       "write error: the count goes on after a failed line",
+       where="main | while (i < 20 && std::ferror(stdout) == 0)",
+       equivalent="every line after a failed one fails the same way, and sets the same errno: at "
+       "a terminal that has hung up each write fails (EIO); through a pipe or into a file the "
+       "lines are written by the one flush at the end")
+mutant(C, "        errno = 0;\n        std::fflush(stdout);\n", "        errno = 0;\n",
+       "write error: not flushed before the check",
+       where="main | if (std::ferror(stdout) == 0)")
+mutant(C, "    if (std::ferror(stdout) == 0) {\n        errno = 0;", "    if (true) {\n        errno = 0;",
+       "write error: flushed after a failed line, which loses its reason",
+       where="main | if (std::ferror(stdout) == 0)")
 mutant(C, "errno != 0 ? std::strerror(errno) : \"output failed\");",
        "std::strerror(errno));", "write error: \"Success\" for a lost reason",
-       where="main | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)")
+       where="main | if (std::ferror(stdout) != 0)",
+       equivalent="a write that fails sets errno, and nothing between it and the message changes "
+       "errno: the count stops at a failed line, and a failed flush is the last call, so the "
+       "reason is never 0")
 mutant(C, "\"countup: write error: %s\\n\"", "\"countup: write error: %s\"",
        "write error: the message has no line end",
-       where="main | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)")
+       where="main | if (std::ferror(stdout) != 0)")
 mutant(C, "        return 1;\n    }\n    return 0;", "        return 0;\n    }\n    return 0;",
        "a failed write exits with 0",
-       where="main | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)")
+       where="main | if (std::ferror(stdout) != 0)")
 
 
 # ---------------------------------------------------------------- where a mutant lands
@@ -1635,8 +1636,7 @@ def main():
     for m in chosen:
         source = sources[m["program"]]
         found = source.count(m["find"])
-        mark = "  [equivalent]" if m["equivalent"] else "  [allowed]" if m["allowed"] else \
-            "  [awaits a check]" if m["awaiting"] else ""
+        mark = "  [equivalent]" if m["equivalent"] else ""
         if args.list:
             print(f"{m['id']}  {m['what']}{mark}")
         if found != 1 or m["find"] == m["replace"]:
@@ -1687,7 +1687,7 @@ def main():
         futures = {pool.submit(try_one, args, 100 + i, m, sources): m
                    for i, m in enumerate(chosen)}
         lines = []
-        tally = {"killed": 0, "survived": 0, "equivalent": 0, "allowed": 0, "not shown": 0,
+        tally = {"killed": 0, "survived": 0, "equivalent": 0, "not shown": 0,
                  "does not compile": 0}
         claims = []  # (mutant, its programs folder): equivalent ones the suite did not kill
         for future in concurrent.futures.as_completed(futures):
@@ -1702,21 +1702,11 @@ def main():
                 line = (f"WRONGLY EQUIVALENT  {m['id']}  {m['what']}: killed by "
                         f"{', '.join(result['detail'][:4])}")
                 status = 1
-            elif outcome == "killed" and m["allowed"]:
-                line = (f"WRONGLY ALLOWED  {m['id']}  {m['what']}: the suite pins what it says "
-                        f"is left open: killed by {', '.join(result['detail'][:4])}")
-                status = 1
             elif outcome == "killed":
                 line = f"killed     {m['id']}  {m['what']}  by {', '.join(result['detail'][:3])}"
             elif m["equivalent"]:
                 claims.append((m, result["programs"]))
                 continue
-            elif m["allowed"]:
-                outcome = "allowed"
-                line = f"allowed    {m['id']}  {m['what']}: {m['allowed']}"
-            elif m["awaiting"]:
-                line = f"SURVIVED   {m['id']}  {m['what']}: awaits a check: {m['awaiting']}"
-                status = 1
             else:
                 line = f"SURVIVED   {m['id']}  {m['what']}"
                 status = 1
@@ -1753,7 +1743,6 @@ def main():
             print(line)
     print(f"\n{len(chosen)} mutants: {tally['killed']} killed, {tally['survived']} survived, "
           f"{tally['equivalent']} equivalent (no run tells them from the program), "
-          f"{tally['allowed']} allowed (a difference that is no fault), "
           f"{tally['not shown']} claimed equivalent but not shown, "
           f"{tally['does not compile']} did not compile")
     return status

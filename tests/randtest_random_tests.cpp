@@ -150,7 +150,7 @@ void expectJudgedAsTyped(const std::string &bits, const std::string &findings) {
 
 TEST(RandtestRandom, EveryAnswerButLowerCaseYDrawsAConsistentSequence) {
     for (const std::string answer :
-         {"Y\n", "no\n", "\n", "", "nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn"}) {
+         {"Y\n", "no\n", "\n", " y\n", "", "nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn"}) {
         SCOPED_TRACE("mode answer \"" + escapeBytes(answer) + "\"");
         const Draw drawn = draw(randtestRequest(answer));
         if (!HasFailure()) {

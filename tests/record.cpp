@@ -6,14 +6,16 @@
 // What still holds is left as it is, to the byte: an entry whose value is
 // what the program did is not touched, and in one that changed, only the
 // items (strings and names) whose bytes changed are written anew, where they
-// stand, with their comments and their line breaks. The bytes that changed
-// are written with the names the table defines wherever one fits, so that a
-// diff of the table shows exactly what the program now does otherwise. A
-// case without these entries (a new one) gets them, written with the names
-// as well.
+// stand, with their comments and their line breaks. A define whose every
+// use now stands for the same new bytes is written anew in its place, and its
+// uses stay; one that still holds for a use (a case not recorded, what is
+// typed) keeps its value, and each use that changed is written out. A name
+// is written in place of an item only for exactly its own bytes, so that a
+// diff of the table shows the change as it is. A case without these entries
+// (a new one) gets them, written with the names wherever their whole value
+// appears, once the defines' new values are known.
 
 #include "runner.h"
-#include "setup_check.h"
 #include "table.h"
 
 #include <algorithm>
@@ -92,9 +94,11 @@ class NameChoice {
         endCase();
     }
 
-    // The names a case of program may be written with, and their bytes.
+    // The names a case of program at line before may be written with, and
+    // their bytes.
     [[nodiscard]] std::vector<std::pair<std::string, std::string>>
-    forProgram(const std::string &program, const Names &names, const Names &systemNames) const {
+    forProgram(const std::string &program, const Names &names, const Names &systemNames,
+               const std::map<std::string, int> &defineLines, int before) const {
         std::set<std::string> usedByAny;
         for (const auto &[other, uses] : programUses_) {
             const std::set<std::string> reached = closure(uses);
@@ -110,6 +114,11 @@ class NameChoice {
         }
         std::vector<std::pair<std::string, std::string>> result;
         for (const std::string &name : chosen) {
+            // A name of the file is read only after its define.
+            const auto line = defineLines.find(name);
+            if (line != defineLines.end() && line->second >= before) {
+                continue;
+            }
             const auto found = names.find(name);
             if (found != names.end() && !found->second.empty() &&
                 found->second.find(ANY_WORDS) == std::string::npos) {
@@ -386,67 +395,80 @@ std::vector<std::size_t> alignment(const std::string &old, const std::string &no
     return at;
 }
 
-// An entry of a case, as lines of the file.
+// An entry of the file (a case's key, or a define), as lines of the file.
 struct EntryLines {
     std::vector<int> lines; // numbers in the file
-    std::string key;
+    std::string key;        // "define NAME" for a define
 };
 
-// Rewrites the value of an entry whose bytes changed, in the file's lines:
-// each item whose bytes are no longer there is written anew, in its place.
-// False when the value cannot be read item by item (a string across lines).
-bool rewriteItems(std::vector<std::string> &fileLines, const EntryLines &entry,
-                  const std::string &now, const Candidates &candidates, const Names &names,
-                  const std::string &path) {
-    struct Placed {
-        std::size_t piece;
-        ValueItem item;
-    };
-    std::vector<Placed> placed;
-    std::vector<std::size_t> valueStart;
-    std::string old;
+// An item of an entry's value, where it stands in the file.
+struct PlacedItem {
+    int line;          // its line's number
+    std::size_t begin; // where its text starts in the line
+    std::size_t end;   // just past its text
+    std::string bytes;
+    std::string name; // empty for a string
+};
+
+// The items of an entry's value, in order; nullopt when the value cannot be
+// read line by line (a string across lines).
+std::optional<std::vector<PlacedItem>> placeItems(const std::vector<std::string> &fileLines,
+                                                  const EntryLines &entry, const Names &names,
+                                                  const std::string &path) {
+    std::vector<PlacedItem> placed;
     for (std::size_t piece = 0; piece < entry.lines.size(); ++piece) {
-        const std::string &line = fileLines[static_cast<std::size_t>(entry.lines[piece] - 1)];
+        const int number = entry.lines[piece];
+        const std::string &line = fileLines[static_cast<std::size_t>(number - 1)];
         const std::size_t start =
-            piece == 0 ? std::min(line.size(), entry.key.size() + 1) : std::size_t{0};
-        valueStart.push_back(start);
+            piece == 0 ? std::min(line.size(), entry.key.size()) : std::size_t{0};
         std::vector<ValueItem> items;
         try {
-            readValue(line.substr(start), names, path, entry.lines[piece], &items);
+            readValue(line.substr(start), names, path, number, &items);
         } catch (const std::runtime_error &) {
-            return false;
+            return std::nullopt;
         }
         for (ValueItem &item : items) {
-            old += item.bytes;
-            placed.push_back({piece, std::move(item)});
+            placed.push_back({number, start + item.begin, start + item.end, std::move(item.bytes),
+                              std::move(item.name)});
         }
     }
-    if (placed.empty()) {
-        return false;
+    return placed;
+}
+
+// What each item of an old value stands for in now: the two aligned byte by
+// byte (alignment), the bytes put in between two items going to the first.
+std::vector<std::string> imagesOf(const std::vector<PlacedItem> &items, const std::string &now) {
+    std::string old;
+    for (const PlacedItem &item : items) {
+        old += item.bytes;
     }
     const std::vector<std::size_t> at = alignment(old, now);
-    // Right to left, so that the places of the items before stay as they are.
+    std::vector<std::string> images(items.size());
     std::size_t offset = old.size();
-    for (std::size_t k = placed.size(); k-- > 0;) {
-        const ValueItem &item = placed[k].item;
-        const std::size_t begin = offset - item.bytes.size();
+    for (std::size_t k = items.size(); k-- > 0;) {
+        const std::size_t begin = offset - items[k].bytes.size();
         const std::size_t from = k == 0 ? 0 : at[begin];
-        const std::size_t to = k + 1 == placed.size() ? now.size() : at[offset];
+        const std::size_t to = k + 1 == items.size() ? now.size() : at[offset];
         offset = begin;
-        const std::string image = now.substr(from, to - from);
-        if (image == item.bytes) {
-            continue;
-        }
-        std::string &line = fileLines[static_cast<std::size_t>(entry.lines[placed[k].piece] - 1)];
-        const std::size_t textBegin = valueStart[placed[k].piece] + item.begin;
-        std::size_t textEnd = valueStart[placed[k].piece] + item.end;
-        std::string text = image.empty() ? "" : oneLine(encode(image, candidates));
-        if (text.empty() && textEnd < line.size() && line[textEnd] == ' ') {
-            ++textEnd;
-        }
-        line.replace(textBegin, textEnd - textBegin, text);
+        images[k] = now.substr(from, to - from);
     }
-    return true;
+    return images;
+}
+
+// An item's new bytes as the table writes them in its place: a name only for
+// exactly its own bytes (a define whose whole value they are, or the system's
+// words), otherwise strings with the system's words by name.
+std::string itemText(const std::string &bytes, const Candidates &candidates,
+                     const Candidates &systemWords) {
+    if (bytes.empty()) {
+        return "";
+    }
+    for (const auto &[name, value] : candidates) {
+        if (value == bytes) {
+            return name;
+        }
+    }
+    return oneLine(encode(bytes, systemWords));
 }
 
 // The name the table gives a signal, or empty (for 0, or one it does not name).
@@ -500,28 +522,53 @@ std::string readAll(const std::string &path) {
     return text.str();
 }
 
+// Whether a case reads the same: what it types and what it expects.
+bool sameCase(const DialogueCase &a, const DialogueCase &b) {
+    const auto steps = [](const DialogueCase &c) {
+        std::vector<std::pair<std::string, std::string>> pairs;
+        for (const Step &step : c.request.steps) {
+            pairs.emplace_back(step.expect, step.send);
+        }
+        return pairs;
+    };
+    return a.name == b.name && a.program == b.program && a.request.input == b.request.input &&
+           a.request.laterInput == b.request.laterInput && steps(a) == steps(b) &&
+           a.request.keepStdinOpen == b.request.keepStdinOpen &&
+           a.request.streams == b.request.streams && a.expected.out == b.expected.out &&
+           a.expected.status == b.expected.status && a.expected.err == b.expected.err &&
+           a.expected.signal == b.expected.signal && a.expected.unread == b.expected.unread;
+}
+
 } // namespace
 
 int record(const std::string &path, const std::string &table, const std::string &chosen,
-           std::ostream &out) {
-    const Names systemNames = build().windows ? Names{} : systemWordNames(false);
-    Names names = systemWordNames(build().windows);
+           std::ostream &out, const std::string &standIns) {
+    const bool windows = standIns.empty() && build().windows;
+    const Names systemNames = windows ? Names{} : systemWordNames(false);
+    Candidates systemCandidates;
+    for (const auto &[name, bytes] : systemNames) {
+        if (!bytes.empty()) {
+            systemCandidates.emplace_back(name, bytes);
+        }
+    }
+    Names names = systemWordNames(windows);
     NameChoice choice;
-    // A draft of its own may use the names of the table the suite runs.
+    // A draft of its own may use the names of the table the suite runs. A
+    // define that no case uses yet is let through, for the cases to record.
     const bool draft = !std::filesystem::equivalent(path, table);
     if (draft) {
-        loadTable(table, programs(), &names);
+        loadTable(table, programs(), &names, true);
         std::ifstream tableFile(table, std::ios::binary);
         choice.read(readTableEntries(tableFile, table), names, table);
     }
     const Names before = names;
-    const std::vector<DialogueCase> cases = loadTable(path, programs(), &names);
+    const std::vector<DialogueCase> cases = loadTable(path, programs(), &names, true);
     const std::string original = readAll(path);
     std::istringstream text(original);
     const std::vector<TableEntry> entries = readTableEntries(text, path);
     choice.read(entries, names, path);
 
-    // The file's lines, and each case's entries in them.
+    // The file's lines, each case's entries in them, and the file's defines.
     std::vector<std::string> lines;
     {
         std::istringstream split(original);
@@ -536,6 +583,8 @@ int record(const std::string &path, const std::string &table, const std::string 
         }
     }
     std::map<std::string, std::vector<EntryLines>> entriesOf;
+    std::map<std::string, EntryLines> defines;
+    std::map<std::string, int> defineLines;
     std::string current;
     for (const TableEntry &entry : entries) {
         const std::string key = keyOf(entry.text);
@@ -543,6 +592,10 @@ int record(const std::string &path, const std::string &table, const std::string 
             current = entry.text.substr(5);
         } else if (key == "define") {
             current.clear();
+            const std::string rest = entry.text.substr(key.size() + 1);
+            const std::string name = rest.substr(0, rest.find_first_of(" \n"));
+            defines[name] = {entry.lines, "define " + name};
+            defineLines[name] = entry.lines.front();
         }
         if (!current.empty()) {
             entriesOf[current].push_back({entry.lines, key});
@@ -557,6 +610,85 @@ int record(const std::string &path, const std::string &table, const std::string 
         std::vector<std::string> lines;
     };
     std::vector<Change> changes;
+    // Each item written anew in its place: its line, where it stands, its text.
+    struct Edit {
+        int line;
+        std::size_t begin;
+        std::size_t end;
+        std::string text;
+    };
+    std::vector<Edit> edits;
+    // What each use of one of the file's defines now stands for; a use in a
+    // value that is not written anew keeps its bytes (fixed).
+    struct Use {
+        std::optional<std::string> value; // what it needs the define to be; nullopt: no one value
+        std::string bytes;                // what it stands for, repeats and all
+        bool fixed;
+        PlacedItem item;       // where it is, unless fixed
+        Candidates candidates; // the names its entry may be written with
+    };
+    std::map<std::string, std::vector<Use>> uses;
+    // The value a use of name needs, as "NAME * N" stands for bytes;
+    // nullopt when no value repeated N times is those bytes.
+    const auto neededValue = [&](const PlacedItem &item,
+                                 const std::string &bytes) -> std::optional<std::string> {
+        const std::string &old = names[item.name];
+        if (old.empty() || item.bytes.size() % old.size() != 0) {
+            return std::nullopt;
+        }
+        const std::size_t times = item.bytes.size() / old.size();
+        if (times == 0 || bytes.size() % times != 0) {
+            return times == 0 && bytes.empty() ? std::optional<std::string>(old) : std::nullopt;
+        }
+        const std::string unit = bytes.substr(0, bytes.size() / times);
+        std::string repeated;
+        for (std::size_t k = 0; k < times; ++k) {
+            repeated += unit;
+        }
+        return repeated == bytes ? std::optional<std::string>(unit) : std::nullopt;
+    };
+    std::vector<EntryLines> inPlace; // the entries whose items are written anew
+    std::set<int> changing;          // the first lines of the entries that change
+    const auto writeItems = [&](const EntryLines &entry, const std::vector<PlacedItem> &items,
+                                const std::string &now, const Candidates &candidates) {
+        inPlace.push_back(entry);
+        const std::vector<std::string> images = imagesOf(items, now);
+        for (std::size_t k = 0; k < items.size(); ++k) {
+            if (!items[k].name.empty() && defines.count(items[k].name) != 0) {
+                uses[items[k].name].push_back(
+                    {neededValue(items[k], images[k]), images[k], false, items[k], candidates});
+            } else if (images[k] != items[k].bytes) {
+                edits.push_back({items[k].line, items[k].begin, items[k].end,
+                                 itemText(images[k], candidates, systemCandidates)});
+            }
+        }
+    };
+    const auto keepNames = [&](const std::string &value, int line) {
+        std::vector<ValueItem> items;
+        readValue(value, names, path, line, &items);
+        for (const ValueItem &item : items) {
+            if (!item.name.empty() && defines.count(item.name) != 0) {
+                uses[item.name].push_back({names[item.name], item.bytes, true, {}, {}});
+            }
+        }
+    };
+
+    // The entries written whole, once the defines are known: new ones, and
+    // those whose items cannot be read line by line.
+    struct FreshValue {
+        std::string key;
+        std::string bytes;
+        bool word;
+    };
+    struct Fresh {
+        int from;
+        int to;
+        std::string program;
+        int caseLine;
+        std::vector<FreshValue> values;
+        std::vector<std::string> after; // lines kept after them (comments)
+    };
+    std::vector<Fresh> fresh;
     std::map<std::string, ChildResult> recorded;
     std::size_t selected = 0;
     std::size_t rewritten = 0;
@@ -567,13 +699,11 @@ int record(const std::string &path, const std::string &table, const std::string 
         }
         ++selected;
         out << path << ":" << dialogue.line << ": case " << dialogue.name << ": ";
-        std::string skipped = whySkipped(*dialogue.request.streams).reason;
-        const ChildRequest request = requestForCase(dialogue);
-        if (skipped.empty()) {
-            const std::optional<std::string> undone = streamsUndone(request);
-            if (undone && !undone->empty()) {
-                skipped = "the streams are not what the case sets up: " + *undone;
-            }
+        const std::string skipped = whySkipped(*dialogue.request.streams).reason;
+        ChildRequest request = requestForCase(dialogue);
+        if (!standIns.empty()) {
+            request.argv = {standIns + "/" + dialogue.program};
+            request.windowsText = false;
         }
         if (!skipped.empty()) {
             out << "not recorded: skipped: " << skipped << "\n";
@@ -601,10 +731,16 @@ int record(const std::string &path, const std::string &table, const std::string 
             ++left;
             continue;
         }
-        const Candidates candidates = choice.forProgram(dialogue.program, names, systemNames);
+        const Candidates candidates =
+            choice.forProgram(dialogue.program, names, systemNames, defineLines, dialogue.line);
         const std::vector<EntryLines> &own = entriesOf[dialogue.name];
         std::vector<std::string> changedKeys;
-        std::vector<std::string> added;
+        Fresh added{own.back().lines.back() + 1,
+                    own.back().lines.back() + 1,
+                    dialogue.program,
+                    dialogue.line,
+                    {},
+                    {}};
         for (const RecordedKey &recordedKey : recordedKeys()) {
             const std::string now = recordedKey.value(result);
             const auto entry = std::find_if(own.begin(), own.end(), [&](const EntryLines &e) {
@@ -617,47 +753,39 @@ int record(const std::string &path, const std::string &table, const std::string 
                 continue;
             }
             changedKeys.emplace_back(recordedKey.key);
-            const std::vector<std::string> fresh =
-                recordedKey.word
-                    ? std::vector<std::string>{std::string(recordedKey.key) + " " + now}
-                    : layOut(recordedKey.key, encode(now, candidates));
             if (entry == own.end()) {
-                added.insert(added.end(), fresh.begin(), fresh.end());
+                added.values.push_back({recordedKey.key, now, recordedKey.word});
                 continue;
             }
             const int from = entry->lines.front();
             const int to = entry->lines.back() + 1;
+            changing.insert(from);
             if (leftOut) {
                 changes.push_back({from, to, {}});
                 continue;
             }
-            std::vector<std::string> copy = lines;
-            if (!recordedKey.word && rewriteItems(copy, *entry, now, candidates, names, path)) {
-                std::vector<std::string> rewrittenLines;
-                for (const int number : entry->lines) {
-                    const std::string &line = copy[static_cast<std::size_t>(number - 1)];
-                    // A line of the value that has nothing left on it goes.
-                    if (number == from || line.find_first_not_of(' ') != std::string::npos) {
-                        rewrittenLines.push_back(line);
-                    }
+            if (!recordedKey.word) {
+                const auto items = placeItems(lines, *entry, names, path);
+                if (items && !items->empty()) {
+                    writeItems(*entry, *items, now, candidates);
+                    continue;
                 }
-                if (rewrittenLines.size() == 1 && rewrittenLines.front() == recordedKey.key) {
-                    rewrittenLines.front() += " \"\"";
-                }
-                changes.push_back({from, to, rewrittenLines});
-            } else {
-                changes.push_back({from, to, fresh});
             }
+            fresh.push_back({from,
+                             to,
+                             dialogue.program,
+                             dialogue.line,
+                             {{recordedKey.key, now, recordedKey.word}},
+                             {}});
             // Lines between the entry's own (comments) stay where they were.
             for (std::size_t k = 1; k < entry->lines.size(); ++k) {
                 for (int between = entry->lines[k - 1] + 1; between < entry->lines[k]; ++between) {
-                    changes.back().lines.push_back(lines[static_cast<std::size_t>(between - 1)]);
+                    fresh.back().after.push_back(lines[static_cast<std::size_t>(between - 1)]);
                 }
             }
         }
-        if (!added.empty()) {
-            const int after = own.back().lines.back() + 1;
-            changes.push_back({after, after, added});
+        if (!added.values.empty()) {
+            fresh.push_back(added);
         }
         if (changedKeys.empty()) {
             out << "unchanged\n";
@@ -673,7 +801,114 @@ int record(const std::string &path, const std::string &table, const std::string 
     if (selected == 0) {
         throw std::runtime_error("--cases=" + chosen + ": no case of " + path + " matches");
     }
-    if (!changes.empty()) {
+
+    // The defines. A define whose every use now stands for the same new bytes
+    // is written anew, in place, and its uses stay; one that still holds
+    // somewhere keeps its value, and each use that changed is written out.
+    // Every use of a define comes after it, so from the last define up each
+    // one's uses are all known when it is reached.
+    for (const TableEntry &entry : entries) {
+        const std::string key = keyOf(entry.text);
+        if (isValueKey(key) && changing.count(entry.lines.front()) == 0) {
+            keepNames(entry.text.substr(key.size()), entry.lines.front());
+        }
+    }
+    std::vector<std::string> definesWritten;
+    std::vector<std::pair<int, std::string>> order;
+    order.reserve(defineLines.size());
+    for (const auto &[name, line] : defineLines) {
+        order.emplace_back(line, name);
+    }
+    std::sort(order.rbegin(), order.rend());
+    for (const auto &[line, name] : order) {
+        const std::vector<Use> &its = uses[name];
+        const std::string &old = names[name];
+        const bool agree = !its.empty() && std::all_of(its.begin(), its.end(), [&](const Use &use) {
+            return use.value && use.value == its.front().value;
+        });
+        const EntryLines &entry = defines[name];
+        if (agree && *its.front().value != old) {
+            const auto items = placeItems(lines, entry, names, path);
+            if (items && !items->empty()) {
+                definesWritten.push_back(name);
+                names[name] = *its.front().value;
+                writeItems(entry, *items, *its.front().value, systemCandidates);
+                continue;
+            }
+        }
+        for (const Use &use : its) {
+            if (!use.fixed && use.bytes != use.item.bytes) {
+                edits.push_back({use.item.line, use.item.begin, use.item.end,
+                                 itemText(use.bytes, use.candidates, systemCandidates)});
+            }
+        }
+        std::string value;
+        for (const int number : entry.lines) {
+            value += lines[static_cast<std::size_t>(number - 1)] + "\n";
+        }
+        keepNames(value.substr(entry.key.size()), line);
+    }
+
+    // What is written whole is written with the defines' new values.
+    for (const Fresh &entry : fresh) {
+        const Candidates candidates =
+            choice.forProgram(entry.program, names, systemNames, defineLines, entry.caseLine);
+        std::vector<std::string> written;
+        for (const FreshValue &value : entry.values) {
+            const std::vector<std::string> laid =
+                value.word ? std::vector<std::string>{value.key + " " + value.bytes}
+                           : layOut(value.key, encode(value.bytes, candidates));
+            written.insert(written.end(), laid.begin(), laid.end());
+        }
+        written.insert(written.end(), entry.after.begin(), entry.after.end());
+        changes.push_back({entry.from, entry.to, written});
+    }
+    const std::vector<std::string> linesBefore = lines;
+    // The items written anew, right to left on each line so that the places
+    // of those before stay; an item that is gone takes a blank beside it.
+    std::sort(edits.begin(), edits.end(), [](const Edit &a, const Edit &b) {
+        return a.line != b.line ? a.line > b.line : a.begin > b.begin;
+    });
+    for (const Edit &edit : edits) {
+        std::string &line = lines[static_cast<std::size_t>(edit.line - 1)];
+        std::size_t begin = edit.begin;
+        std::size_t end = edit.end;
+        if (edit.text.empty() && end < line.size() && line[end] == ' ') {
+            ++end;
+        } else if (edit.text.empty() && begin > 0 && line[begin - 1] == ' ') {
+            --begin;
+        }
+        line.replace(begin, end - begin, edit.text);
+    }
+    // A line of a value that has nothing left on it goes; a value with
+    // nothing left is "".
+    for (const EntryLines &entry : inPlace) {
+        bool empty = true;
+        for (std::size_t k = 1; k < entry.lines.size(); ++k) {
+            const int number = entry.lines[k];
+            if (lines[static_cast<std::size_t>(number - 1)].find_first_not_of(' ') ==
+                std::string::npos) {
+                changes.push_back({number, number + 1, {}});
+            } else {
+                empty = false;
+            }
+        }
+        std::string &first = lines[static_cast<std::size_t>(entry.lines.front() - 1)];
+        if (empty && first.find_last_not_of(' ') + 1 == entry.key.size()) {
+            first = entry.key + " \"\"";
+        }
+    }
+    // A define whose value changed only through a define it uses stays as it is.
+    for (auto name = definesWritten.rbegin(); name != definesWritten.rend(); ++name) {
+        const std::vector<int> &its = defines[*name].lines;
+        if (std::any_of(its.begin(), its.end(), [&](int number) {
+                const auto at = static_cast<std::size_t>(number - 1);
+                return lines[at] != linesBefore[at];
+            })) {
+            out << path << ":" << its.front() << ": define " << *name << " recorded\n";
+        }
+    }
+    if (!changes.empty() || !edits.empty()) {
         std::sort(changes.begin(), changes.end(),
                   [](const Change &a, const Change &b) { return a.from > b.from; });
         for (const Change &change : changes) {
@@ -694,25 +929,34 @@ int record(const std::string &path, const std::string &table, const std::string 
                 throw std::runtime_error("cannot write " + scratch);
             }
         }
-        // What is written must read back as what the programs did; if not,
-        // the file is left as it was.
+        // What is written must read as a table, the cases recorded as what
+        // the programs did and every other case as it was; if not, the file
+        // is left as it was.
         std::string wrong;
+        std::vector<DialogueCase> again;
         try {
-            Names again = before;
-            for (const DialogueCase &dialogue : loadTable(scratch, programs(), &again)) {
-                const auto run = recorded.find(dialogue.name);
-                if (run == recorded.end()) {
-                    continue;
+            Names readBack = before;
+            again = loadTable(scratch, programs(), &readBack);
+        } catch (const std::runtime_error &error) {
+            std::filesystem::remove(scratch);
+            throw std::runtime_error(std::string(error.what()) + "; " + path +
+                                     " is left as it was");
+        }
+        for (std::size_t k = 0; k < again.size(); ++k) {
+            const DialogueCase &dialogue = again[k];
+            const auto run = recorded.find(dialogue.name);
+            if (run == recorded.end()) {
+                if (k >= cases.size() || !sameCase(cases[k], dialogue)) {
+                    wrong += " " + dialogue.name + " (changed, not recorded)";
                 }
-                for (const RecordedKey &recordedKey : recordedKeys()) {
-                    if (!holds(recordedKey.key, recordedKey.expected(dialogue.expected),
-                               recordedKey.value(run->second))) {
-                        wrong += " " + dialogue.name + " (" + recordedKey.key + ")";
-                    }
+                continue;
+            }
+            for (const RecordedKey &recordedKey : recordedKeys()) {
+                if (!holds(recordedKey.key, recordedKey.expected(dialogue.expected),
+                           recordedKey.value(run->second))) {
+                    wrong += " " + dialogue.name + " (" + recordedKey.key + ")";
                 }
             }
-        } catch (const std::runtime_error &error) {
-            wrong = std::string(" (it does not read: ") + error.what() + ")";
         }
         if (!wrong.empty()) {
             std::filesystem::remove(scratch);

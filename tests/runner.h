@@ -26,8 +26,8 @@ const Build &build();
 ChildRequest requestFor(const std::string &program, ChildRequest request = {});
 
 // Why a test cannot run here. need names what this machine lacks for it, as
-// CLASSICRYPT_EXPECT names it; nullptr when the skip comes with the build
-// under test and is allowed wherever that build is tested (a Windows
+// CLASSICRYPT_ALLOWED_SKIPS names it; nullptr when the skip comes with the
+// build under test and is allowed wherever that build is tested (a Windows
 // program under wine, say).
 struct Skip {
     const char *need = nullptr;
@@ -39,7 +39,7 @@ struct Skip {
 // empty when they can.
 Skip whySkipped(const StreamKind &streams);
 
-// What a machine may be expected to give (CLASSICRYPT_EXPECT, a list of
+// What a run may be allowed to lack (CLASSICRYPT_ALLOWED_SKIPS, a list of
 // these names): each is something some tests need that not every machine
 // has.
 struct Need {
@@ -48,19 +48,20 @@ struct Need {
 };
 const std::vector<Need> &needs();
 
-// Whether CLASSICRYPT_EXPECT names need; throws for a name that needs()
-// does not list.
-bool expectedHere(const char *need);
+// Whether a test may be skipped for want of need: always where
+// CLASSICRYPT_ALLOWED_SKIPS is not set (and for a need of nullptr), else
+// only where it names need. Throws for a name that needs() does not list.
+bool skipAllowed(const char *need);
 
 // What a skip says: its reason, and why it is allowed here; for a skip that
 // is not allowed, why the test fails instead.
 std::string skipMessage(const Skip &skip);
 
 // Skips the test for the reason that skip gives, if it gives one; fails it
-// instead, at file:line, where the machine is expected to give what it lacks.
+// instead, at file:line, where that skip is not allowed.
 #define SKIP_IF_AT(skip_expression, file, line)                                                    \
     if (const ::classicrypt_test::Skip skip_ = (skip_expression); skip_.reason.empty()) {          \
-    } else if (::classicrypt_test::expectedHere(skip_.need)) {                                     \
+    } else if (!::classicrypt_test::skipAllowed(skip_.need)) {                                     \
         return GTEST_FAIL_AT(file, line) << ::classicrypt_test::skipMessage(skip_);                \
     } else                                                                                         \
         GTEST_SKIP() << ::classicrypt_test::skipMessage(skip_)
@@ -112,7 +113,9 @@ ChildRequest requestForCase(const DialogueCase &dialogue);
 // names of table. Returns the exit status for the runner: 0 when every case
 // was recorded, 1 when one could not be. Throws std::runtime_error when the
 // file is faulty or no case matches.
+// standIns, when given, is a folder of programs run in place of the build's
+// (the recorder's own tests), as they are: no launcher, the system's words.
 int record(const std::string &path, const std::string &table, const std::string &chosen,
-           std::ostream &out);
+           std::ostream &out, const std::string &standIns = "");
 
 } // namespace classicrypt_test

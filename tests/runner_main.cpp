@@ -3,20 +3,17 @@
 //   classicrypt_tests [--programs=DIR] [--table=FILE] [--launcher="CMD ARGS"]
 //                     [--windows] [--timeout=SECONDS] [--record=FILE [--cases=REGEX]]
 //                     [gtest options]
-//   classicrypt_tests --needs
 // Without --programs and --table it tests its own build's programs against the
 // table of its source tree. --record runs the cases of FILE (the table, or a
 // draft, which may use the names of the --table) whose names match REGEX
 // (every case without --cases), and writes what each program did into FILE,
 // in place, as the case's stdout, status, signal, stderr and unread
-// (tests/record.cpp). --needs prints the names that CLASSICRYPT_EXPECT may
-// give, one a line.
+// (tests/record.cpp).
 //   classicrypt_tests --compare=DIR_A,DIR_B[,...] --program=P [--part=I/N]
 // runs P of DIR_A and of each other folder side by side on every input and
 // kind of streams and shows the first difference (see compare() in runner.h).
 
 #include "runner.h"
-#include "setup_check.h"
 #include "table.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +24,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 
@@ -56,14 +54,28 @@ class DialogueTest : public testing::Test {
         const char *file = dialogue_.file.c_str();
         const int line = dialogue_.line;
         SKIP_IF_AT(whySkipped(*dialogue_.request.streams), file, line);
-        const Expected &expected = dialogue_.expected;
-        const ChildRequest request = requestForCase(dialogue_);
-        const std::optional<std::string> undone = streamsUndone(request);
-        if (undone && !undone->empty()) {
-            SKIP_IF_AT(
-                (Skip{"closed-streams", "the streams are not what the case sets up: " + *undone}),
-                file, line);
+        ChildRequest request = requestForCase(dialogue_);
+        if (!request.streams->bothLineEnds) {
+            check(request);
+            return;
         }
+        // A file is read as it is on every platform: the case runs with LF
+        // line ends and with CRLF ones, and must hold for both.
+        for (const bool other : {false, true}) {
+            request.otherLineEnds = other;
+            SCOPED_TRACE(request.windowsText != other ? "the file with CRLF line ends"
+                                                      : "the file with LF line ends");
+            check(request);
+        }
+    }
+
+  private:
+    // Runs the program as request says and checks what it did against the
+    // case.
+    void check(const ChildRequest &request) const {
+        const char *file = dialogue_.file.c_str();
+        const int line = dialogue_.line;
+        const Expected &expected = dialogue_.expected;
         ChildResult result;
         try {
             result = runChild(request);
@@ -132,7 +144,6 @@ class DialogueTest : public testing::Test {
         }
     }
 
-  private:
     DialogueCase dialogue_;
 };
 
@@ -214,13 +225,9 @@ const std::vector<Need> &needs() {
         {"pty", "pseudo-terminals (posix_openpt), for the terminal kinds"},
         {"proc-syscall",
          "Linux's /proc/PID/syscall, its calls numbered as the runner's (not under an emulator), "
-         "for the kinds whose terminal hangs up"},
-        {"ptrace", "Linux's ptrace, to see whether a stream that a case closes stays closed"},
+         "for the kinds whose terminal hangs up, and stdin-file-reader-leaves"},
         {"dev-full", "/dev/full, for stdout-full"},
         {"directory-read-error", "a read of a directory that fails, for stdin-directory"},
-        {"closed-streams",
-         "a stream that a case closes is still closed when the program starts (no preloaded "
-         "library opens a file in its place)"},
         {"fast-runs",
          "some runs of randtest, launcher included, that fall within one second of the clock, "
          "for the test that the draw is seeded with its own second"},
@@ -234,11 +241,16 @@ const std::vector<Need> &needs() {
 
 namespace {
 
-// The names in CLASSICRYPT_EXPECT, separated by blanks or commas.
-const std::vector<std::string> &expectedNeeds() {
-    static const std::vector<std::string> names = [] {
-        const char *value = std::getenv("CLASSICRYPT_EXPECT");
-        std::string text = value != nullptr ? value : "";
+// The names in CLASSICRYPT_ALLOWED_SKIPS, separated by blanks or commas;
+// nullopt where it is not set.
+const std::optional<std::vector<std::string>> &allowedSkips() {
+    static const std::optional<std::vector<std::string>> names =
+        []() -> std::optional<std::vector<std::string>> {
+        const char *value = std::getenv("CLASSICRYPT_ALLOWED_SKIPS");
+        if (value == nullptr) {
+            return std::nullopt;
+        }
+        std::string text = value;
         std::replace(text.begin(), text.end(), ',', ' ');
         return words(text);
     }();
@@ -250,9 +262,9 @@ bool isNeed(const std::string &name) {
                        [&](const Need &need) { return name == need.name; });
 }
 
-// Every need that a kind of streams may lack is one that CLASSICRYPT_EXPECT
-// may name, so that a machine can be expected to give it.
-TEST(Needs, EveryKindLacksOnlyWhatCanBeExpected) {
+// Every need that a kind of streams may lack is one that
+// CLASSICRYPT_ALLOWED_SKIPS may name, so that a run can be allowed to lack it.
+TEST(Needs, EveryKindLacksOnlyWhatCanBeAllowed) {
     for (const StreamKind &kind : streamKinds()) {
         if (kind.unavailable != nullptr) {
             const char *need = kind.unavailable().need;
@@ -264,26 +276,28 @@ TEST(Needs, EveryKindLacksOnlyWhatCanBeExpected) {
 
 } // namespace
 
-bool expectedHere(const char *need) {
+bool skipAllowed(const char *need) {
     if (need == nullptr) {
-        return false;
+        return true;
     }
     if (!isNeed(need)) {
         throw std::logic_error(std::string("'") + need + "' is not among needs()");
     }
-    const std::vector<std::string> &names = expectedNeeds();
-    return std::find(names.begin(), names.end(), need) != names.end();
+    const std::optional<std::vector<std::string>> &names = allowedSkips();
+    return !names || std::find(names->begin(), names->end(), need) != names->end();
 }
 
 std::string skipMessage(const Skip &skip) {
     if (skip.need == nullptr) {
         return skip.reason;
     }
-    if (expectedHere(skip.need)) {
-        return std::string("this machine is expected to give ") + skip.need +
-               " (CLASSICRYPT_EXPECT names it), but: " + skip.reason;
+    if (!skipAllowed(skip.need)) {
+        return std::string("this run may not lack ") + skip.need +
+               " (CLASSICRYPT_ALLOWED_SKIPS does not name it), but: " + skip.reason;
     }
-    return skip.reason + " (skipped: CLASSICRYPT_EXPECT does not name " + skip.need + ")";
+    return skip.reason + " (skipped for want of " + skip.need +
+           (allowedSkips() ? ", which CLASSICRYPT_ALLOWED_SKIPS names)"
+                           : ": CLASSICRYPT_ALLOWED_SKIPS is not set)");
 }
 
 const std::vector<std::string> &programs() {
@@ -341,9 +355,6 @@ int main(int argc, char **argv) {
                         " [--launcher=CMD] [--windows] [--timeout=SECONDS]\n"
                         "       " +
                         argv[0] +
-                        " --needs\n"
-                        "       " +
-                        argv[0] +
                         " --help\n"
                         "The table's streams kinds:\n";
     for (const classicrypt_test::StreamKind &kind : classicrypt_test::streamKinds()) {
@@ -354,8 +365,8 @@ int main(int argc, char **argv) {
     for (const classicrypt_test::SystemWords &words : classicrypt_test::systemWords()) {
         usage += std::string("  ") + words.name + ": \"" + std::strerror(words.error) + "\"\n";
     }
-    usage += "What CLASSICRYPT_EXPECT may name (blanks or commas between the names): what this "
-             "machine is expected to give; a test skipped for want of one of them fails:\n";
+    usage += "What CLASSICRYPT_ALLOWED_SKIPS may name (blanks or commas between the names): "
+             "where it is set, a test skipped for want of anything it does not name fails:\n";
     for (const classicrypt_test::Need &need : classicrypt_test::needs()) {
         usage += std::string("  ") + need.name + ": " + need.what + "\n";
     }
@@ -363,9 +374,11 @@ int main(int argc, char **argv) {
         std::cerr << what << "\n" << usage;
         return 2;
     };
-    for (const std::string &name : classicrypt_test::expectedNeeds()) {
+    for (const std::string &name :
+         classicrypt_test::allowedSkips().value_or(std::vector<std::string>{})) {
         if (!classicrypt_test::isNeed(name)) {
-            return bad("CLASSICRYPT_EXPECT names '" + name + "', which is not among the needs");
+            return bad("CLASSICRYPT_ALLOWED_SKIPS names '" + name +
+                       "', which is not among the needs");
         }
     }
     for (int i = 1; i < argc; ++i) {
@@ -399,11 +412,6 @@ int main(int argc, char **argv) {
             chosenCases = value;
         } else if (arg == "--windows") {
             theBuild.windows = true;
-        } else if (arg == "--needs") {
-            for (const classicrypt_test::Need &need : classicrypt_test::needs()) {
-                std::cout << need.name << "\n";
-            }
-            return 0;
         } else if (arg == "--help") {
             std::cout << usage;
             return 0;

@@ -30,7 +30,7 @@ struct Target {
     const char *completeRun;
     const char *preamble;     // typed before generated input, to get past the first question
     const char *partialInput; // stops in the middle of an entry
-    bool readsNothing;        // the whole output is firstOutput, whatever is typed
+    bool readsNothing;        // the whole output is firstOutput, whatever is typed; no read fails
 };
 
 const Target targets[] = {
@@ -181,19 +181,37 @@ TEST_P(Stress, HostileInputEndsCleanly) {
     }
 }
 
+INSTANTIATE_TEST_SUITE_P(AllPrograms, Stress, testing::ValuesIn(programs()),
+                         [](const testing::TestParamInfo<std::string> &param) {
+                             return param.param;
+                         });
+
+// The programs that read: every one but those whose entry in targets says it
+// reads nothing (a program without an entry is among them, and fails for
+// want of one).
+std::vector<std::string> readingPrograms() {
+    std::vector<std::string> reading;
+    for (const std::string &program : programs()) {
+        const Target *target = targetFor(program);
+        if (target == nullptr || !target->readsNothing) {
+            reading.push_back(program);
+        }
+    }
+    return reading;
+}
+
+class StressReading : public testing::TestWithParam<std::string> {};
+
 // A read that fails is reported with the reason the system gave for it
 // (natively, the words for ECONNRESET; under wine, whatever the runtime says,
 // table.h says why), not with the words kept for a failure that came without
 // one.
 // Once before anything is typed, and once in the middle of an entry.
-TEST_P(Stress, AFailedReadGivesItsReason) {
+TEST_P(StressReading, AFailedReadGivesItsReason) {
     const Target *found = targetFor(GetParam());
     ASSERT_NE(found, nullptr) << "no hostile inputs are set out for " << GetParam()
                               << ": add its entry to targets in tests/stress_tests.cpp";
     const Target &target = *found;
-    if (target.readsNothing) {
-        GTEST_SKIP() << target.program << " reads nothing";
-    }
     const std::string prefix = std::string(target.program) + ": read error: ";
     const std::string reason = systemWordNames(build().windows).at("ECONNRESET_TEXT");
     for (const std::string &input : {std::string(), std::string(target.partialInput)}) {
@@ -206,7 +224,7 @@ TEST_P(Stress, AFailedReadGivesItsReason) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(AllPrograms, Stress, testing::ValuesIn(programs()),
+INSTANTIATE_TEST_SUITE_P(ReadingPrograms, StressReading, testing::ValuesIn(readingPrograms()),
                          [](const testing::TestParamInfo<std::string> &param) {
                              return param.param;
                          });

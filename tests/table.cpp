@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 
@@ -29,13 +30,14 @@
 //   unread <value>           what stdin still holds for the next reader when
 //                            the program has ended (without this key:
 //                            nothing); for the kinds that see it, a terminal
-//                            that stays and stdin-file
-//   signal NAME              the program ends by this signal (SIGPIPE), not
-//                            with an exit status
+//                            that stays and the stdin-file kinds
+//   signal NAME              the program ends by this signal (SIGPIPE or
+//                            SIGXFSZ), not with an exit status
 // The terminal kinds make stdin and stdout one pseudo-terminal; it never ends
 // stdin by itself: "\x04" (Ctrl+D) typed at the start of a line ends it.
 // Every key but expect and send is given at most once a case, and case and
-// define names are unique. A value is a sequence of "C-escaped strings" and
+// define names are unique; every define is used by a case, itself or through
+// the defines a case uses. A value is a sequence of "C-escaped strings" and
 // NAMEs, each optionally followed by "* N" (N >= 0) to repeat it; a line that
 // begins with blanks continues the value of the line before; in a value, '#'
 // starts a comment.
@@ -52,7 +54,7 @@ const std::vector<SystemWords> &systemWords() {
 }
 
 const std::vector<SignalName> &signalNames() {
-    static const std::vector<SignalName> names = {{"SIGPIPE", SIGPIPE}};
+    static const std::vector<SignalName> names = {{"SIGPIPE", SIGPIPE}, {"SIGXFSZ", SIGXFSZ}};
     return names;
 }
 
@@ -291,7 +293,8 @@ std::string readValue(const std::string &text, const Names &names, const std::st
 }
 
 std::vector<DialogueCase> loadTable(const std::string &path,
-                                    const std::vector<std::string> &programs, Names *names) {
+                                    const std::vector<std::string> &programs, Names *names,
+                                    bool allowUnused) {
     std::ifstream file(path, std::ios::binary);
     if (!file) {
         throw std::runtime_error("cannot read " + path);
@@ -300,9 +303,22 @@ std::vector<DialogueCase> loadTable(const std::string &path,
     std::vector<DialogueCase> cases;
     const std::vector<TableEntry> entries = readTableEntries(file, path);
 
-    std::map<std::string, int> caseLines;    // case name: its line
-    std::map<std::string, int> definedLines; // define name: its line
-    std::map<std::string, int> given;        // key of the current case: its line
+    std::map<std::string, int> caseLines;                       // case name: its line
+    std::map<std::string, int> definedLines;                    // define name: its line
+    std::map<std::string, int> given;                           // key of the current case: its line
+    std::map<std::string, std::vector<std::string>> defineUses; // define: the names it uses
+    std::vector<std::string> caseUses;                          // the names the cases use
+    // The bytes of a case's value; the names it uses are noted.
+    const auto caseValue = [&](const std::string &text) {
+        std::vector<ValueItem> items;
+        std::string bytes = parser.value(text, &items);
+        for (const ValueItem &item : items) {
+            if (!item.name.empty()) {
+                caseUses.push_back(item.name);
+            }
+        }
+        return bytes;
+    };
     const auto checkCase = [&](const DialogueCase &c) {
         parser.lineNumber = c.line;
         if (c.program.empty()) {
@@ -346,8 +362,14 @@ std::vector<DialogueCase> loadTable(const std::string &path,
             if (parser.names.count(name) != 0) {
                 parser.fail("'" + name + "' is a name of the system's words, or of the table");
             }
+            std::vector<ValueItem> items;
             parser.names[name] =
-                parser.value(nameEnd == std::string::npos ? "" : rest.substr(nameEnd));
+                parser.value(nameEnd == std::string::npos ? "" : rest.substr(nameEnd), &items);
+            for (const ValueItem &item : items) {
+                if (!item.name.empty()) {
+                    defineUses[name].push_back(item.name);
+                }
+            }
             continue;
         }
         if (key == "case") {
@@ -385,7 +407,7 @@ std::vector<DialogueCase> loadTable(const std::string &path,
                         "' has both an input and expect/send steps; it takes one of them");
         }
         if (key == "stderr") {
-            expected.err = parser.value(rest);
+            expected.err = caseValue(rest);
         } else if (key == "program") {
             if (std::find(programs.begin(), programs.end(), rest) == programs.end()) {
                 std::string message = "unknown program '" + rest + "'; the build's programs are";
@@ -396,9 +418,9 @@ std::vector<DialogueCase> loadTable(const std::string &path,
             }
             current.program = rest;
         } else if (key == "input") {
-            request.input = parser.value(rest);
+            request.input = caseValue(rest);
         } else if (key == "unread") {
-            expected.unread = parser.value(rest);
+            expected.unread = caseValue(rest);
         } else if (key == "signal") {
             const auto &known = signalNames();
             const auto found = std::find_if(known.begin(), known.end(),
@@ -414,9 +436,9 @@ std::vector<DialogueCase> loadTable(const std::string &path,
             }
             expected.signal = found->number;
         } else if (key == "later") {
-            request.laterInput = parser.value(rest);
+            request.laterInput = caseValue(rest);
         } else if (key == "stdout") {
-            expected.out = parser.value(rest);
+            expected.out = caseValue(rest);
         } else if (key == "status") {
             long status = 0;
             std::size_t used = 0;
@@ -425,12 +447,12 @@ std::vector<DialogueCase> loadTable(const std::string &path,
             }
             expected.status = static_cast<int>(status);
         } else if (key == "expect") {
-            request.steps.push_back({parser.value(rest), {}});
+            request.steps.push_back({caseValue(rest), {}});
         } else if (key == "send") {
             if (request.steps.empty()) {
                 parser.fail("'send' without an 'expect' before it");
             }
-            request.steps.back().send += parser.value(rest);
+            request.steps.back().send += caseValue(rest);
         } else if (key == "streams") {
             std::istringstream words(rest);
             const StreamKind *kind = nullptr;
@@ -460,6 +482,30 @@ std::vector<DialogueCase> loadTable(const std::string &path,
     }
     if (!cases.empty()) {
         checkCase(cases.back());
+    }
+    // A define that no case uses names text that nothing checks.
+    std::set<std::string> used;
+    while (!caseUses.empty()) {
+        const std::string name = caseUses.back();
+        caseUses.pop_back();
+        if (used.insert(name).second) {
+            const auto uses = defineUses.find(name);
+            if (uses != defineUses.end()) {
+                caseUses.insert(caseUses.end(), uses->second.begin(), uses->second.end());
+            }
+        }
+    }
+    int unused = 0;
+    std::string unusedName;
+    for (const auto &[name, line] : definedLines) {
+        if (!allowUnused && used.count(name) == 0 && (unused == 0 || line < unused)) {
+            unused = line;
+            unusedName = name;
+        }
+    }
+    if (unused != 0) {
+        parser.lineNumber = unused;
+        parser.fail("'" + unusedName + "' is defined, but no case uses it");
     }
     if (names != nullptr) {
         *names = parser.names;

@@ -97,9 +97,10 @@ std::string readValue(const std::string &text, const Names &names, const std::st
 // std::runtime_error naming the file and line of a malformed entry and what
 // is wrong with it. names, when given, holds the
 // names the table may use without defining them (a name of its own must not
-// be one of them), and gets the table's own defines added.
+// be one of them), and gets the table's own defines added. A define that no
+// case uses is an error, unless allowUnused (the recorder's cases to come).
 std::vector<DialogueCase> loadTable(const std::string &path,
                                     const std::vector<std::string> &programs,
-                                    Names *names = nullptr);
+                                    Names *names = nullptr, bool allowUnused = false);
 
 } // namespace classicrypt_test

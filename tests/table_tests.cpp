@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -111,10 +112,14 @@ const BadTable badTables[] = {
      "case a\nprogram dotdash\nstreams terminal-hangs-up\nexpect \"E\"\nsend \"x\\n\"\n",
      "terminal-hangs-up needs expect/send steps, the last an expect without a send", 1},
     {"unread_through_pipes", "case a\nprogram dotdash\ninput \"x\\n\"\nunread \"y\"\n",
-     "case 'a': 'unread' needs streams stdin-file or terminal", 1},
+     "case 'a': 'unread' needs streams stdin-file, stdin-file-reader-leaves, "
+     "stdin-file-size-limit or terminal",
+     1},
     {"unread_at_a_terminal_that_hangs_up",
      "case a\nprogram dotdash\nstreams terminal-hangs-up\nexpect \"E\"\nunread \"\"\n",
-     "case 'a': 'unread' needs streams stdin-file or terminal", 1},
+     "case 'a': 'unread' needs streams stdin-file, stdin-file-reader-leaves, "
+     "stdin-file-size-limit or terminal",
+     1},
     {"file_with_steps",
      "case a\nprogram dotdash\nstreams stdin-file\nexpect \"E\"\nsend \"x\\n\"\n",
      "stdin-file takes an input, no steps and no stdin-open", 1},
@@ -123,9 +128,14 @@ const BadTable badTables[] = {
     {"signal_and_status", "case a\nprogram countup\nsignal SIGPIPE\nstatus 1\n",
      "a program that ends by a signal has no status", 1},
     {"unknown_signal", "case a\nprogram countup\nsignal SIGPIP\n",
-     "signal needs the name of one of SIGPIPE, not 'SIGPIP'", 3},
+     "signal needs the name of one of SIGPIPE SIGXFSZ, not 'SIGPIP'", 3},
     {"repeated_unread", "case a\nprogram dotdash\nstreams stdin-file\nunread \"a\"\nunread \"b\"\n",
      "'unread' is given twice", 5},
+    {"unused_define", "define A \"a\"\ndefine B \"b\"\ncase a\nprogram countup\nstdout A\n",
+     "'B' is defined, but no case uses it", 2},
+    // A use by a define that no case uses is no use.
+    {"define_used_by_an_unused_define", "define A \"a\"\ndefine B A\ncase a\nprogram countup\n",
+     "'A' is defined, but no case uses it", 1},
     {"hangs_up_writing_with_input",
      "case a\nprogram dotdash\nstreams terminal-hangs-up-writing\ninput \"x\"\n",
      "terminal-hangs-up-writing takes no input and no steps", 1},
@@ -167,14 +177,15 @@ INSTANTIATE_TEST_SUITE_P(Faults, TableRejects, testing::ValuesIn(badTables),
                              return std::string(param.param.fault);
                          });
 
-// A well-formed table: names, repeats (zero times too), continuation lines,
-// comments in values, escapes and every key end up where they belong, with
-// LF line ends and with the CRLF of a Windows checkout.
+// A well-formed table: names (one used through another), repeats (zero times too), continuation
+// lines, comments in values, escapes and every key end up where they belong, with LF line ends and
+// with the CRLF of a Windows checkout.
 class Table : public testing::TestWithParam<const char *> {};
 
 TEST_P(Table, ReadsEveryKey) {
     const std::string lfText = "# a comment\n"
-                               "define AB \"a\" \"b\"\n"
+                               "define A \"a\"\n"
+                               "define AB A \"b\"\n"
                                "case first\n"
                                "program dotdash\n"
                                "input AB * 2 \"\\x41\\0\" * 0 # not typed\n"
@@ -219,7 +230,7 @@ TEST_P(Table, ReadsEveryKey) {
     ASSERT_EQ(cases.size(), 5U);
     EXPECT_EQ(cases[0].name, "first");
     EXPECT_EQ(cases[0].file, path);
-    EXPECT_EQ(cases[0].line, 3);
+    EXPECT_EQ(cases[0].line, 4);
     EXPECT_EQ(cases[0].program, "dotdash");
     EXPECT_EQ(cases[0].request.input, "abab\t\r\n\\\"");
     EXPECT_EQ(cases[0].expected.out, "out");
@@ -267,108 +278,237 @@ std::string readFile(const std::string &path) {
     return text.str();
 }
 
-Recorded recordInPlace(const std::string &name, const std::string &text,
+// Stand-ins for the programs, each a shell script of a test's own, so that
+// the recorder's tests hold whatever the real programs print.
+class StandIns {
+  public:
+    explicit StandIns(const std::string &name)
+        : dir_(testing::TempDir() + "classicrypt_" + std::to_string(::getpid()) + "_" + name) {
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directory(dir_);
+    }
+    StandIns(const StandIns &) = delete;
+    StandIns &operator=(const StandIns &) = delete;
+    ~StandIns() {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir_, ignored);
+    }
+    // program, as a script of this body.
+    void write(const std::string &program, const std::string &body) const {
+        const std::string path = dir_ + "/" + program;
+        std::ofstream(path, std::ios::binary) << "#!/bin/sh\n" << body;
+        std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    }
+    [[nodiscard]] const std::string &dir() const {
+        return dir_;
+    }
+
+  private:
+    std::string dir_;
+};
+
+Recorded recordInPlace(const StandIns &standIns, const std::string &name, const std::string &text,
                        const std::string &cases = "", const std::string &table = "") {
     const std::string path = writeTable(name, text);
     Recorded recorded;
     std::ostringstream said;
-    recorded.status = record(path, table.empty() ? path : table, cases, said);
+    try {
+        recorded.status = record(path, table.empty() ? path : table, cases, said, standIns.dir());
+    } catch (...) {
+        std::remove(path.c_str());
+        throw;
+    }
     recorded.said = said.str();
     recorded.text = readFile(path);
     std::remove(path.c_str());
     return recorded;
 }
 
-// The system's words are written by their names, and a draft of its own may
-// use the names of the table the suite runs.
-TEST(Record, WritesStderrWithTheNamesOfTheSystemsWords) {
-    if (build().windows) {
-        GTEST_SKIP() << "under wine the words are the runtime's, which no name stands for";
-    }
-    const std::string table = writeTable("record_table", "define GREETING \"Hello\"\n");
-    const Recorded recorded = recordInPlace(
-        "record_draft", "case d\nprogram dotdash\nstreams stdin-directory\nstdout GREETING\n", "",
-        table);
-    std::remove(table.c_str());
-    EXPECT_EQ(recorded.status, 0) << recorded.said;
-    EXPECT_EQ(recorded.text, "case d\nprogram dotdash\nstreams stdin-directory\n"
-                             "stdout \"Enter a string at most 50 characters please : \\n\"\n"
-                             "status 1\nstderr \"dotdash: read error: \" EISDIR_TEXT \"\\n\"\n");
+// A greeter: asks for a name, reads a line, greets it; its greeting is given.
+std::string greeter(const std::string &greeting) {
+    return "printf 'Name? '\nIFS= read -r name\nprintf '\\n\\n" + greeting +
+           ", %s!\\n\\n' \"$name\"\n";
 }
 
-const char dotdashTable[] =
-    "define LINE_PROMPT \"Enter a string at most 50 characters please : \"\n"
-    "define SHOWN \"\\n\\nPlain Text : \"\n"
-    "define CODES \"\\n\\n\"\n"
-    "define DONE \"\\n\\n\\n\"\n"
-    "\n";
+// Two cases of the greeter, one with a define that uses another.
+const char greeterTable[] = "define ASK \"Name? \"\n"
+                            "define HELLO \"\\n\\nHello, \"\n"
+                            "define GAP \"\\n\\n\"\n"
+                            "define ASK_HELLO ASK HELLO\n"
+                            "\n"
+                            "case dotdash_ann\n"
+                            "program dotdash\n"
+                            "input \"Ann\\n\"\n"
+                            "stdout ASK HELLO \"Ann!\" GAP\n"
+                            "\n"
+                            "case dotdash_bob\n"
+                            "program dotdash\n"
+                            "input \"Bob\\n\"\n"
+                            "stdout ASK_HELLO \"Bob!\" GAP\n";
+
+// A text that every case uses through one define is recorded as that
+// define, in place: its uses stay, through another define too, and the
+// name of other bytes ("\n\n", GAP) is not written for a part of it.
+TEST(Record, WritesAChangedTextAsItsDefine) {
+    const StandIns standIns("record_define");
+    standIns.write("dotdash", greeter("Hi"));
+    const Recorded recorded = recordInPlace(standIns, "record_define", greeterTable);
+    EXPECT_EQ(recorded.status, 0) << recorded.said;
+    std::string expected = greeterTable;
+    expected.replace(expected.find("Hello, "), 7, "Hi, ");
+    EXPECT_EQ(recorded.text, expected);
+    EXPECT_NE(recorded.said.find(":2: define HELLO recorded"), std::string::npos) << recorded.said;
+    EXPECT_EQ(recorded.said.find("define ASK_HELLO"), std::string::npos)
+        << "its line stays: " << recorded.said;
+}
+
+// A new case recorded with the change is written with the defines' new
+// values (ASK_HELLO's changed through HELLO).
+TEST(Record, WritesANewCaseWithAChangedDefine) {
+    const StandIns standIns("record_new_define");
+    standIns.write("dotdash", greeter("Hi"));
+    const std::string text =
+        std::string(greeterTable) + "\ncase dotdash_cy\nprogram dotdash\ninput \"Cy\\n\"\n";
+    const Recorded recorded = recordInPlace(standIns, "record_new_define", text);
+    EXPECT_EQ(recorded.status, 0) << recorded.said;
+    std::string expected = text + "stdout ASK_HELLO \"Cy!\" GAP\n";
+    expected.replace(expected.find("Hello, "), 7, "Hi, ");
+    EXPECT_EQ(recorded.text, expected);
+}
+
+// A define that still holds for a case not recorded keeps its value; the
+// use that changed is written out, in its place, as a string of its bytes
+// (not as GAP and a string).
+TEST(Record, WritesOutAUseOfADefineThatHoldsElsewhere) {
+    const StandIns standIns("record_use");
+    standIns.write("dotdash", greeter("Hi"));
+    const Recorded ann = recordInPlace(standIns, "record_use", greeterTable, "_ann$");
+    EXPECT_EQ(ann.status, 0) << ann.said;
+    std::string expected = greeterTable;
+    expected.replace(expected.find("stdout ASK HELLO"), 16, R"(stdout ASK "\n\nHi, ")");
+    EXPECT_EQ(ann.text, expected);
+    // Bob's case alone: ASK_HELLO, which only it uses, is written anew, and
+    // in it the use of HELLO, which Ann's case still holds to.
+    const Recorded bob = recordInPlace(standIns, "record_use", greeterTable, "_bob$");
+    EXPECT_EQ(bob.status, 0) << bob.said;
+    expected = greeterTable;
+    expected.replace(expected.find("ASK_HELLO ASK HELLO"), 19, R"(ASK_HELLO ASK "\n\nHi, ")");
+    EXPECT_EQ(bob.text, expected);
+}
 
 // In place: of a value that changed, only the items whose bytes changed are
-// written anew, with the names; the rest of the file stays to the byte.
+// written anew; the rest of the file, comments and line breaks, stays to the
+// byte.
 TEST(Record, RewritesOnlyWhatChanged) {
-    const std::string text = std::string(dotdashTable) +
-                             "# SOS, with its codes wrong\n"
-                             "case dotdash_sos\n"
+    const StandIns standIns("record_in_place");
+    standIns.write("dotdash", "exec cat\n");
+    const std::string text = "# three lines, the second wrong\n"
+                             "case dotdash_lines\n"
                              "program dotdash\n"
-                             "input \"SOS\\n\"\n"
-                             "stdout LINE_PROMPT SHOWN \"sos\" CODES\n"
-                             "    \"***   \" # S\n"
-                             "    \"-*-   \" # O, wrong\n"
-                             "    \"***   \" # S\n"
-                             "    DONE\n"
+                             "input \"one\\ntwo\\nthree\\n\"\n"
+                             "stdout \"one\\n\"   # first\n"
+                             "    \"tow\\n\"       # second, wrong\n"
+                             "    \"three\\n\"     # third\n"
                              "status 1\n"
                              "\n"
-                             "case dotdash_et\n"
+                             "case dotdash_repeat\n"
                              "program dotdash\n"
-                             "input \"ET\\n\"\n"
-                             "stdout LINE_PROMPT SHOWN \"et\" CODES \"-   \" * 2 DONE\n";
-    const Recorded recorded = recordInPlace("record_in_place", text);
+                             "input \"*   -   \"\n"
+                             "stdout \"-   \" * 2\n";
+    const Recorded recorded = recordInPlace(standIns, "record_in_place", text);
     EXPECT_EQ(recorded.status, 0) << recorded.said;
     std::string expected = text;
-    expected.replace(expected.find("\"-*-   \""), 8, "\"---   \"");
+    expected.replace(expected.find(R"("tow\n")"), 7, R"("two\n")");
     expected.erase(expected.find("status 1\n"), 9);
     expected.replace(expected.find("\"-   \" * 2"), 10, "\"*   -   \"");
     EXPECT_EQ(recorded.text, expected);
-    EXPECT_NE(recorded.said.find("case dotdash_sos: stdout, status recorded"), std::string::npos)
+    EXPECT_NE(recorded.said.find("case dotdash_lines: stdout, status recorded"), std::string::npos)
         << recorded.said;
 }
 
 // A case without expectations gets them, with the names its program's cases
 // use or that no case uses yet; not with another program's.
 TEST(Record, WritesANewCaseWithTheNames) {
-    const std::string text = std::string(dotdashTable) +
-                             "define ONE_TO_FOUR \"1\\n2\\n3\\n4\\n\"\n"
-                             "define FIVE_TO_TWENTY \"5\\n6\\n7\\n8\\n9\\n10\\n11\\n12\\n13\\n"
-                             "14\\n15\\n16\\n17\\n18\\n19\\n20\\n\"\n"
-                             "case dotdash_e\n"
+    const StandIns standIns("record_new");
+    standIns.write("dotdash", greeter("Hello"));
+    standIns.write("countup", "printf '1\\n2\\n3\\n4\\n5\\n'\n");
+    const std::string text = "define ASK \"Name? \"\n"
+                             "define HELLO \"\\n\\nHello, \"\n"
+                             "define GAP \"\\n\\n\"\n"
+                             "define WORLD \"World\"\n"
+                             "define ONE_TWO \"1\\n2\\n\"\n"
+                             "define FOUR_FIVE \"4\\n5\\n\"\n"
+                             "case countup_world\n"
+                             "program countup\n"
+                             "input WORLD\n"
+                             "stdout ONE_TWO \"3\\n4\\n5\\n\"\n"
+                             "case dotdash_ann\n"
                              "program dotdash\n"
-                             "input \"EEEEEEEEEEEEEEEEEEEE\"\n"
-                             "stdout LINE_PROMPT SHOWN \"e\" * 20 CODES \"*   \" * 20 DONE\n"
+                             "input \"Ann\\n\"\n"
+                             "stdout ASK HELLO \"Ann!\" GAP\n"
                              "case countup_new\n"
                              "program countup\n"
                              "case dotdash_new\n"
                              "program dotdash\n"
-                             "input \"EEEEE\"\n";
-    const Recorded recorded = recordInPlace("record_new", text, "_new$");
+                             "input \"World\\n\"\n";
+    const Recorded recorded = recordInPlace(standIns, "record_new", text, "_new$");
     EXPECT_EQ(recorded.status, 0) << recorded.said;
     EXPECT_EQ(recorded.text, text.substr(0, text.find("case dotdash_new")) +
-                                 "stdout ONE_TO_FOUR FIVE_TO_TWENTY\n"
+                                 "stdout ONE_TWO \"3\\n\" FOUR_FIVE\n"
                                  "case dotdash_new\n"
                                  "program dotdash\n"
-                                 "input \"EEEEE\"\n"
-                                 "stdout LINE_PROMPT SHOWN \"eeeee\" CODES \"*   \" * 5 DONE\n");
+                                 "input \"World\\n\"\n"
+                                 "stdout ASK HELLO \"World!\" GAP\n");
     EXPECT_NE(recorded.said.find("2 cases: 2 recorded anew"), std::string::npos) << recorded.said;
+}
+
+// What is written must read as a table: a define that no case uses once
+// the cases are recorded is refused, at its line, and the file stays.
+TEST(Record, RefusesToLeaveADefineUnused) {
+    const StandIns standIns("record_unused");
+    standIns.write("countup", "printf '1\\n'\n");
+    const std::string text = "define SPARE \"2\\n\"\ncase countup_a\nprogram countup\n";
+    const std::string path = writeTable("record_unused", text);
+    std::ostringstream said;
+    std::string message;
+    try {
+        record(path, path, "", said, standIns.dir());
+    } catch (const std::runtime_error &error) {
+        message = error.what();
+    }
+    const std::string after = readFile(path);
+    std::remove(path.c_str());
+    EXPECT_NE(message.find(":1: 'SPARE' is defined, but no case uses it"), std::string::npos)
+        << message;
+    EXPECT_EQ(after, text);
 }
 
 // The table itself can be recorded: its names are its own, not a clash.
 TEST(Record, RecordsTheTableItself) {
-    const std::string text = std::string(dotdashTable) + "case dotdash_empty\nprogram dotdash\n"
-                                                         "stdout LINE_PROMPT SHOWN CODES DONE\n";
-    const Recorded recorded = recordInPlace("record_itself", text);
+    const StandIns standIns("record_itself");
+    standIns.write("dotdash", greeter("Hello"));
+    const Recorded recorded = recordInPlace(standIns, "record_itself", greeterTable);
     EXPECT_EQ(recorded.status, 0) << recorded.said;
-    EXPECT_EQ(recorded.text, text);
-    EXPECT_NE(recorded.said.find("case dotdash_empty: unchanged"), std::string::npos)
+    EXPECT_EQ(recorded.text, greeterTable);
+    EXPECT_NE(recorded.said.find("2 cases: 0 recorded anew, 2 unchanged"), std::string::npos)
         << recorded.said;
+}
+
+// The system's words are written by their names, and a draft of its own may
+// use the names of the table the suite runs.
+TEST(Record, WritesStderrWithTheNamesOfTheSystemsWords) {
+    const StandIns standIns("record_draft");
+    standIns.write("dotdash", std::string("printf 'Hello, all\\n'\n"
+                                          "printf 'dotdash: read error: %s\\n' '") +
+                                  std::strerror(EISDIR) + "' >&2\nexit 1\n");
+    const std::string table = writeTable("record_table", "define GREETING \"Hello\"\n");
+    const Recorded recorded =
+        recordInPlace(standIns, "record_draft", "case d\nprogram dotdash\n", "", table);
+    std::remove(table.c_str());
+    EXPECT_EQ(recorded.status, 0) << recorded.said;
+    EXPECT_EQ(recorded.text, "case d\nprogram dotdash\n"
+                             "stdout GREETING \", all\\n\"\n"
+                             "status 1\nstderr \"dotdash: read error: \" EISDIR_TEXT \"\\n\"\n");
 }
 
 // A signal takes the place of a status, and what is left unread is written
@@ -376,29 +516,29 @@ TEST(Record, RecordsTheTableItself) {
 TEST(Record, WritesASignalAndWhatIsLeftUnread) {
     SKIP_IF(whySkipped(*findStreamKind("stdout-reader-gone")));
     SKIP_IF(whySkipped(*findStreamKind("stdin-file")));
+    const StandIns standIns("record_signal");
+    standIns.write("countup", "printf '1\\n'\n");
+    standIns.write("dotdash", greeter("Hello"));
     const std::string text = "case countup_gone\nprogram countup\nstreams stdout-reader-gone\n"
                              "status 1\n"
                              "case dotdash_file\nprogram dotdash\nstreams stdin-file\n"
                              "input \"T\\nnext\\n\"\nstdout \"\"\n";
-    const Recorded recorded = recordInPlace("record_signal", text);
+    const Recorded recorded = recordInPlace(standIns, "record_signal", text);
     EXPECT_EQ(recorded.status, 0) << recorded.said;
-    EXPECT_EQ(
-        recorded.text,
-        "case countup_gone\nprogram countup\nstreams stdout-reader-gone\n"
-        "signal SIGPIPE\n"
-        "case dotdash_file\nprogram dotdash\nstreams stdin-file\n"
-        "input \"T\\nnext\\n\"\n"
-        "stdout \"Enter a string at most 50 characters please : \\n\\nPlain Text : t\\n\\n-   "
-        "\\n\\n\\n\"\n"
-        "unread \"next\\n\"\n");
+    EXPECT_EQ(recorded.text, "case countup_gone\nprogram countup\nstreams stdout-reader-gone\n"
+                             "signal SIGPIPE\n"
+                             "case dotdash_file\nprogram dotdash\nstreams stdin-file\n"
+                             "input \"T\\nnext\\n\"\n"
+                             "stdout \"Name? \\n\\nHello, T!\\n\\n\"\n"
+                             "unread \"next\\n\"\n");
 }
 
 // A choice of cases that selects none is an error, not a record of nothing.
 TEST(Record, RefusesCasesThatSelectNone) {
-    const std::string text = "case countup_a\nprogram countup\n";
+    const StandIns standIns("record_none");
     std::string message;
     try {
-        recordInPlace("record_none", text, "^dotdash_");
+        recordInPlace(standIns, "record_none", "case countup_a\nprogram countup\n", "^dotdash_");
     } catch (const std::runtime_error &error) {
         message = error.what();
     }
@@ -407,13 +547,12 @@ TEST(Record, RefusesCasesThatSelectNone) {
 
 // CRLF line ends stay CRLF.
 TEST(Record, KeepsCrlfLineEnds) {
-    const Recorded recorded = recordInPlace("record_crlf", "case countup_a\r\nprogram countup\r\n");
+    const StandIns standIns("record_crlf");
+    standIns.write("countup", "printf '1\\n2\\n'\n");
+    const Recorded recorded =
+        recordInPlace(standIns, "record_crlf", "case countup_a\r\nprogram countup\r\n");
     EXPECT_EQ(recorded.status, 0) << recorded.said;
-    std::string expected = "case countup_a\r\nprogram countup\r\nstdout \"";
-    for (int number = 1; number <= 20; ++number) {
-        expected += std::to_string(number) + "\\n";
-    }
-    EXPECT_EQ(recorded.text, expected + "\"\r\n");
+    EXPECT_EQ(recorded.text, "case countup_a\r\nprogram countup\r\nstdout \"1\\n2\\n\"\r\n");
 }
 
 // What fails in the child before the program starts is reported as such,

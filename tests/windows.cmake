@@ -103,3 +103,28 @@ add_test(NAME suite_under_wine
           --windows --timeout=60)
 set_tests_properties(suite_under_wine PROPERTIES FIXTURES_REQUIRED wine
   ENVIRONMENT "${wine_environment}")
+
+# What the zip's manuals show holds for the Windows programs: each man page's
+# examples and quotations (tests/check_examples.py), with the lines typed as a
+# Windows console gives them, CR LF, and ASCII as the zip's .txt renders them.
+find_package(Python3 COMPONENTS Interpreter)
+find_program(CLASSICRYPT_GROFF groff DOC "groff, to render the man pages (Debian: groff-base)")
+list(JOIN CLASSICRYPT_PROGRAMS " " program_names)
+foreach(program IN LISTS CLASSICRYPT_PROGRAMS)
+  if(NOT Python3_Interpreter_FOUND)
+    add_test(NAME examples_man_${program} COMMAND ${CMAKE_COMMAND} -DNEED=python3
+             "-DWHY=Python 3 is not installed (Debian: python3)" -P ${CMAKE_CURRENT_LIST_DIR}/skip.cmake)
+  elseif(NOT CLASSICRYPT_GROFF)
+    add_test(NAME examples_man_${program} COMMAND ${CMAKE_COMMAND} -DNEED=groff
+             "-DWHY=groff is not installed (Debian: groff-base)" -P ${CMAKE_CURRENT_LIST_DIR}/skip.cmake)
+  else()
+    add_test(NAME examples_man_${program}
+      COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/check_examples.py
+              --programs=$<TARGET_FILE_DIR:${first_program}> "--names=${program_names}"
+              "--launcher=${wine_command}" --windows --groff=${CLASSICRYPT_GROFF}
+              ${PROJECT_SOURCE_DIR}/man/${program}.1)
+    set_tests_properties(examples_man_${program} PROPERTIES FIXTURES_REQUIRED wine
+      ENVIRONMENT "${wine_environment}")
+  endif()
+  set_tests_properties(examples_man_${program} PROPERTIES SKIP_REGULAR_EXPRESSION "skipped: ")
+endforeach()

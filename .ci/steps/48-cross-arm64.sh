@@ -25,9 +25,8 @@ if [ ! -e /lib/ld-linux-aarch64.so.1 ]; then
   emulator="$emulator;-L;/usr/aarch64-linux-gnu"
 fi
 # qemu-user shows the machine's own call numbers in /proc/PID/syscall, so the
-# terminal hang-up cases are skipped; and it does not emulate ptrace, so the
-# check that a closed stream stays closed is too. Each says why.
-ci_expect_without proc-syscall ptrace
+# terminal hang-up cases are skipped, and say why.
+ci_allow_skips proc-syscall
 build=build/arm64-qemu
 configure "$build" "-DCMAKE_CROSSCOMPILING_EMULATOR=$emulator"
 aarch64-linux-gnu-objdump -f "$build/bin/randtest" | grep -q 'file format elf64-littleaarch64' ||
