@@ -62,15 +62,18 @@ std::string fromWindowsText(const std::string &text, std::size_t *bare = nullptr
 }
 
 // In the child, before the program starts: the write end of the pipe on which
-// it tells the runner what of its set-up failed. The pipe closes at the exec,
-// so the runner reads nothing from it once the program runs.
+// it tells the runner what of its set-up failed, errno first, then what it
+// was doing; -1 in a child that has none (startProgramInChild), which says
+// it on stderr. The pipe closes at the exec, so the runner reads nothing from
+// it once the program runs. Set by the runner around the vfork, since the
+// child shares its memory.
 int setupReport = -1;
 
 // Writes all of bytes to fd, as a write interrupted or cut short allows;
-// false when a write fails.
-bool writeWhole(int fd, const std::string &bytes) {
-    for (std::size_t done = 0; done < bytes.size();) {
-        const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
+// false when a write fails. System calls only, as the child may make.
+bool writeWhole(int fd, const char *bytes, std::size_t size) {
+    for (std::size_t done = 0; done < size;) {
+        const ssize_t put = ::write(fd, bytes + done, size - done);
         if (put < 0 && errno != EINTR) {
             return false;
         }
@@ -79,14 +82,24 @@ bool writeWhole(int fd, const std::string &bytes) {
     return true;
 }
 
-[[noreturn]] void setupFailed(const std::string &what) {
-    const std::string report = what + ": " + std::strerror(errno) + "\n";
-    // Where the report's pipe does not take it, stderr is the last place to
-    // say it: the runner then shows it as the stderr of a run that ended with
-    // status 127, which no program of the suite gives. Where stderr fails
-    // too, that status is all the runner learns.
-    if (setupReport < 0 || !writeWhole(setupReport, report)) {
-        writeWhole(2, report);
+bool writeWhole(int fd, const std::string &bytes) {
+    return writeWhole(fd, bytes.data(), bytes.size());
+}
+
+// Where the report's pipe does not take it, stderr is the last place to say
+// it: the runner then shows it as the stderr of a run that ended with status
+// 127, which no program of the suite gives. Where stderr fails too, that
+// status is all the runner learns.
+[[noreturn]] void setupFailed(const char *what) {
+    const int error = errno;
+    const bool reported =
+        setupReport >= 0 &&
+        writeWhole(setupReport, reinterpret_cast<const char *>(&error), sizeof error) &&
+        writeWhole(setupReport, what, std::strlen(what));
+    if (!reported) {
+        const char *reason = std::strerror(error);
+        static_cast<void>(writeWhole(2, what, std::strlen(what)) && writeWhole(2, ": ", 2) &&
+                          writeWhole(2, reason, std::strlen(reason)) && writeWhole(2, "\n", 1));
     }
     ::_exit(127);
 }
@@ -488,9 +501,75 @@ std::string sanitizerOptions(const char *name, const char *ours) {
     return theirs != nullptr && *theirs != '\0' ? std::string(theirs) + ":" + ours : ours;
 }
 
+// What the child starts, made before the child exists: the runner starts it
+// with vfork, whose child shares the runner's memory until the exec and may
+// only make system calls (no allocation, no setenv), as the kinds' inChild
+// hooks do too.
+struct Launch {
+    std::string path;     // the first word, found on PATH as execvp would
+    std::string starting; // what a failed exec says it was doing
+    std::vector<std::string> environment;
+    std::vector<char *> argv;
+    std::vector<char *> envp;
+};
+
+// The program's words, and the runner's environment with the sanitizers'
+// settings of the run.
+void prepare(Launch &launch, const ChildRequest &request, const std::string &asanOptions,
+             const std::string &ubsanOptions) {
+    const std::string &first = request.argv.at(0);
+    launch.path = first;
+    const char *path = std::getenv("PATH");
+    std::string folders = path != nullptr ? path : "/bin:/usr/bin";
+    for (std::size_t at = 0; first.find('/') == std::string::npos && at <= folders.size();) {
+        const std::size_t end = std::min(folders.find(':', at), folders.size());
+        std::string candidate = end == at ? "." : folders.substr(at, end - at);
+        candidate += '/';
+        candidate += first;
+        if (::access(candidate.c_str(), X_OK) == 0) {
+            launch.path = candidate;
+            break;
+        }
+        at = end + 1;
+    }
+    launch.starting = "starting " + first;
+    // A library that the dynamic loader brings in before main may open a file
+    // at start-up (libfaketime, which faketime and reprotest preload, does),
+    // and so take the lowest free descriptor: the one a kind leaves closed.
+    // That kind's program starts without such libraries, so that it meets
+    // the stream closed; the other kinds keep them.
+    std::vector<std::string> left = {"ASAN_OPTIONS=", "UBSAN_OPTIONS="};
+    if (request.streams->leavesClosed >= 0) {
+        left.insert(left.end(), {"LD_PRELOAD=", "LD_AUDIT=", "DYLD_INSERT_LIBRARIES="});
+    }
+    for (char **variable = environ; *variable != nullptr; ++variable) {
+        const std::string setting = *variable;
+        if (std::none_of(left.begin(), left.end(),
+                         [&](const std::string &name) { return setting.rfind(name, 0) == 0; })) {
+            launch.environment.push_back(setting);
+        }
+    }
+    launch.environment.push_back("ASAN_OPTIONS=" + asanOptions);
+    launch.environment.push_back("UBSAN_OPTIONS=" + ubsanOptions);
+    for (const std::string &word : request.argv) {
+        launch.argv.push_back(const_cast<char *>(word.c_str()));
+    }
+    launch.argv.push_back(nullptr);
+    for (std::string &setting : launch.environment) {
+        launch.envp.push_back(setting.data());
+    }
+    launch.envp.push_back(nullptr);
+}
+
+// Makes fd from the child's fd to, open across the exec: dup2 onto the same
+// descriptor would leave it as it is, close-on-exec included.
+bool moveTo(int from, int to) {
+    return from == to ? ::fcntl(to, F_SETFD, 0) == 0 : ::dup2(from, to) == to;
+}
+
 // In the child: wires the streams and starts the program; never returns.
 [[noreturn]] void startProgram(const ChildRequest &request, int inRead, int outWrite, int errWrite,
-                               const std::string &asanOptions, const std::string &ubsanOptions) {
+                               const Launch &launch) {
     // A group of its own, for killAll; a session of its own for a terminal,
     // which only a session leader can take as its controlling terminal.
     if (request.streams->terminal) {
@@ -499,23 +578,11 @@ std::string sanitizerOptions(const char *name, const char *ours) {
         ::setpgid(0, 0);
     }
     ::signal(SIGPIPE, SIG_DFL);
-    ::setenv("ASAN_OPTIONS", asanOptions.c_str(), 1);
-    ::setenv("UBSAN_OPTIONS", ubsanOptions.c_str(), 1);
-    if (::dup2(inRead, 0) < 0 || ::dup2(outWrite, 1) < 0 || ::dup2(errWrite, 2) < 0) {
+    if (!moveTo(inRead, 0) || !moveTo(outWrite, 1) || !moveTo(errWrite, 2)) {
         setupFailed("making the pipes fds 0 to 2");
     }
     if (request.streams->inChild != nullptr) {
         request.streams->inChild();
-    }
-    // A library that the dynamic loader brings in before main may open a file
-    // at start-up (libfaketime, which faketime and reprotest preload, does),
-    // and so take the lowest free descriptor: the one a kind leaves closed.
-    // That kind's program starts without such libraries, so that it meets
-    // the stream closed; the other kinds keep them.
-    if (request.streams->leavesClosed >= 0) {
-        for (const char *preload : {"LD_PRELOAD", "LD_AUDIT", "DYLD_INSERT_LIBRARIES"}) {
-            ::unsetenv(preload);
-        }
     }
     // The program gets its three streams and nothing else of the runner's:
     // close_range where the system has it (Linux 5.9, glibc 2.34, FreeBSD),
@@ -535,13 +602,8 @@ std::string sanitizerOptions(const char *name, const char *ours) {
             }
         }
     }
-    std::vector<char *> args;
-    for (const std::string &word : request.argv) {
-        args.push_back(const_cast<char *>(word.c_str()));
-    }
-    args.push_back(nullptr);
-    ::execvp(args[0], args.data());
-    setupFailed(std::string("starting ") + args[0]);
+    ::execve(launch.path.c_str(), launch.argv.data(), launch.envp.data());
+    setupFailed(launch.starting.c_str());
 }
 
 // The runner's end of the child's stdin, and what is still to be typed into
@@ -598,23 +660,31 @@ class Typist {
     [[nodiscard]] bool allRead() const {
         return unreadInPipe(fd_) == 0;
     }
-    // Everything typed has reached the child's end: through a pipe, the child
-    // has read it; through a socket, its end has taken it in (TCP may hold a
-    // small write back until the last one is acknowledged).
-    [[nodiscard]] bool allDelivered() const {
+    // Everything typed has reached the child's end, and none of it waits
+    // there for the child to read: nothing typed is on its way, so a child
+    // that waits in a read of it now waits for more. childEnd is the child's
+    // end where the runner keeps one (-1 where not). Through a pipe, both
+    // ends see the one buffer, which must be empty. Through a socket, the
+    // other end has acknowledged all of it (loopback hands it over a moment
+    // after the write) and holds none unread. At a terminal, a poll of its
+    // slave side first hands over what the master holds (the line discipline
+    // takes typed text in a moment after the write), then says whether a read
+    // would return: a line, or the end of input, waits there.
+    [[nodiscard]] bool allDelivered(int childEnd) const {
         struct stat status {};
         if (fd_ < 0 || ::fstat(fd_, &status) != 0) {
             return true;
         }
-        int queued = 0;
-        if (S_ISSOCK(status.st_mode) && ::ioctl(fd_, TIOCOUTQ, &queued) == 0) {
-            return queued == 0;
+        if (S_ISFIFO(status.st_mode)) {
+            return allRead();
         }
-        return !S_ISFIFO(status.st_mode) || allRead();
-    }
-    [[nodiscard]] bool throughPipe() const {
-        struct stat status {};
-        return fd_ >= 0 && ::fstat(fd_, &status) == 0 && S_ISFIFO(status.st_mode);
+        int queued = 0;
+        if (S_ISSOCK(status.st_mode)) {
+            return ::ioctl(fd_, TIOCOUTQ, &queued) == 0 && queued == 0 &&
+                   (childEnd < 0 || (::ioctl(childEnd, FIONREAD, &queued) == 0 && queued == 0));
+        }
+        pollfd line{childEnd, POLLIN, 0};
+        return childEnd < 0 || !::isatty(childEnd) || ::poll(&line, 1, 0) == 0;
     }
     // What is still to be typed.
     [[nodiscard]] const std::string &untyped() const {
@@ -716,7 +786,17 @@ struct Run {
     ChildResult result;
     bool exited = false; // reaped only at the end: a zombie until then
     bool hungUp = false;
-    int waitingLooks = 0; // endWhenWaiting: looks in a row that saw it wait
+    // Becomes readable when the child exits (Linux's pidfd), or -1 where the
+    // system has none: then a look at each turn sees the exit.
+    int exitWatch = -1;
+    // How long a turn waits for something to happen, in ms: what a kind waits
+    // for (the child waits in a read, has read its input) is seen by a look,
+    // not an event, so a turn that saw nothing happen looks again soon, then
+    // less and less often, at most every 10 ms.
+    int idleWait = 1;
+    // endWhenWaiting at a terminal: since when every look has seen the
+    // program wait for nothing (zero while it does not).
+    std::chrono::steady_clock::time_point waitingSince{};
     std::chrono::steady_clock::time_point deadline;
 
     void start();
@@ -765,10 +845,13 @@ void setUpPipes(Run &run) {
     stdoutPipe(run);
 }
 
+// The runner keeps the child's end too: to see that nothing typed still
+// waits there unread (Typist::allDelivered).
 void setUpResetConnection(Run &run) {
     int ends[2];
     connectedSockets(ends);
     run.childIn = ends[0];
+    run.kept = ends[0];
     run.typedInto = ends[1];
     stdoutPipe(run);
 }
@@ -808,10 +891,16 @@ void setUpFailsOnce(Run &run) {
     run.stdoutFull = true;
 }
 
-// The child has read all it was given, after its first (failed) write:
-// empty the pipe, and type `later`.
+// The child has read all it was given, after its first (failed) write, and
+// waits in a read for more (or has ended): empty the pipe, and type `later`.
+// Not before it waits, where the runner can see that (proc-syscall): the
+// writes it makes for what it has read would then fail or not as the
+// scheduler decides.
 void emptyOnceAllIsRead(Run &run) {
-    if (run.stdoutFull && ((run.typist.allTyped() && run.typist.allRead()) || run.exited)) {
+    static const bool seesWaits = withoutHangUp().reason.empty();
+    if (run.stdoutFull && ((run.typist.allTyped() && run.typist.allRead() &&
+                            (!seesWaits || waitsForHangUp(run.pid, true))) ||
+                           run.exited)) {
         discard(run.screen, run.filledWith);
         run.stdoutFull = false;
         run.typist.typeLater(run.request.laterInput);
@@ -846,7 +935,8 @@ void setUpStoppedTerminal(Run &run) {
 // terminal, and a write in that moment would still go through; stopped, it
 // waits, and the hang-up fails it (EIO) as it fails every later one.
 void hangUpOnceItWaits(Run &run, bool inRead) {
-    if (run.hungUp || run.exited || !run.typist.allTyped() || !waitsForHangUp(run.pid, inRead)) {
+    if (run.hungUp || run.exited || !run.typist.allTyped() || !run.typist.allDelivered(run.kept) ||
+        !waitsForHangUp(run.pid, inRead)) {
         return;
     }
     run.readScreen();
@@ -1140,6 +1230,8 @@ void Run::start() {
         sanitizerOptions("ASAN_OPTIONS", "abort_on_error=1:detect_leaks=1");
     const std::string ubsanOptions =
         sanitizerOptions("UBSAN_OPTIONS", "halt_on_error=1:abort_on_error=1:print_stacktrace=1");
+    Launch launch;
+    prepare(launch, request, asanOptions, ubsanOptions);
     try {
         (kind.setUp != nullptr ? kind.setUp : setUpPipes)(*this);
         makePipe(err);
@@ -1147,7 +1239,22 @@ void Run::start() {
         makePipe(report);
         closeOnExec(report[0]);
         closeOnExec(report[1]);
-        pid = ::fork();
+        // vfork: the runner's pages are not copied for a child that execs at
+        // once, which halves what a run costs. The runner waits until the
+        // child has started the program or given up.
+        setupReport = report[1];
+#ifdef __linux__
+        // NOLINTNEXTLINE(clang-analyzer-security.insecureAPI.vfork): the runner waits anyway
+        const pid_t started = ::vfork();
+#else
+        const pid_t started = ::fork();
+#endif
+        if (started == 0) {
+            // NOLINTNEXTLINE(clang-analyzer-unix.Vfork): it makes system calls only
+            startProgram(request, childIn, childOut, err[1], launch);
+        }
+        setupReport = -1;
+        pid = started;
         if (pid < 0) {
             fatal("fork");
         }
@@ -1163,23 +1270,25 @@ void Run::start() {
         childIn = childOut = typedInto = screen = kept = errFd = -1;
         throw;
     }
-    if (pid == 0) {
-        setupReport = report[1];
-        startProgram(request, childIn, childOut, err[1], asanOptions, ubsanOptions);
-    }
     ::close(err[1]);
     closeFd(report[1]);
-    char reported[512];
-    for (ssize_t got = 0; (got = ::read(report[0], reported, sizeof reported)) != 0;) {
+#if defined(__linux__) && defined(SYS_pidfd_open)
+    exitWatch = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)); // close-on-exec
+#endif
+    std::string reported;
+    char chunk[512];
+    for (ssize_t got = 0; (got = ::read(report[0], chunk, sizeof chunk)) != 0;) {
         if (got > 0) {
-            result.setupFailed.append(reported, static_cast<std::size_t>(got));
+            reported.append(chunk, static_cast<std::size_t>(got));
         } else if (errno != EINTR) {
             break;
         }
     }
     closeFd(report[0]);
-    if (!result.setupFailed.empty()) {
-        result.setupFailed.pop_back(); // its newline
+    int error = 0;
+    if (reported.size() > sizeof error) {
+        std::memcpy(&error, reported.data(), sizeof error);
+        result.setupFailed = reported.substr(sizeof error) + ": " + std::strerror(error);
     }
     // The child's ends are the child's now, but for the one the runner keeps.
     if (childOut != childIn && childOut != kept) {
@@ -1241,7 +1350,7 @@ bool Run::turn() {
         killAll();
         return false;
     }
-    pollfd fds[3];
+    pollfd fds[4];
     nfds_t used = 0;
     if (screen >= 0 && !stdoutFull) {
         fds[used++] = {screen, POLLIN, 0};
@@ -1255,17 +1364,25 @@ bool Run::turn() {
     if (used == 0 && exited) {
         return false; // nothing is left to wait for (a kind that reads stdout itself)
     }
-    const int ready =
-        ::poll(fds, used, static_cast<int>(std::min(left, std::chrono::milliseconds(10)).count()));
+    if (exitWatch >= 0 && !exited) {
+        fds[used++] = {exitWatch, POLLIN, 0};
+    }
+    // Once it has exited, all it wrote is there to read at once: a poll that
+    // finds nothing ends the run (a launcher's helpers may keep the pipes
+    // open after it).
+    const auto wait =
+        exited ? std::chrono::milliseconds(0) : std::min(left, std::chrono::milliseconds(idleWait));
+    const int ready = ::poll(fds, used, static_cast<int>(wait.count()));
     if (ready < 0 && errno != EINTR) {
         fatal("poll");
     }
     if (ready <= 0 && exited) {
         return false; // the program has exited and nothing more is waiting
     }
+    idleWait = ready > 0 ? 1 : std::min(idleWait * 2, 10);
     for (nfds_t i = 0; i < used; ++i) {
-        if (fds[i].revents == 0) {
-            continue;
+        if (fds[i].revents == 0 || fds[i].fd == exitWatch) {
+            continue; // an exit is seen by the next turn's look
         }
         if (fds[i].fd == screen) {
             drain(screen, result.out);
@@ -1278,30 +1395,42 @@ bool Run::turn() {
     return true;
 }
 
-// endWhenWaiting: nothing is left to type now and nothing will end stdin (it
-// stays open, or a prompt that is not on stdout holds back the next step),
-// everything typed has reached the program's end, and the program waits in
-// a read of it. Through a pipe one look settles it; a terminal (and the
-// loopback behind a socket) hands typed text over a moment after it is
-// written, later on a loaded machine: ten looks, 10 ms apart, outwait that,
-// and a difference counts only once it shows twice (compare.cpp).
+// endWhenWaiting: everything typed has reached the program and none of it
+// waits there unread, the program waits in a read of stdin, and then, with
+// all it wrote before that read taken in, nothing is left to type and
+// nothing will end stdin (it stays open, or a prompt that is not on stdout
+// holds back the next step). In that order: what it wrote may hold the
+// prompt of the next step, whose answer (or, after the last, the end of
+// stdin) is still to come; and a look at where it waits says nothing while
+// typed text is still on its way to it. A terminal takes typed text in a
+// moment after the write, and what the line discipline had no room for
+// later still, once the program has read some: there the wait must be seen
+// at every look for 20 ms.
 bool Run::waitsForNothing() {
-    const bool neverEnds = kind.endStdin == leaveOpen && kind.eachTurn == nullptr;
-    const bool stdinStays = request.keepStdinOpen || neverEnds || !typist.allTyped();
-    if (!stdinStays || exited || hungUp || stdoutFull || typist.writable() >= 0) {
-        waitingLooks = 0;
+    const auto stdinStays = [this] {
+        const bool neverEnds = kind.endStdin == leaveOpen && kind.eachTurn == nullptr;
+        return request.keepStdinOpen || neverEnds || !typist.allTyped();
+    };
+    if (!stdinStays() || exited || hungUp || stdoutFull || typist.writable() >= 0 ||
+        !typist.allDelivered(kept) || !waitsForHangUp(pid, true)) {
+        waitingSince = {};
         return false;
     }
-    waitingLooks = typist.allDelivered() && waitsForHangUp(pid, true) ? waitingLooks + 1 : 0;
-    // What it wrote before it began to wait may hold the prompt of the next
-    // step: then it waits for that step, not for nothing.
-    if (waitingLooks != 0) {
-        drainReady(screen, result.out);
-        drainReady(errFd, result.err);
-        typist.sawOutput(result.out);
-        waitingLooks = typist.writable() < 0 ? waitingLooks : 0;
+    drainReady(screen, result.out);
+    drainReady(errFd, result.err);
+    typist.sawOutput(result.out);
+    if (!stdinStays() || typist.writable() >= 0) {
+        waitingSince = {};
+        return false;
     }
-    return waitingLooks == (typist.throughPipe() ? 1 : 10);
+    const auto now = std::chrono::steady_clock::now();
+    if (!kind.terminal) {
+        return true;
+    }
+    if (waitingSince == std::chrono::steady_clock::time_point{}) {
+        waitingSince = now;
+    }
+    return now - waitingSince >= std::chrono::milliseconds(20);
 }
 
 void Run::finish() {
@@ -1314,6 +1443,7 @@ void Run::finish() {
     closeFd(outLeft);
     closeFd(screen);
     closeFd(errFd);
+    closeFd(exitWatch);
     int waitStatus = 0;
     ::waitpid(pid, &waitStatus, 0);
     result.out.resize(std::min(result.out.size(), request.outputLimit));
@@ -1434,8 +1564,8 @@ const std::vector<StreamKind> &streamKinds() {
             StreamKind &kind =
                 add("stdout-fails-once",
                     "a non-blocking pipe, full when the program starts, so its first write fails "
-                    "(EAGAIN); once the program has read all of the input, the pipe is emptied "
-                    "and `later` typed");
+                    "(EAGAIN); once the program has read all of the input and waits for more, "
+                    "the pipe is emptied and `later` typed");
             kind.notOnWindows = "wine does not hand a non-blocking pipe to a program as it is: a "
                                 "write to the full pipe waits instead of failing";
             kind.refuses = needsInputOnly;
@@ -1533,6 +1663,22 @@ void Run::runToEnd() {
     finish();
 }
 
+bool openStandardStreams() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) {
+            continue;
+        }
+        const int null = ::open("/dev/null", O_RDWR);
+        if (null < 0 || (null != fd && (::dup2(null, fd) != fd || ::close(null) != 0))) {
+            const std::string said = std::string("classicrypt_tests: opening /dev/null as fd ") +
+                                     std::to_string(fd) + ": " + std::strerror(errno) + "\n";
+            static_cast<void>(::write(2, said.data(), said.size()));
+            return false;
+        }
+    }
+    return true;
+}
+
 ChildResult runChild(const ChildRequest &request) {
     ::signal(SIGPIPE, SIG_IGN); // a child may exit before it has read all input
     Run run(request);
@@ -1545,8 +1691,10 @@ void startProgramInChild(const ChildRequest &request, int in, int out, int err) 
     // watches the program, it does not judge its reports.
     const char *asanOptions = std::getenv("ASAN_OPTIONS");
     const char *ubsanOptions = std::getenv("UBSAN_OPTIONS");
-    startProgram(request, in, out, err, asanOptions != nullptr ? asanOptions : "",
-                 ubsanOptions != nullptr ? ubsanOptions : "");
+    Launch launch;
+    prepare(launch, request, asanOptions != nullptr ? asanOptions : "",
+            ubsanOptions != nullptr ? ubsanOptions : "");
+    startProgram(request, in, out, err, launch);
 }
 
 std::string escapeBytes(const std::string &bytes) {

@@ -50,7 +50,8 @@ struct StreamKind {
     // The steps of a run:
     // before the program starts, makes its stdin and stdout (pipes);
     void (*setUp)(Run &run) = nullptr;
-    // in the child, once fds 0 to 2 are the run's: rewires them;
+    // in the child, once fds 0 to 2 are the run's: rewires them (with system
+    // calls only: the child shares the runner's memory until the exec);
     void (*inChild)() = nullptr;
     // at each turn of the run, once what has appeared on stdout is answered;
     void (*eachTurn)(Run &run) = nullptr;
@@ -119,6 +120,13 @@ struct ChildResult {
 };
 
 ChildResult runChild(const ChildRequest &request);
+
+// Opens /dev/null as each of fds 0 to 2 that is not open, so that no
+// descriptor the runner makes later is one of them: a runner started with
+// stdin or stdout closed would otherwise hand a child its streams on the
+// very descriptors the child's set-up rewires. First thing in main; false,
+// having said why where it can, when it cannot.
+bool openStandardStreams();
 
 // In a child just forked: makes in, out and err its fds 0 to 2, rewires them
 // as the request's kind says and starts the program, as runChild does; never

@@ -254,7 +254,9 @@ constexpr Generator generators[] = {
 // ---------------------------------------------------------------- runs
 
 // All that a run shows, field by field, in the order they are compared.
-std::vector<std::pair<std::string, std::string>> observed(const ChildResult &result) {
+using Observed = std::vector<std::pair<std::string, std::string>>;
+
+Observed observed(const ChildResult &result) {
     std::string ending = result.overflowed       ? "flooded its output"
                          : result.timedOut       ? "did not end in time"
                          : result.waitedForInput ? "waits for input that never comes"
@@ -268,6 +270,41 @@ std::vector<std::pair<std::string, std::string>> observed(const ChildResult &res
         {"unread", result.unreadKnown ? result.unread : "(not known)"},
     };
     return fields;
+}
+
+// The first field in which two runs differ, and where.
+std::string firstDifference(const Observed &expected, const Observed &actual) {
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        if (expected[i] != actual[i]) {
+            return expected[i].first + ": " +
+                   describeMismatch(expected[i].second, actual[i].second);
+        }
+    }
+    return {};
+}
+
+// How many pairs of runs an input gets to settle.
+constexpr int SETTLING_PAIRS = 8;
+
+// Runs the two programs on one input until what their runs show settles: a
+// pair of runs that agree, or a pair that repeats the pair before it, each
+// program the same both times; only that is a difference. Runs that differ
+// otherwise (a random draw whose second turns between them, a moment the
+// scheduler decides) are run again; runs that do neither in SETTLING_PAIRS
+// pairs are no difference, nor shown to be none. a and b hold the first
+// runs, then the last; true when they differ, and settled so.
+template <typename RunA, typename RunB>
+bool settle(Observed &a, Observed &b, const RunA &runA, const RunB &runB, std::size_t &runs) {
+    bool repeated = false;
+    for (int pair = 1; a != b && !repeated && pair < SETTLING_PAIRS; ++pair) {
+        Observed againA = runA();
+        Observed againB = runB();
+        runs += 2;
+        repeated = againA == a && againB == b;
+        a = std::move(againA);
+        b = std::move(againB);
+    }
+    return repeated;
 }
 
 ChildRequest requestIn(const std::string &dir, const std::string &program, ChildRequest request) {
@@ -339,6 +376,45 @@ std::vector<ChildRequest> shapedFor(const StreamKind &kind, const Trial &trial) 
         shaped.push_back(request);
     }
     return shaped;
+}
+
+// Runs that differ count as a difference only once the same pair shows twice
+// in a row; a pair that agrees settles them as the same; runs that never
+// repeat are neither.
+TEST(Compare, CountsOnlyADifferenceThatShowsTwice) {
+    const auto shows = [](const std::string &out) { return Observed{{"stdout", out}}; };
+    struct Runs {
+        std::vector<std::string> a, b; // what each program's runs after the first show
+        bool differs;                  // settle's verdict
+        std::string lastA, lastB;      // the runs it ends with
+        std::size_t runs;              // runs it made
+    };
+    const Runs cases[] = {
+        {{"x"}, {"y"}, true, "x", "y", 2},            // the same difference twice
+        {{"x"}, {"x"}, false, "x", "x", 2},           // a moment: then they agree
+        {{"z", "x"}, {"w", "x"}, false, "x", "x", 4}, // another difference, then agreement
+        {{"x", "z", "z"}, {"w", "w", "w"}, true, "z", "w", 6},
+        {{"x", "x", "x", "x", "x", "x", "x"},
+         {"1", "2", "3", "4", "5", "6", "7"},
+         false,
+         "x",
+         "7",
+         14}, // never twice alike: no difference, and not the same
+    };
+    for (const Runs &expected : cases) {
+        Observed a = shows("x");
+        Observed b = shows("y");
+        std::size_t nextA = 0;
+        std::size_t nextB = 0;
+        std::size_t runs = 0;
+        const bool differs = settle(
+            a, b, [&] { return shows(expected.a.at(nextA++)); },
+            [&] { return shows(expected.b.at(nextB++)); }, runs);
+        EXPECT_EQ(differs, expected.differs) << expected.lastB;
+        EXPECT_EQ(a, shows(expected.lastA)) << expected.lastB;
+        EXPECT_EQ(b, shows(expected.lastB)) << expected.lastB;
+        EXPECT_EQ(runs, expected.runs) << expected.lastB;
+    }
 }
 
 // Every program of the build has entries of its own.
@@ -437,8 +513,10 @@ int compare(const std::string &dirA, const std::vector<std::string> &dirsB,
     }
 
     // Each program of dirsB against the one of dirA, on this part's share of
-    // the runs, until it differs.
+    // the runs, until it differs; the first input on which its runs did not
+    // settle is kept too.
     std::vector<std::string> differences(dirsB.size());
+    std::vector<std::string> unsettled(dirsB.size());
     std::size_t runs = 0;
     std::size_t compared = 0;
     std::size_t made = 0;
@@ -452,51 +530,33 @@ int compare(const std::string &dirA, const std::vector<std::string> &dirsB,
                 ++compared;
                 const std::string &what = trial.what;
                 const ChildRequest a = requestIn(dirA, program, request);
-                std::optional<std::vector<std::pair<std::string, std::string>>> first;
+                std::optional<Observed> first;
                 for (std::size_t k = 0; k < dirsB.size(); ++k) {
-                    if (!differences[k].empty()) {
+                    if (!differences[k].empty() || !unsettled[k].empty()) {
                         continue;
                     }
                     const ChildRequest b = requestIn(dirsB[k], program, request);
-                    // A difference counts once it shows twice, each program
-                    // the same both times: a random draw whose second turns
-                    // between two runs, or a run that the scheduler decides,
-                    // is tried again.
-                    std::string difference;
-                    for (int attempt = 0; attempt < 3; ++attempt) {
-                        if (!first) {
-                            first = observed(runChild(a));
-                            ++runs;
-                        }
-                        const auto second = observed(runChild(b));
+                    const auto runA = [&] { return observed(runChild(a)); };
+                    const auto runB = [&] { return observed(runChild(b)); };
+                    if (!first) {
+                        first = runA();
                         ++runs;
-                        if (*first == second) {
-                            difference.clear();
-                            break;
-                        }
-                        const auto again = observed(runChild(a));
-                        const bool repeated = again == *first && observed(runChild(b)) == second;
-                        runs += 2;
-                        for (std::size_t i = 0; i < first->size(); ++i) {
-                            if ((*first)[i] != second[i]) {
-                                difference = (*first)[i].first + ": " +
-                                             describeMismatch((*first)[i].second, second[i].second);
-                                break;
-                            }
-                        }
-                        if (repeated) {
-                            break;
-                        }
-                        difference += "\n  (not the same twice: tried again)";
-                        first = again;
                     }
-                    if (!difference.empty()) {
-                        std::string &shown = differences[k];
+                    Observed second = runB();
+                    ++runs;
+                    const bool repeated = settle(*first, second, runA, runB, runs);
+                    // A program whose runs do not settle is not compared
+                    // further: its claim is not shown either way.
+                    std::string &shown = repeated ? differences[k] : unsettled[k];
+                    if (*first != second && shown.empty()) {
                         shown = "on streams ";
                         shown += kind->name;
                         shown += request.keepStdinOpen ? " with stdin left open, " : ", ";
                         shown += what + "\n  " + shownInput(request);
-                        shown += "\n  " + difference;
+                        shown += "\n  " + firstDifference(*first, second);
+                        shown += repeated ? ""
+                                          : "\n  (the last of " + std::to_string(SETTLING_PAIRS) +
+                                                " pairs of runs, no two alike)";
                         shown += "\n  (expected: " + dirA;
                         shown += "/" + program + ", actual: ";
                         shown += dirsB[k];
@@ -508,7 +568,10 @@ int compare(const std::string &dirA, const std::vector<std::string> &dirsB,
     }
     int status = notTried.empty() ? 0 : 1;
     for (std::size_t k = 0; k < dirsB.size(); ++k) {
-        if (differences[k].empty()) {
+        if (differences[k].empty() && !unsettled[k].empty()) {
+            out << dirsB[k] << ": does not settle beside " << dirA << " " << unsettled[k] << "\n";
+            status = 1;
+        } else if (differences[k].empty()) {
             out << dirsB[k] << ": the same as " << dirA << " on " << compared << " of " << made
                 << " runs of " << program << " (" << trials.size() << " inputs: " << fromTable
                 << " table cases, " << hostile.size() << " hostile inputs, " << generated.size()

@@ -27,8 +27,10 @@ A mutant marked `equivalent` carries the reason why no run can tell it from
 the real program. The claim is shown by a run: it is still run against the
 suite, and then, all of a program's such mutants at once, side by side with
 the release program on every input and kind of streams (the runner's
---compare, split into --jobs parts); a run that tells them apart, or a kill
-by the suite, means the claim is wrong.
+--compare, every program's at once, split into 2 * --jobs parts); a run that
+tells them apart, or a kill by the suite, means the claim is wrong. Mutants
+that build to the same bytes are run once; one that builds to the program's
+own bytes is the program.
 
     python3 tests/mutate.py [--build=build/release] [--asan-build=build/asan]
                             [--jobs=6] [--only=REGEX] [--repeat=N]
@@ -38,7 +40,9 @@ by the suite, means the claim is wrong.
 --jobs is how many mutants are built and tested at a time; each runs the
 whole suite, which itself starts many programs, so more jobs than free CPUs
 only queues them. --equivalent-only takes the mutants marked equivalent
-only, builds each and compares it, without the suite (what CI runs).
+only, builds each and compares it, without the suite (what CI runs); the
+comparison runs 2 * --jobs runners at once, since each waits on its
+programs about half of the time.
 
 Exits with status 1 when a mutant not marked equivalent survives, when a
 mutant marked equivalent is killed or told apart from the program by a run,
@@ -53,6 +57,7 @@ commands the pass did not follow).
 import argparse
 import concurrent.futures
 import filecmp
+import hashlib
 import json
 import os
 import re
@@ -1497,35 +1502,69 @@ def try_one(args, number, m, sources):
     return result
 
 
-def compare_claims(args, program, folders):
-    """Runs the release program and each folder's mutant of it side by side on
-    every input and kind of streams (the runner's --compare), split into
-    --jobs parts run at once. Returns, for each folder, None when no run
-    tells them apart, or the first difference found; and what kept the
-    comparison from being whole (a kind of streams this machine cannot set
-    up, a runner that failed), or None."""
-    parts = max(1, args.jobs)
-    command = [args.runner, f"--compare={','.join([args.bin] + folders)}",
-               f"--program={program}", f"--table={args.table}"]
-    running = [subprocess.Popen(command + [f"--part={i}/{parts}"], stdout=subprocess.PIPE,
-                                stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL, text=True)
-               for i in range(parts)]
-    outputs = [p.communicate()[0] for p in running]
-    found = {folder: None for folder in folders}
-    problems = []
-    for process, output in zip(running, outputs):
-        # Each report begins at the start of a line; its details are indented.
-        blocks = [b.rstrip() for b in re.split(r"^(?=\S)", output, flags=re.M) if b.strip()]
-        for block in blocks:
-            folder = next((f for f in folders if block.startswith(f"{f}: ")), None)
-            if folder is not None:
-                if block.startswith(f"{folder}: differs") and found[folder] is None:
-                    found[folder] = block[len(folder) + 2:]
-            elif not re.match(rf"{re.escape(program)}: \d+ runs$", block):
-                problems.append(block)
-        if process.returncode not in (0, 1) and not problems:
-            problems.append(f"the runner exited with status {process.returncode}")
-    return found, ("; ".join(sorted(set(problems))) if problems else None)
+def compare_claims(args, claims):
+    """Shows the claims by runs: the release program and each mutant of it side
+    by side on every input and kind of streams (the runner's --compare), all
+    of a program's mutants in one pass, every program's at once, each pass
+    split into parts, 2 * --jobs of them running at a time (a runner waits
+    on its programs about half of the time). Mutants that build to the same
+    bytes are run once for all of them; one that builds to the program's own
+    bytes is the program, and needs no run. claims: (mutant, its programs
+    folder) pairs. Returns, for each folder, ("same bytes", None) for the
+    program's own bytes, ("the same", None) when no run tells them apart,
+    ("differs", what differed), ("does not settle", where its runs did not)
+    or ("not shown", what kept the comparison from being whole: a kind of
+    streams this machine cannot set up, a runner that failed)."""
+    def digest(folder, program):
+        with open(os.path.join(folder, program), "rb") as f:
+            return program, hashlib.sha256(f.read()).hexdigest()
+
+    # Each build's first folder, by its bytes; None for the program's own.
+    first = {digest(args.bin, program): None for program in {m["program"] for m, _ in claims}}
+    shown_by = {}  # folder: the folder whose runs show it, or None
+    run = {}  # program: the folders it is compared with, one of each build
+    for m, folder in sorted(claims, key=lambda claim: claim[0]["number"]):
+        shown_by[folder] = first.setdefault(digest(folder, m["program"]), folder)
+        if shown_by[folder] == folder:
+            run.setdefault(m["program"], []).append(folder)
+
+    at_once = 2 * args.jobs
+    parts = [(program, i) for program in sorted(run, key=lambda p: -len(run[p]))
+             for i in range(at_once)]
+
+    def part(program_and_index):
+        program, i = program_and_index
+        command = [args.runner, f"--compare={','.join([args.bin] + run[program])}",
+                   f"--program={program}", f"--table={args.table}", f"--part={i}/{at_once}"]
+        return subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                              stdin=subprocess.DEVNULL, text=True)
+
+    verdicts = {folder: ("the same", None) for folders in run.values() for folder in folders}
+    problems = {program: [] for program in run}
+    with concurrent.futures.ThreadPoolExecutor(max_workers=at_once) as pool:
+        for (program, _), done in zip(parts, pool.map(part, parts)):
+            # Each report begins at the start of a line; its details are indented.
+            blocks = [b.rstrip() for b in re.split(r"^(?=\S)", done.stdout, flags=re.M)
+                      if b.strip()]
+            for block in blocks:
+                folder = next((f for f in run[program] if block.startswith(f"{f}: ")), None)
+                if folder is None:
+                    if not re.match(rf"{re.escape(program)}: \d+ runs$", block):
+                        problems[program].append(block)
+                    continue
+                said = block[len(folder) + 2:]
+                if said.startswith("differs") and verdicts[folder][0] != "differs":
+                    verdicts[folder] = ("differs", said)
+                elif said.startswith("does not settle") and verdicts[folder][0] == "the same":
+                    verdicts[folder] = ("does not settle", said)
+            if done.returncode not in (0, 1) and not problems[program]:
+                problems[program].append(f"the runner exited with status {done.returncode}")
+    for program, folders in run.items():
+        for folder in folders:
+            if verdicts[folder][0] == "the same" and problems[program]:
+                verdicts[folder] = ("not shown", "; ".join(sorted(set(problems[program]))))
+    return {folder: ("same bytes", None) if by is None else verdicts[by]
+            for folder, by in shown_by.items()}
 
 
 def main():
@@ -1675,27 +1714,27 @@ def main():
             lines.append((m["number"], line))
             print(line, flush=True)
     # Each claim of equivalence is shown by a run: the mutant and the program
-    # side by side on every input and kind of streams, all of a program's
-    # mutants at once.
-    for program in sorted({m["program"] for m, _ in claims}):
-        mine = [(m, folder) for m, folder in claims if m["program"] == program]
-        found, problem = compare_claims(args, program, [folder for _, folder in mine])
-        for m, folder in mine:
-            if found[folder] is None and problem is not None:
-                tally["not shown"] += 1
-                status = 1
-                line = f"NOT SHOWN  {m['id']}  {m['what']}: the comparison is not whole: {problem}"
-            elif found[folder] is None:
-                tally["equivalent"] += 1
-                line = (f"equivalent {m['id']}  {m['what']}: no run tells it from the program: "
-                        f"{m['equivalent']}")
-            else:
-                tally["killed"] += 1
-                status = 1
-                line = (f"WRONGLY EQUIVALENT  {m['id']}  {m['what']}: a run tells it from the "
-                        f"program, {found[folder]}")
-            lines.append((m["number"], line))
-            print(line, flush=True)
+    # side by side on every input and kind of streams.
+    verdicts = compare_claims(args, claims)
+    for m, folder in sorted(claims, key=lambda claim: claim[0]["number"]):
+        verdict, said = verdicts[folder]
+        if verdict in ("not shown", "does not settle"):
+            tally["not shown"] += 1
+            status = 1
+            line = (f"NOT SHOWN  {m['id']}  {m['what']}: " +
+                    ("the comparison is not whole: " if verdict == "not shown" else "") + said)
+        elif verdict == "differs":
+            tally["killed"] += 1
+            status = 1
+            line = (f"WRONGLY EQUIVALENT  {m['id']}  {m['what']}: a run tells it from the "
+                    f"program, {said}")
+        else:
+            tally["equivalent"] += 1
+            line = (f"equivalent {m['id']}  {m['what']}: " +
+                    ("builds to the program's own bytes" if verdict == "same bytes"
+                     else "no run tells it from the program") + f": {m['equivalent']}")
+        lines.append((m["number"], line))
+        print(line, flush=True)
     if not args.keep:
         shutil.rmtree(args.scratch, ignore_errors=True)
     print("\nIn order, all but the killed ones:")

@@ -335,6 +335,9 @@ const char *optionValue(const std::string &arg, const char *name) {
 } // namespace
 
 int main(int argc, char **argv) {
+    if (!classicrypt_test::openStandardStreams()) {
+        return 2;
+    }
     testing::InitGoogleTest(&argc, argv);
     using classicrypt_test::theBuild;
     theBuild.programsDir = CLASSICRYPT_DEFAULT_PROGRAMS;

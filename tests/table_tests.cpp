@@ -586,7 +586,9 @@ TEST(Runner, SaysWhichSetUpRanOutOfDescriptors) {
     bool inRunner = false;
     bool inChild = false;
     bool ran = false;
-    for (int limit = lowest; limit < lowest + 32 && !ran; ++limit) {
+    // Never above the hard limit, which only a privileged process may raise.
+    const rlim_t highest = std::min(static_cast<rlim_t>(lowest + 32), saved.rlim_max);
+    for (int limit = lowest; static_cast<rlim_t>(limit) <= highest && !ran; ++limit) {
         rlimit lowered = saved;
         lowered.rlim_cur = static_cast<rlim_t>(limit);
         ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
@@ -615,7 +617,10 @@ TEST(Runner, SaysWhichSetUpRanOutOfDescriptors) {
     }
     EXPECT_TRUE(inRunner) << "no limit made the runner's own set-up fail";
     EXPECT_TRUE(inChild) << "no limit made the child's set-up fail";
-    EXPECT_TRUE(ran) << "no limit let the program run";
+    EXPECT_TRUE(ran) << "no limit up to " << highest << " let the program run"
+                     << (highest == saved.rlim_max
+                             ? " (the hard limit, ulimit -Hn: too low for a run)"
+                             : "");
 }
 
 // Under wine the system's words are whatever the runtime says: each name

@@ -20,3 +20,13 @@ ran=$(grep -c ' Passed ' "$examples_log" || true)
 if [ "$ran" -ne "$want" ]; then
   ci_fail "$ran of the $want examples_ entries ran and passed"
 fi
+# The runner holds wherever it is started: with stdin and stdout closed it
+# opens them on /dev/null before it makes any descriptor, so that no child's
+# stream lands on fd 0 or 1, which the child's set-up would undo. The
+# descriptor test and the terminal's cases are the ones that fail otherwise.
+closed_log="$CI_TMP/closed-streams.xml"
+if ! build/release/tests/classicrypt_tests --gtest_filter='Runner.*:Dialogue.*terminal*' \
+  --gtest_output="xml:$closed_log" <&- >&-; then
+  ci_fail "the runner started with fds 0 and 1 closed fails: $(grep -B1 '<failure' "$closed_log" |
+    grep -o 'testcase name="[^"]*"' | tr '\n' ' ')"
+fi

@@ -2,6 +2,7 @@
 # packages: cmake ninja-build g++ libgtest-dev python3
 # Only the claims: each such mutant is built as the release build builds its
 # program and compared, without the suite (python3 tests/mutate.py runs the
-# whole pass). Two jobs: CI's machine has two cores.
+# whole pass). Two jobs: CI's machine has two cores (the comparison runs
+# four runners, which wait on their programs half of the time).
 ci_need release
 python3 tests/mutate.py --equivalent-only --jobs=2
