@@ -958,9 +958,18 @@ void hangUpInWrite(Run &run) {
 }
 
 // Read before the master closes, which would hang the terminal up; the
-// program has ended, so nothing more of it is read.
+// program has ended, so nothing more of it is read. What is left is given as
+// the terminal holds it once typed: a CR turned into a newline, and Ctrl+D,
+// which ends a line, held as a zero byte. The text not typed yet, and the
+// text typed so late that the terminal takes it in only after the switch to
+// non-canonical mode, are given so too: what is left unread must not depend
+// on how far typing had got when the program ended.
 void readRestOfTerminal(Run &run) {
-    run.result.unread = restOfTerminal(run.kept) + run.typist.untyped();
+    std::string unread = restOfTerminal(run.kept) + run.typist.untyped();
+    for (char &c : unread) {
+        c = c == '\r' ? '\n' : c == '\x04' ? '\0' : c;
+    }
+    run.result.unread = unread;
     run.result.unreadKnown = true;
 }
 

@@ -333,6 +333,25 @@ bool takes(const StreamKind &kind, const ChildRequest &request) {
     return kind.refuses == nullptr || kind.refuses(request) == nullptr;
 }
 
+// A terminal line holds at most 4095 bytes before its end (a newline, a CR,
+// which the terminal turns into one, or Ctrl+D): what is typed past that while the line is unread
+// is thrown away, and how much that is depends on how far typing got before the program ended, a
+// moment the scheduler picks. So each line is cut to what the terminal holds.
+std::string cutToTerminalLines(const std::string &text) {
+    constexpr std::size_t LINE_HOLDS = 4095;
+    std::string cut;
+    std::size_t inLine = 0;
+    for (const char c : text) {
+        if (c == '\n' || c == '\r' || c == '\x04') {
+            inLine = 0;
+        } else if (inLine++ >= LINE_HOLDS) {
+            continue;
+        }
+        cut += c;
+    }
+    return cut;
+}
+
 // The requests of trial on streams of that kind, as a table case of that kind
 // could have them, or none when no case of that kind could.
 std::vector<ChildRequest> shapedFor(const StreamKind &kind, const Trial &trial) {
@@ -351,17 +370,22 @@ std::vector<ChildRequest> shapedFor(const StreamKind &kind, const Trial &trial) 
     if (kind.terminal) {
         // Typed at a terminal, Ctrl+C, Ctrl+Backslash and Ctrl+Z signal the
         // program and Ctrl+S and Ctrl+Q stop and start its output, each at a
-        // moment the scheduler picks: those bytes are left out there.
+        // moment the scheduler picks; DEL, Ctrl+U, Ctrl+W, Ctrl+V and Ctrl+R
+        // edit the line the terminal holds, so what is left unread when a
+        // program ends depends on how far typing had got: those bytes are
+        // left out there.
         const auto typable = [](std::string text) {
             text.erase(std::remove_if(text.begin(), text.end(),
                                       [](char c) {
                                           return c == '\x03' || c == '\x1c' || c == '\x1a' ||
-                                                 c == '\x13' || c == '\x11';
+                                                 c == '\x13' || c == '\x11' || c == '\x7f' ||
+                                                 c == '\x15' || c == '\x17' || c == '\x16' ||
+                                                 c == '\x12';
                                       }),
                        text.end());
             return text;
         };
-        request.input = typable(request.input);
+        request.input = cutToTerminalLines(typable(request.input));
         for (Step &step : request.steps) {
             step.send = typable(step.send);
         }
