@@ -452,14 +452,19 @@ TEST(Compare, EveryProgramHasGeneratedEntries) {
 }
 
 // The comparison tells a program from another one put in its place, and says
-// where: the first difference, on the first kind of streams.
+// where: the first difference, on the first kind of streams. randtest takes
+// no part: with nothing typed it draws at random, which settles only where a
+// run takes well under a second (not under valgrind), so that a comparison
+// with it would say it does not settle.
 TEST(Compare, TellsAnotherProgramFromTheProgram) {
     char folder[] = "/tmp/classicrypt-compare-XXXXXX";
     ASSERT_NE(::mkdtemp(folder), nullptr);
     const std::string table = std::string(folder) + "/empty-table.txt";
     std::ofstream(table).put('\n');
     const std::string suffix = build().windows ? ".exe" : "";
-    const std::vector<std::string> &all = programs();
+    std::vector<std::string> all = programs();
+    all.erase(std::remove(all.begin(), all.end(), "randtest"), all.end());
+    ASSERT_GE(all.size(), 2U);
     for (std::size_t i = 0; i < all.size(); ++i) {
         const std::string &other = all[(i + 1) % all.size()];
         std::string link = folder;
