@@ -1681,7 +1681,7 @@ bool openStandardStreams() {
         if (null < 0 || (null != fd && (::dup2(null, fd) != fd || ::close(null) != 0))) {
             const std::string said = std::string("classicrypt_tests: opening /dev/null as fd ") +
                                      std::to_string(fd) + ": " + std::strerror(errno) + "\n";
-            static_cast<void>(::write(2, said.data(), said.size()));
+            static_cast<void>(writeWhole(2, said)); // stderr is the one place to say it
             return false;
         }
     }
