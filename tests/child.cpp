@@ -1533,29 +1533,29 @@ const std::vector<StreamKind> &streamKinds() {
             kind.afterEnd = readWhatWasLeft;
             kind.seesUnread = true;
         }
-        {
-            StreamKind &kind =
-                add("stdin-file-size-limit",
-                    "stdin-file, and stdout a regular file with a file-size limit (ulimit -f) "
-                    "that the last byte of a first run of the same input would cross: the write "
-                    "that holds it writes the bytes before it, then SIGXFSZ at its default ends "
-                    "the program");
+        // A file-size limit, with SIGXFSZ at its default and ignored.
+        struct Limited {
+            const char *name;
+            const char *doc;
+            void (*inChild)();
+        };
+        const Limited limited[] = {
+            {"stdin-file-size-limit",
+             "stdin-file, and stdout a regular file with a file-size limit (ulimit -f) that the "
+             "last byte of a first run of the same input would cross: the write that holds it "
+             "writes the bytes before it, then SIGXFSZ at its default ends the program",
+             limitFileSize},
+            {"stdin-file-size-limit-sigxfsz-ignored",
+             "stdin-file-size-limit with SIGXFSZ ignored: the write that crosses the limit writes "
+             "the bytes before it, and the next attempt fails (EFBIG)",
+             limitFileSizeSigxfszIgnored},
+        };
+        for (const Limited &each : limited) {
+            StreamKind &kind = add(each.name, each.doc);
             kind.notOnWindows = "a Windows program has no SIGXFSZ";
             kind.refuses = needsNoStepsNorOpen;
             kind.setUp = setUpSizeLimit;
-            kind.inChild = limitFileSize;
-            kind.afterEnd = readStdoutFile;
-            kind.seesUnread = true;
-        }
-        {
-            StreamKind &kind =
-                add("stdin-file-size-limit-sigxfsz-ignored",
-                    "stdin-file-size-limit with SIGXFSZ ignored: the write that crosses the "
-                    "limit writes the bytes before it, and the next attempt fails (EFBIG)");
-            kind.notOnWindows = "a Windows program has no SIGXFSZ";
-            kind.refuses = needsNoStepsNorOpen;
-            kind.setUp = setUpSizeLimit;
-            kind.inChild = limitFileSizeSigxfszIgnored;
+            kind.inChild = each.inChild;
             kind.afterEnd = readStdoutFile;
             kind.seesUnread = true;
         }
