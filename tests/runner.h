@@ -2,7 +2,7 @@
 // and how to start one of them.
 #pragma once
 
-#include "child.h"
+#include "harness/child.h"
 #include "table.h"
 
 #include <ostream>

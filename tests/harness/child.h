@@ -16,7 +16,7 @@ struct Step {
 };
 
 struct ChildRequest;
-// One run of a program as the runner drives it (child.cpp), which a kind's
+// One run of a program as the runner drives it (run.h), which a kind's
 // hooks work on.
 struct Run;
 
@@ -127,11 +127,6 @@ ChildResult runChild(const ChildRequest &request);
 // very descriptors the child's set-up rewires. First thing in main; false,
 // having said why where it can, when it cannot.
 bool openStandardStreams();
-
-// In a child just forked: makes in, out and err its fds 0 to 2, rewires them
-// as the request's kind says and starts the program, as runChild does; never
-// returns. For a run that the caller watches in a way of its own.
-[[noreturn]] void startProgramInChild(const ChildRequest &request, int in, int out, int err);
 
 // Shows bytes with C escapes, for failure messages (and as the table writes
 // them).
