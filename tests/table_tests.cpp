@@ -624,7 +624,8 @@ TEST(Runner, SaysWhichSetUpRanOutOfDescriptors) {
 }
 
 // Under wine the system's words are whatever the runtime says: each name
-// stands for one or more bytes of a line, and the rest is matched exactly.
+// stands for one or more bytes of a line, but never the programs' own words
+// for a lost errno, and the rest is matched exactly.
 TEST(SystemWords, StandInForAnyWordsOfOneLine) {
     const std::string words = ANY_WORDS;
     const std::string message = "a: read error: " + words + "\n";
@@ -635,7 +636,10 @@ TEST(SystemWords, StandInForAnyWordsOfOneLine) {
     EXPECT_FALSE(matchesWithWords(message, "a: read error: x\ny\n")) << "a line more";
     EXPECT_FALSE(matchesWithWords(message, "a: write error: x\n"));
     const std::string two = message + "a: write error: " + words + "\n";
-    EXPECT_TRUE(matchesWithWords(two, "a: read error: x\na: write error: output failed\n"));
+    EXPECT_TRUE(matchesWithWords(two, "a: read error: x\na: write error: y\n"));
+    EXPECT_FALSE(matchesWithWords(two, "a: read error: x\na: write error: output failed\n"))
+        << "the programs' words for a lost errno are no runtime's";
+    EXPECT_FALSE(matchesWithWords(message, "a: read error: input failed\n"));
     EXPECT_FALSE(matchesWithWords(two, "a: read error: x\na: write error: y\nz"));
     EXPECT_TRUE(matchesWithWords("plain\n", "plain\n"));
     EXPECT_FALSE(matchesWithWords("plain\n", "plain\n\n"));
