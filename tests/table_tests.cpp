@@ -178,12 +178,14 @@ INSTANTIATE_TEST_SUITE_P(Faults, TableRejects, testing::ValuesIn(badTables),
                          });
 
 // A well-formed table: names (one used through another), repeats (zero times too), continuation
-// lines, comments in values, escapes and every key end up where they belong, with LF line ends and
-// with the CRLF of a Windows checkout.
+// lines, blank lines (one before the first entry, as the table has), comments in values, escapes
+// and every key end up where they belong, with LF line ends and with the CRLF of a Windows
+// checkout.
 class Table : public testing::TestWithParam<const char *> {};
 
 TEST_P(Table, ReadsEveryKey) {
     const std::string lfText = "# a comment\n"
+                               "\n"
                                "define A \"a\"\n"
                                "define AB A \"b\"\n"
                                "case first\n"
@@ -230,7 +232,7 @@ TEST_P(Table, ReadsEveryKey) {
     ASSERT_EQ(cases.size(), 5U);
     EXPECT_EQ(cases[0].name, "first");
     EXPECT_EQ(cases[0].file, path);
-    EXPECT_EQ(cases[0].line, 4);
+    EXPECT_EQ(cases[0].line, 5);
     EXPECT_EQ(cases[0].program, "dotdash");
     EXPECT_EQ(cases[0].request.input, "abab\t\r\n\\\"");
     EXPECT_EQ(cases[0].expected.out, "out");
