@@ -12,7 +12,15 @@ built with the same compiler at -O2 and linked the same way, so that static is
 set against static and dynamic against dynamic; beside them `seq 1 20` (for
 countup) and bsdgames' `morse -s` (for dotdash), which are linked dynamically.
 
+A row whose stdin is longer than a megabyte (a long input, written as
+b"..." * N + b"...") measures what a program does with much input rather than
+its start-up: it is timed over --long-runs runs and its instructions are not
+counted. With --against DIR, each long row is timed in the same hyperfine run
+beside DIR's program of that name (another build, today's main say), and the
+ratio of the two is shown.
+
 Usage: bench/run.py [--programs build/release/bin] [--dynamic-programs DIR] [--runs 1000]
+                    [--against DIR] [--long-runs 5]
        bench/run.py --check [--programs build/release/bin]
 --check reads every program's fixed input and measures nothing: a missing or
 empty input, or a row that names another program, fails it (ctest runs it).
@@ -36,8 +44,31 @@ import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 # Each program's fixed inputs are bench/inputs/PROGRAM.txt: one row a line,
-# "name: stdin", stdin as a Python bytes literal; '#' starts a comment line.
+# "name: stdin", stdin as a Python bytes literal, or literals joined by "+"
+# and repeated by "* N"; '#' starts a comment line.
 INPUTS = os.path.join(ROOT, "bench", "inputs")
+# Longer than this, a row's stdin is a long input (see the usage above).
+LONG_INPUT = 1 << 20
+
+
+def bytes_of(text):
+    """The bytes a row's stdin stands for, or None when it is not bytes
+    literals joined by + and repeated by * N."""
+    def value(node):
+        if isinstance(node, ast.Constant) and isinstance(node.value, bytes):
+            return node.value
+        if isinstance(node, ast.BinOp) and isinstance(node.op, ast.Add):
+            left, right = value(node.left), value(node.right)
+            return None if left is None or right is None else left + right
+        if (isinstance(node, ast.BinOp) and isinstance(node.op, ast.Mult)
+                and isinstance(node.right, ast.Constant) and type(node.right.value) is int):
+            left = value(node.left)
+            return None if left is None else left * node.right.value
+        return None
+    try:
+        return value(ast.parse(text, mode="eval").body)
+    except SyntaxError:
+        return None
 
 
 def inputs_of(name):
@@ -60,11 +91,8 @@ def inputs_of(name):
                     sys.exit("%s:%d: the row '%s' names another program than %s: name it "
                              "'%s' or '%s (what it measures)'" % (shown, number, label, name,
                                                                    name, name))
-                try:
-                    value = ast.literal_eval(stdin)
-                except (ValueError, SyntaxError):
-                    value = None
-                if not isinstance(value, bytes):
+                value = bytes_of(stdin)
+                if value is None:
                     sys.exit("%s:%d: stdin is not a Python bytes literal: %s" % (shown, number,
                                                                                  stdin))
                 rows.append((label, value))
@@ -117,13 +145,13 @@ def instructions(command, stdin_path):
     return int(found.group(1))
 
 
-def wall_times(commands, runs, scratch):
+def wall_times(commands, runs, scratch, warmup=20):
     """Mean seconds per run for each (command, stdin path); hyperfine
     subtracts the time its shell takes to start."""
     export = os.path.join(scratch, "hyperfine.json")
     shell_commands = [shlex.join(command) + " < " + shlex.quote(path) + " > /dev/null"
                       for command, path in commands]
-    subprocess.run(["hyperfine", "--style", "none", "--warmup", "20", "--runs", str(runs),
+    subprocess.run(["hyperfine", "--style", "none", "--warmup", str(warmup), "--runs", str(runs),
                     "--export-json", export] + shell_commands,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
     with open(export) as results:
@@ -136,6 +164,8 @@ def main():
                         help="the statically linked programs")
     parser.add_argument("--dynamic-programs", help="the dynamically linked programs")
     parser.add_argument("--runs", type=int, default=1000)
+    parser.add_argument("--long-runs", type=int, default=5, help="runs of each long input")
+    parser.add_argument("--against", help="another build's programs, timed beside on long inputs")
     parser.add_argument("--check", action="store_true",
                         help="only check each program's fixed input, and measure nothing")
     options = parser.parse_args()
@@ -167,9 +197,25 @@ def main():
                 file.write(row[3])
             paths.append(path)
 
-        counts = [instructions(row[2], path) for row, path in zip(measured, paths)]
-        times = wall_times([(row[2], path) for row, path in zip(measured, paths)],
-                           options.runs, scratch)
+        long = [len(row[3]) > LONG_INPUT for row in measured]
+        short = [i for i, is_long in enumerate(long) if not is_long]
+        counts = [None if is_long else instructions(row[2], path)
+                  for row, path, is_long in zip(measured, paths, long)]
+        times = [None] * len(measured)
+        for i, seconds in zip(short, wall_times([(measured[i][2], paths[i]) for i in short],
+                                                options.runs, scratch)):
+            times[i] = seconds
+        against = {}
+        for i in (i for i, is_long in enumerate(long) if is_long):
+            commands = [(measured[i][2], paths[i])]
+            other = None
+            if options.against and measured[i][1] == "static":
+                other = [os.path.join(options.against, os.path.basename(measured[i][2][0]))]
+                commands.append((other, paths[i]))
+            found = wall_times(commands, options.long_runs, scratch, warmup=1)
+            times[i] = found[0]
+            if other:
+                against[i] = found[1]
 
     baseline = {row[1]: index for index, row in reversed(list(enumerate(measured)))
                 if row[0] == "empty C program"}
@@ -178,13 +224,21 @@ def main():
         platform.machine(), os.cpu_count(), compiler))
     print("%-20s %-8s %12s %9s %12s %9s" % ("command", "linked", "instructions", "x empty",
                                            "wall (ms)", "x empty"))
-    for (name, linking, _, _, peer), count, seconds in zip(measured, counts, times):
+    for index, ((name, linking, _, _, peer), count, seconds) in enumerate(
+            zip(measured, counts, times)):
         empty_index = baseline[linking]
-        line = "%-20s %-8s %12d %9.2f %12.3f %9.2f" % (
-            name, linking, count, count / counts[empty_index], seconds * 1000,
-            seconds / times[empty_index])
+        if count is None:
+            line = "%-20s %-8s %12s %9s %12.1f %9s" % (name, linking, "-", "-", seconds * 1000,
+                                                      "-")
+        else:
+            line = "%-20s %-8s %12d %9.2f %12.3f %9.2f" % (
+                name, linking, count, count / counts[empty_index], seconds * 1000,
+                seconds / times[empty_index])
         if peer:
             line += "   (peer of %s)" % peer
+        if index in against:
+            line += "   %.2f x %s's (%.1f ms)" % (seconds / against[index], options.against,
+                                                 against[index] * 1000)
         print(line)
 
 

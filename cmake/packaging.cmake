@@ -67,6 +67,29 @@ else()
     install(FILES man/${program}.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   endforeach()
   install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  # Last, the list of every file the install put into the prefix, itself
+  # among them, relative to the prefix, so that an uninstall needs nothing but
+  # the prefix (README, Install). The build folder's install_manifest.txt
+  # would not do: every install rewrites it, CPack's into its staging folder
+  # too. The .tar.gz holds the list as well, and the same uninstall removes
+  # what it put into a prefix; the .deb leaves it out (debian/not-installed).
+  string(CONFIGURE [[
+    # The manifest's paths are the prefix's, without DESTDIR.
+    set(list_file "@CMAKE_INSTALL_DOCDIR@/installed-files.txt")
+    set(listed "${list_file}")
+    foreach(file IN LISTS CMAKE_INSTALL_MANIFEST_FILES)
+      file(RELATIVE_PATH file "${CMAKE_INSTALL_PREFIX}" "${file}")
+      list(APPEND listed "${file}")
+    endforeach()
+    list(SORT listed)
+    list(JOIN listed "\n" text)
+    set(written "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/${list_file}")
+    message(STATUS "Installing: ${written}")
+    file(WRITE "${written}" "${text}\n")
+    file(CHMOD "${written}" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+    list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${CMAKE_INSTALL_PREFIX}/${list_file}")
+  ]] list_code @ONLY)
+  install(CODE "${list_code}")
   set(CPACK_GENERATOR TGZ)
 endif()
 

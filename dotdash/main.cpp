@@ -7,6 +7,7 @@
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
+#include <sys/stat.h>
 #endif
 
 namespace {
@@ -69,13 +70,30 @@ int readLine(char *line, int SIZE) {
     return length;
 }
 
+// Writes text as a piece of the dialogue, unless a write of the dialogue has
+// failed already: the dialogue ends at the write that fails, and nothing
+// after it is written, not even by a write that would succeed (a terminal's
+// write can fail once, with EAGAIN, and the next succeed). flushed() then
+// says why.
+void say(const char *text) {
+    if (std::ferror(stdout) == 0) {
+        std::fputs(text, stdout);
+    }
+}
+
 // Flushes the dialogue. Returns false, once it has said on stderr why, the
 // way coreutils do, when a write of the dialogue has failed: the dialogue ends
 // there, for nobody sees a prompt it would still show or the answer it would
-// wait for.
+// wait for. The reason is errno as the failed write left it, which may have
+// been inside say(), at a terminal's line end or wherever a runtime writes as
+// it goes: errno is cleared for the flush only while no write has failed.
 bool flushed() {
-    errno = 0;
-    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+    bool failed = std::ferror(stdout) != 0;
+    if (!failed) {
+        errno = 0;
+        failed = std::fflush(stdout) != 0 || std::ferror(stdout) != 0;
+    }
+    if (failed) {
         std::fprintf(stderr, "dotdash: write error: %s\n",
                      errno != 0 ? std::strerror(errno) : "output failed");
         return false;
@@ -83,15 +101,44 @@ bool flushed() {
     return true;
 }
 
-// Ends the run's streams and returns its exit status. What stdin's buffer
-// holds past the last byte the dialogue used is given back first: on a file
-// the offset moves back to that byte, so the next reader of the file gets
-// the rest (the GNU C library does this at exit too, Microsoft's does not);
-// a pipe or a terminal cannot seek, and there the call changes nothing.
-// Then the dialogue is flushed, unless a flush has failed already and said
-// so (writeFailed); a failed write makes the status 1.
+// Gives back what stdin's buffer holds past the last byte the dialogue has
+// used: on a file the offset moves back to that byte, so that the next
+// reader of the file gets the rest whenever the run ends from here on, a
+// signal in any later write included (the C library's own give-back at exit
+// never comes then, and Microsoft's does none). Called once the line is
+// read, before anything is written. POSIX has fflush of an input stream do
+// exactly this (standard C leaves it undefined; a seek within the buffer
+// moves no offset in the GNU C library); Microsoft's fseek does it. A pipe or
+// a terminal cannot seek (seekable is false): what was read there is gone
+// either way, and nothing is given back.
+void giveBack(bool seekable) {
+    if (seekable) {
+#ifdef _WIN32
+        std::fseek(stdin, 0, SEEK_CUR);
+#else
+        std::fflush(stdin);
+#endif
+    }
+}
+
+// Whether stdin is a file that seeks, whose next reader giveBack() serves.
+// On Windows only a disk file counts: Microsoft's runtime leaves a seek of a
+// console or a pipe undefined, and its fseek drops what the buffer held.
+bool isSeekable() {
+#ifdef _WIN32
+    struct _stat status {};
+    if (_fstat(_fileno(stdin), &status) != 0 || (status.st_mode & _S_IFREG) == 0) {
+        return false;
+    }
+#endif
+    return std::fseek(stdin, 0, SEEK_CUR) == 0;
+}
+
+// Ends the run's streams and returns its exit status: the dialogue is
+// flushed, unless a flush has failed already and said so (writeFailed); a
+// failed write makes the status 1. What stdin's buffer held was given back
+// once the line was read.
 int finishRun(int status, bool writeFailed = false) {
-    std::fseek(stdin, 0, SEEK_CUR);
     return writeFailed || !flushed() ? 1 : status;
 }
 
@@ -104,7 +151,7 @@ int main() {
 #ifdef _WIN32
     // Microsoft's C library reads stdin in text mode, which turns CR LF into
     // LF, and works out a file's offset as if each LF in stdin's buffer had
-    // been a CR LF: from a file with LF line ends, finishRun would give back
+    // been a CR LF: from a file with LF line ends, giveBack would give back
     // the wrong bytes. A file or a pipe is read as it is, byte for byte, as
     // on Linux. A console stays in text mode: there Enter gives CR LF and
     // Ctrl+Z ends the input, and nothing seeks.
@@ -113,8 +160,9 @@ int main() {
     }
 #endif
     std::setvbuf(stdin, inputBuffer, _IOFBF, INPUT_BUFFER_SIZE);
+    const bool seekable = isSeekable();
     char line[LINE_SIZE];
-    std::fputs("Enter a string at most 50 characters please : ", stdout);
+    say("Enter a string at most 50 characters please : ");
     if (!flushed()) {
         return finishRun(1, true);
     }
@@ -122,7 +170,7 @@ int main() {
     if (length < 0) {
         // Nothing is encoded from a line that could not be read.
         const int reason = errno;
-        std::putchar('\n');
+        say("\n");
         std::fprintf(stderr, "dotdash: read error: %s\n",
                      reason != 0 ? std::strerror(reason) : "input failed");
         return finishRun(1);
@@ -137,16 +185,20 @@ int main() {
         }
     }
 
-    std::fputs("\n\nPlain Text : ", stdout);
-    std::fwrite(line, 1, static_cast<std::size_t>(length), stdout);
-    std::fputs("\n\n", stdout);
+    giveBack(seekable);
+    say("\n\nPlain Text : ");
+    if (std::ferror(stdout) == 0) {
+        std::fwrite(line, 1, static_cast<std::size_t>(length), stdout);
+    }
+    say("\n\n");
     for (int i = 0; i < length; ++i) {
         for (int j = 0; j < ALPHABET_LENGTH; ++j) {
             if (line[i] == alphabet[j]) {
-                std::printf("%s   ", morseCode[j]);
+                say(morseCode[j]);
+                say("   ");
             }
         }
     }
-    std::fputs("\n\n\n", stdout);
+    say("\n\n\n");
     return finishRun(0);
 }

@@ -8,6 +8,7 @@
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
+#include <sys/stat.h>
 #endif
 
 namespace {
@@ -40,18 +41,68 @@ int ischaracter(const char *string, int SIZE) {
     return 1;
 }
 
+// Writes text as a piece of the dialogue, unless a write of the dialogue has
+// failed already: the dialogue ends at the write that fails, and nothing
+// after it is written, not even by a write that would succeed (a terminal's
+// write can fail once, with EAGAIN, and the next succeed). flushed() then
+// says why.
+void say(const char *text) {
+    if (std::ferror(stdout) == 0) {
+        std::fputs(text, stdout);
+    }
+}
+
 // Flushes the dialogue. Returns false, once it has said on stderr why, the
 // way coreutils do, when a write of the dialogue has failed: the dialogue ends
 // there, for nobody sees a prompt it would still show or the answer it would
-// wait for.
+// wait for. The reason is errno as the failed write left it, which may have
+// been inside say(), at a terminal's line end or wherever a runtime writes as
+// it goes: errno is cleared for the flush only while no write has failed.
 bool flushed() {
-    errno = 0;
-    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+    bool failed = std::ferror(stdout) != 0;
+    if (!failed) {
+        errno = 0;
+        failed = std::fflush(stdout) != 0 || std::ferror(stdout) != 0;
+    }
+    if (failed) {
         std::fprintf(stderr, "keyshift: write error: %s\n",
                      errno != 0 ? std::strerror(errno) : "output failed");
         return false;
     }
     return true;
+}
+
+// Gives back what stdin's buffer holds past the last byte the dialogue has
+// used: on a file the offset moves back to that byte, so that the next
+// reader of the file gets the rest whenever the run ends from here on, a
+// signal in any later write included (the C library's own give-back at exit
+// never comes then, and Microsoft's does none). Called after each entry,
+// before anything is written; the next read takes the buffer anew. POSIX
+// has fflush of an input stream do exactly this (standard C leaves it
+// undefined; a seek within the buffer moves no offset in the GNU C library);
+// Microsoft's fseek does it. A pipe or a terminal cannot seek (seekable is
+// false): what was read there is gone either way, and nothing is given back.
+void giveBack(bool seekable) {
+    if (seekable) {
+#ifdef _WIN32
+        std::fseek(stdin, 0, SEEK_CUR);
+#else
+        std::fflush(stdin);
+#endif
+    }
+}
+
+// Whether stdin is a file that seeks, whose next reader giveBack() serves.
+// On Windows only a disk file counts: Microsoft's runtime leaves a seek of a
+// console or a pipe undefined, and its fseek drops what the buffer held.
+bool isSeekable() {
+#ifdef _WIN32
+    struct _stat status {};
+    if (_fstat(_fileno(stdin), &status) != 0 || (status.st_mode & _S_IFREG) == 0) {
+        return false;
+    }
+#endif
+    return std::fseek(stdin, 0, SEEK_CUR) == 0;
 }
 
 // What a read of one entry found.
@@ -92,30 +143,32 @@ enum Asked { ENTERED, STOPPED, WRITE_FAILED };
 
 // Prompts until an entry without digits is typed. Stops, after ending the
 // dialogue line and saying why on stderr, when the input ends or a read
-// fails; a prompt that cannot be written stops it before the read.
-Asked askFor(const char *prompt, const char *what, char *entry, int SIZE) {
+// fails; a prompt that cannot be written stops it before the read. Each
+// entry read is given back at once (giveBack).
+Asked askFor(const char *prompt, const char *what, char *entry, int SIZE, bool seekable) {
     int done = 0;
     while (done != 1) {
-        std::fputs(prompt, stdout);
+        say(prompt);
         if (!flushed()) {
             return WRITE_FAILED;
         }
         const ReadResult result = readEntry(entry, SIZE);
+        giveBack(seekable);
         if (result == READ_FAILED) {
             const int reason = errno;
-            std::putchar('\n');
+            say("\n");
             std::fprintf(stderr, "keyshift: read error: %s\n",
                          reason != 0 ? std::strerror(reason) : "input failed");
             return STOPPED;
         }
         if (result == READ_END) {
-            std::putchar('\n');
+            say("\n");
             std::fprintf(stderr, "keyshift: end of input before the %s was entered\n", what);
             return STOPPED;
         }
         done = ischaracter(entry, SIZE);
         if (done == 0) {
-            std::fputs("Warning : Please enter only character, not number!\n\n", stdout);
+            say("Warning : Please enter only character, not number!\n\n");
         }
     }
     return ENTERED;
@@ -136,21 +189,17 @@ void toLetterNumbers(const char *text, int numbers[], int SIZE) {
 // One row of the addition: the label, then PLAIN_LENGTH numbers taken from
 // numbers[0..SIZE-1], repeated as often as needed.
 void printRow(const char *label, const int numbers[], int SIZE) {
-    std::fputs(label, stdout);
-    for (int i = 0; i < PLAIN_LENGTH; ++i) {
+    say(label);
+    for (int i = 0; i < PLAIN_LENGTH && std::ferror(stdout) == 0; ++i) {
         std::printf("%d ", numbers[i % SIZE]);
     }
 }
 
-// Ends the run's streams and returns its exit status. What stdin's buffer
-// holds past the last byte the dialogue used is given back first: on a file
-// the offset moves back to that byte, so the next reader of the file gets
-// the rest (the GNU C library does this at exit too, Microsoft's does not);
-// a pipe or a terminal cannot seek, and there the call changes nothing.
-// Then the dialogue is flushed, unless a flush has failed already and said
-// so (writeFailed); a failed write makes the status 1.
+// Ends the run's streams and returns its exit status: the dialogue is
+// flushed, unless a flush has failed already and said so (writeFailed); a
+// failed write makes the status 1. What stdin's buffer held was given back
+// after each entry.
 int finishRun(int status, bool writeFailed = false) {
-    std::fseek(stdin, 0, SEEK_CUR);
     return writeFailed || !flushed() ? 1 : status;
 }
 
@@ -163,7 +212,7 @@ int main() {
 #ifdef _WIN32
     // Microsoft's C library reads stdin in text mode, which turns CR LF into
     // LF, and works out a file's offset as if each LF in stdin's buffer had
-    // been a CR LF: from a file with LF line ends, finishRun would give back
+    // been a CR LF: from a file with LF line ends, giveBack would give back
     // the wrong bytes. A file or a pipe is read as it is, byte for byte, as
     // on Linux. A console stays in text mode: there Enter gives CR LF and
     // Ctrl+Z ends the input, and nothing seeks.
@@ -172,6 +221,7 @@ int main() {
     }
 #endif
     std::setvbuf(stdin, inputBuffer, _IOFBF, INPUT_BUFFER_SIZE);
+    const bool seekable = isSeekable();
     int plainTextNumbers[PLAIN_LENGTH] = {};
     int cipherNumbers[KEY_LENGTH] = {};
     int cipherTextNumbers[PLAIN_LENGTH] = {};
@@ -180,10 +230,10 @@ int main() {
     char cipherText[PLAIN_LENGTH] = {};
 
     Asked asked = askFor("Please enter a plain text as 10 character without space : ", "plain text",
-                         plainText, PLAIN_LENGTH);
+                         plainText, PLAIN_LENGTH, seekable);
     if (asked == ENTERED) {
         asked = askFor("Please enter a string for ciphering as 5 bit without space : ", "key",
-                       cipher, KEY_LENGTH);
+                       cipher, KEY_LENGTH, seekable);
     }
     if (asked != ENTERED) {
         return finishRun(1, asked == WRITE_FAILED);
@@ -193,7 +243,7 @@ int main() {
     toLetterNumbers(cipher, cipherNumbers, KEY_LENGTH);
     printRow("\n\nPlain Text(Number Format) : ", plainTextNumbers, PLAIN_LENGTH);
     printRow("\nCipher(Number Format)     : ", cipherNumbers, KEY_LENGTH);
-    std::fputs("\n                          +---------------------------", stdout);
+    say("\n                          +---------------------------");
 
     // The plaintext is two blocks of the key's length; each block adds the key
     // position by position.
@@ -210,8 +260,10 @@ int main() {
     for (int i = 0; i < PLAIN_LENGTH; ++i) {
         cipherText[i] = alphabetUpperCase[cipherTextNumbers[i]];
     }
-    std::fputs("\n\nCipher Text: ", stdout);
-    std::fwrite(cipherText, 1, PLAIN_LENGTH, stdout);
-    std::fputs("\n\n", stdout);
+    say("\n\nCipher Text: ");
+    if (std::ferror(stdout) == 0) {
+        std::fwrite(cipherText, 1, PLAIN_LENGTH, stdout);
+    }
+    say("\n\n");
     return finishRun(0);
 }

@@ -12,6 +12,7 @@
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
+#include <sys/stat.h>
 #endif
 
 namespace {
@@ -28,18 +29,68 @@ constexpr std::size_t INPUT_BUFFER_SIZE = 4096;
 
 constexpr int CIPHER_LENGTH = 31;
 
+// Writes a piece of the dialogue, formatted as printf does with up to two
+// values, unless a write of the dialogue has failed already: the dialogue
+// ends at the write that fails, and nothing after it is written, not even by
+// a write that would succeed (a terminal's write can fail once, with EAGAIN,
+// and the next succeed). flushed() then says why.
+void say(const char *format, int value = 0, int other = 0) {
+    if (std::ferror(stdout) == 0) {
+        std::printf(format, value, other);
+    }
+}
+
 // Flushes the dialogue. Returns false, once it has said on stderr why, the
 // way coreutils do, when a write of the dialogue has failed: the dialogue ends
 // there, for nobody sees a prompt it would still show or the answer it would
-// wait for.
+// wait for. The reason is errno as the failed write left it, which may have
+// been inside say(), at a terminal's line end or wherever a runtime writes as
+// it goes: errno is cleared for the flush only while no write has failed.
 bool flushed() {
-    errno = 0;
-    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+    bool failed = std::ferror(stdout) != 0;
+    if (!failed) {
+        errno = 0;
+        failed = std::fflush(stdout) != 0 || std::ferror(stdout) != 0;
+    }
+    if (failed) {
         std::fprintf(stderr, "randtest: write error: %s\n",
                      errno != 0 ? std::strerror(errno) : "output failed");
         return false;
     }
     return true;
+}
+
+// Gives back what stdin's buffer holds past the last byte the dialogue has
+// used: on a file the offset moves back to that byte, so that the next
+// reader of the file gets the rest whenever the run ends from here on, a
+// signal in any later write included (the C library's own give-back at exit
+// never comes then, and Microsoft's does none). Called after each entry,
+// before anything is written; the next read takes the buffer anew. POSIX
+// has fflush of an input stream do exactly this (standard C leaves it
+// undefined; a seek within the buffer moves no offset in the GNU C library);
+// Microsoft's fseek does it. A pipe or a terminal cannot seek (seekable is
+// false): what was read there is gone either way, and nothing is given back.
+void giveBack(bool seekable) {
+    if (seekable) {
+#ifdef _WIN32
+        std::fseek(stdin, 0, SEEK_CUR);
+#else
+        std::fflush(stdin);
+#endif
+    }
+}
+
+// Whether stdin is a file that seeks, whose next reader giveBack() serves.
+// On Windows only a disk file counts: Microsoft's runtime leaves a seek of a
+// console or a pipe undefined, and its fseek drops what the buffer held.
+bool isSeekable() {
+#ifdef _WIN32
+    struct _stat status {};
+    if (_fstat(_fileno(stdin), &status) != 0 || (status.st_mode & _S_IFREG) == 0) {
+        return false;
+    }
+#endif
+    return std::fseek(stdin, 0, SEEK_CUR) == 0;
 }
 
 // What a read of one entry found.
@@ -48,7 +99,7 @@ enum ReadResult { READ_OK, READ_REJECTED, READ_END, READ_FAILED };
 // Ends the dialogue line and says on stderr why the run stops; reason is an
 // errno value kept from the failed read.
 void reportReadError(int reason) {
-    std::putchar('\n');
+    say("\n");
     std::fprintf(stderr, "randtest: read error: %s\n",
                  reason != 0 ? std::strerror(reason) : "input failed");
 }
@@ -106,9 +157,10 @@ ReadResult readBit(int *bit) {
 enum Entry { FILLED, STOPPED, WRITE_FAILED };
 
 // Asks for the entry mode and fills cipherBits[0..count-1]; a prompt that
-// cannot be written stops it before the read.
-Entry readCipher(int cipherBits[], int count) {
-    std::fputs("Would you like to enter 31-bit cipher manually?('yes' or 'no')\n> ", stdout);
+// cannot be written stops it before the read. Each answer read is given back
+// at once (giveBack).
+Entry readCipher(int cipherBits[], int count, bool seekable) {
+    say("Would you like to enter 31-bit cipher manually?('yes' or 'no')\n> ");
     if (!flushed()) {
         return WRITE_FAILED;
     }
@@ -121,26 +173,28 @@ Entry readCipher(int cipherBits[], int count) {
         reportReadError(errno);
         return STOPPED;
     }
-    std::putchar('\n');
+    giveBack(seekable);
+    say("\n");
 
     if (first == 'y') {
         for (int i = 0; i < count;) {
-            std::printf("cipher[%d] = ", i);
+            say("cipher[%d] = ", i);
             if (!flushed()) {
                 return WRITE_FAILED;
             }
             const ReadResult result = readBit(&cipherBits[i]);
+            giveBack(seekable);
             if (result == READ_FAILED) {
                 reportReadError(errno);
                 return STOPPED;
             }
             if (result == READ_END) {
-                std::putchar('\n');
+                say("\n");
                 std::fprintf(stderr, "randtest: end of input after %d of %d values\n", i, count);
                 return STOPPED;
             }
             if (result == READ_REJECTED) {
-                std::fputs(">Warning : please enter only 0 or 1.\n", stdout);
+                say(">Warning : please enter only 0 or 1.\n");
             } else {
                 ++i;
             }
@@ -154,7 +208,7 @@ Entry readCipher(int cipherBits[], int count) {
         static_cast<std::uint32_t>(std::time(nullptr)));
     for (int i = 0; i < count; ++i) {
         cipherBits[i] = static_cast<int>(generator() % 2U);
-        std::printf("cipher[%d] = %d\n", i, cipherBits[i]);
+        say("cipher[%d] = %d\n", i, cipherBits[i]);
     }
     return FILLED;
 }
@@ -170,13 +224,13 @@ int runTest1(const int cipherBits[], int count) {
             ++ones;
         }
     }
-    std::printf("\nNumber of 0s : %d", zeros);
-    std::printf("\nNumber of 1s : %d", ones);
+    say("\nNumber of 0s : %d", zeros);
+    say("\nNumber of 1s : %d", ones);
     if (zeros - ones >= -1 && zeros - ones <= 1) {
-        std::fputs("\n>Run Test 1 is successful.", stdout);
+        say("\n>Run Test 1 is successful.");
         return 1;
     }
-    std::fputs("\n>Run Test 1 is fail.", stdout);
+    say("\n>Run Test 1 is fail.");
     return 0;
 }
 
@@ -204,11 +258,11 @@ int runTest2(const int cipherBits[], int count) {
     for (int i = 0; i < count; i = runEnd(cipherBits, count, i)) {
         ++numberOfRuns;
     }
-    std::printf("\n\nNumber Of Runs : %d", numberOfRuns);
-    std::printf("\nExpected Number Of Runs : %d", expectedRuns);
-    std::fputs("\n>Stage 1 is completed succesfully.", stdout);
+    say("\n\nNumber Of Runs : %d", numberOfRuns);
+    say("\nExpected Number Of Runs : %d", expectedRuns);
+    say("\n>Stage 1 is completed succesfully.");
     if (numberOfRuns != expectedRuns) {
-        std::fputs("\n>Run Test 2 is fail.", stdout);
+        say("\n>Run Test 2 is fail.");
         return 0;
     }
 
@@ -228,11 +282,11 @@ int runTest2(const int cipherBits[], int count) {
         const int expected = static_cast<int>(std::ceil((count + 1) / std::pow(2.0, k + 1)));
         const int pairs = expected == runLengthCount[k] ? 1 : 2;
         for (int p = 0; p < pairs; ++p) {
-            std::printf("\n\nNumber of %d-long run : %d", k, runLengthCount[k]);
-            std::printf("\nHave should be : %d", expected);
+            say("\n\nNumber of %d-long run : %d", k, runLengthCount[k]);
+            say("\nHave should be : %d", expected);
         }
         if (pairs == 2) {
-            std::fputs("\n>Run Test 2 is fail.", stdout);
+            say("\n>Run Test 2 is fail.");
             return 0;
         }
         sum += expected;
@@ -240,19 +294,15 @@ int runTest2(const int cipherBits[], int count) {
             break;
         }
     }
-    std::fputs("\n>Run Test 2 is successful.", stdout);
+    say("\n>Run Test 2 is successful.");
     return 1;
 }
 
-// Ends the run's streams and returns its exit status. What stdin's buffer
-// holds past the last byte the dialogue used is given back first: on a file
-// the offset moves back to that byte, so the next reader of the file gets
-// the rest (the GNU C library does this at exit too, Microsoft's does not);
-// a pipe or a terminal cannot seek, and there the call changes nothing.
-// Then the dialogue is flushed, unless a flush has failed already and said
-// so (writeFailed); a failed write makes the status 1.
+// Ends the run's streams and returns its exit status: the dialogue is
+// flushed, unless a flush has failed already and said so (writeFailed); a
+// failed write makes the status 1. What stdin's buffer held was given back
+// after each answer.
 int finishRun(int status, bool writeFailed = false) {
-    std::fseek(stdin, 0, SEEK_CUR);
     return writeFailed || !flushed() ? 1 : status;
 }
 
@@ -265,7 +315,7 @@ int main() {
 #ifdef _WIN32
     // Microsoft's C library reads stdin in text mode, which turns CR LF into
     // LF, and works out a file's offset as if each LF in stdin's buffer had
-    // been a CR LF: from a file with LF line ends, finishRun would give back
+    // been a CR LF: from a file with LF line ends, giveBack would give back
     // the wrong bytes. A file or a pipe is read as it is, byte for byte, as
     // on Linux. A console stays in text mode: there Enter gives CR LF and
     // Ctrl+Z ends the input, and nothing seeks.
@@ -274,16 +324,17 @@ int main() {
     }
 #endif
     std::setvbuf(stdin, inputBuffer, _IOFBF, INPUT_BUFFER_SIZE);
+    const bool seekable = isSeekable();
     int cipherBits[CIPHER_LENGTH] = {};
-    const Entry entry = readCipher(cipherBits, CIPHER_LENGTH);
+    const Entry entry = readCipher(cipherBits, CIPHER_LENGTH, seekable);
     if (entry != FILLED) {
         return finishRun(1, entry == WRITE_FAILED);
     }
     runTest1(cipherBits, CIPHER_LENGTH);
     if (runTest2(cipherBits, CIPHER_LENGTH) == 1) {
-        std::fputs("\n\nThe cipher is random. No rule.\n\n", stdout);
+        say("\n\nThe cipher is random. No rule.\n\n");
     } else {
-        std::fputs("\n\nThe cipher is not random. There is a rule in cipher.\n\n", stdout);
+        say("\n\nThe cipher is not random. There is a rule in cipher.\n\n");
     }
     return finishRun(0);
 }

@@ -7,20 +7,8 @@ set(config "")
 if(CONFIG)
   set(config --config ${CONFIG})
 endif()
-# cmake --install writes the list of what it installed to the build folder,
-# where README tells a user to find it to uninstall: the list of the user's
-# own install is kept as it was.
-set(manifest ${BUILD_DIR}/install_manifest.txt)
-if(EXISTS ${manifest})
-  file(COPY_FILE ${manifest} ${PREFIX}.manifest)
-endif()
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX} ${config}
                 RESULT_VARIABLE failed)
-if(EXISTS ${PREFIX}.manifest)
-  file(RENAME ${PREFIX}.manifest ${manifest})
-else()
-  file(REMOVE ${manifest})
-endif()
 if(failed)
   message(FATAL_ERROR "cmake --install failed")
 endif()

@@ -195,20 +195,20 @@ mutant(R, "    if (std::ferror(stdin) != 0) {\n        reportReadError(errno);",
        "    if (std::feof(stdin) == 0) {\n        reportReadError(errno);",
        "mode answer: every answer that does not end the input is taken for a failed read",
        where="readCipher | if (std::ferror(stdin) != 0)")
-mutant(R, "    std::putchar('\\n');\n\n    if (first == 'y')", "\n    if (first == 'y')",
+mutant(R, "    say(\"\\n\");\n\n    if (first == 'y')", "\n    if (first == 'y')",
        "no newline after the mode answer",
        where="readCipher")
 
 # Typed entry of the 31 values.
-mutant(R, "for (int i = 0; i < count;) {\n            std::printf",
-       "for (int i = 0; i <= count;) {\n            std::printf", "typed entry asks for 32 values",
+mutant(R, "for (int i = 0; i < count;) {\n            say",
+       "for (int i = 0; i <= count;) {\n            say", "typed entry asks for 32 values",
        where="readCipher | if (first == 'y') | for (int i = 0; i < count;)")
-mutant(R, "for (int i = 0; i < count;) {\n            std::printf",
-       "for (int i = 0; i < count - 1;) {\n            std::printf",
+mutant(R, "for (int i = 0; i < count;) {\n            say",
+       "for (int i = 0; i < count - 1;) {\n            say",
        "typed entry asks for 30 values",
        where="readCipher | if (first == 'y') | for (int i = 0; i < count;)")
-mutant(R, "for (int i = 0; i < count;) {\n            std::printf",
-       "for (int i = 1; i < count;) {\n            std::printf", "typed entry starts at element 1",
+mutant(R, "for (int i = 0; i < count;) {\n            say",
+       "for (int i = 1; i < count;) {\n            say", "typed entry starts at element 1",
        where="readCipher | if (first == 'y') | for (int i = 0; i < count;)")
 mutant(R, "readBit(&cipherBits[i]);", "readBit(&cipherBits[i + 1]);",
        "typed value stored one element on, the last past the array",
@@ -217,10 +217,10 @@ mutant(R, "        }\n        return FILLED;\n    }\n\n    // Seeded",
        "        }\n        std::getchar();\n        return FILLED;\n    }\n\n    // Seeded",
        "one byte read after the 31st value",
        where="readCipher | if (first == 'y')")
-mutant(R, "std::printf(\"cipher[%d] = \", i);", "std::printf(\"cipher[%d] = \", i + 1);",
+mutant(R, "say(\"cipher[%d] = \", i);", "say(\"cipher[%d] = \", i + 1);",
        "value prompts counted from 1",
        where="readCipher | if (first == 'y') | for (int i = 0; i < count;)")
-mutant(R, "std::printf(\"cipher[%d] = \", i);", "std::printf(\"cipher[%d]= \", i);",
+mutant(R, "say(\"cipher[%d] = \", i);", "say(\"cipher[%d]= \", i);",
        "value prompt loses a blank",
        where="readCipher | if (first == 'y') | for (int i = 0; i < count;)")
 mutant(R, "            if (!flushed()) {\n                return WRITE_FAILED;\n            }\n"
@@ -243,7 +243,7 @@ mutant(R, "            if (result == READ_FAILED) {\n                reportReadE
        "                return STOPPED;\n            }\n",
        "", "typed value: a failed read is taken for the end of input",
        where="readCipher | if (first == 'y') | for (int i = 0; i < count;)")
-mutant(R, "                std::putchar('\\n');\n                std::fprintf(stderr, \"randtest: end",
+mutant(R, "                say(\"\\n\");\n                std::fprintf(stderr, \"randtest: end",
        "                std::fprintf(stderr, \"randtest: end",
        "end of input: the dialogue line is not ended",
        where="readCipher | if (first == 'y') | if (result == READ_END)")
@@ -260,8 +260,8 @@ mutant(R, "\"randtest: end of input after %d of %d values\\n\"",
        "\"randtest: read error: %d of %d values\\n\"",
        "end of input reported as a read error",
        where="readCipher | if (first == 'y') | if (result == READ_END)")
-mutant(R, "std::fputs(\">Warning : please enter only 0 or 1.\\n\", stdout);",
-       "std::fputs(\">Warning : please enter only 0 or 1.\", stdout);",
+mutant(R, "say(\">Warning : please enter only 0 or 1.\\n\");",
+       "say(\">Warning : please enter only 0 or 1.\");",
        "warning without its line end",
        where="readCipher | if (first == 'y') | if (result == READ_REJECTED)")
 mutant(R, "            } else {\n                ++i;\n            }",
@@ -409,27 +409,27 @@ mutant(R, "cipherBits[i] = static_cast<int>(generator() % 2U);",
        "cipherBits[i] = static_cast<int>(generator() % 2U == 0U);",
        "random: each drawn bit inverted",
        where="readCipher | for (int i = 0; i < count; ++i)")
-mutant(R, "std::printf(\"cipher[%d] = %d\\n\", i, cipherBits[i]);",
-       "std::printf(\"cipher[%d] = %d\\n\", i, 1 - cipherBits[i]);",
+mutant(R, "say(\"cipher[%d] = %d\\n\", i, cipherBits[i]);",
+       "say(\"cipher[%d] = %d\\n\", i, 1 - cipherBits[i]);",
        "random: prints the inverse of the judged bits",
        where="readCipher | for (int i = 0; i < count; ++i)")
-mutant(R, "std::printf(\"cipher[%d] = %d\\n\", i, cipherBits[i]);",
-       "std::printf(\"cipher[%d] = %d\\n\", i + 1, cipherBits[i]);",
+mutant(R, "say(\"cipher[%d] = %d\\n\", i, cipherBits[i]);",
+       "say(\"cipher[%d] = %d\\n\", i + 1, cipherBits[i]);",
        "random: lines counted from 1",
        where="readCipher | for (int i = 0; i < count; ++i)")
-mutant(R, "        std::printf(\"cipher[%d] = %d\\n\", i, cipherBits[i]);\n    }\n    return FILLED;",
-       "        std::printf(\"cipher[%d] = %d\\n\", i, cipherBits[i]);\n    }\n"
+mutant(R, "        say(\"cipher[%d] = %d\\n\", i, cipherBits[i]);\n    }\n    return FILLED;",
+       "        say(\"cipher[%d] = %d\\n\", i, cipherBits[i]);\n    }\n"
        "    const int first0 = cipherBits[0];\n    cipherBits[0] = cipherBits[1];\n"
        "    cipherBits[1] = first0;\n    return FILLED;",
        "random: judges the printed bits with the first two swapped",
        where="readCipher")
-mutant(R, "        std::printf(\"cipher[%d] = %d\\n\", i, cipherBits[i]);\n    }\n    return FILLED;",
-       "        std::printf(\"cipher[%d] = %d\\n\", i, cipherBits[i]);\n    }\n"
+mutant(R, "        say(\"cipher[%d] = %d\\n\", i, cipherBits[i]);\n    }\n    return FILLED;",
+       "        say(\"cipher[%d] = %d\\n\", i, cipherBits[i]);\n    }\n"
        "    cipherBits[count - 1] = cipherBits[count - 2];\n    return FILLED;",
        "random: judges the printed bits with the last one a copy of the one before",
        where="readCipher")
-mutant(R, "        std::printf(\"cipher[%d] = %d\\n\", i, cipherBits[i]);\n    }\n    return FILLED;",
-       "        std::printf(\"cipher[%d] = %d\\n\", i, cipherBits[i]);\n    }\n"
+mutant(R, "        say(\"cipher[%d] = %d\\n\", i, cipherBits[i]);\n    }\n    return FILLED;",
+       "        say(\"cipher[%d] = %d\\n\", i, cipherBits[i]);\n    }\n"
        "    for (int i = 0; i < count / 2; ++i) {\n        const int kept = cipherBits[i];\n"
        "        cipherBits[i] = cipherBits[count - 1 - i];\n"
        "        cipherBits[count - 1 - i] = kept;\n    }\n    return FILLED;",
@@ -437,8 +437,8 @@ mutant(R, "        std::printf(\"cipher[%d] = %d\\n\", i, cipherBits[i]);\n    }
        where="readCipher",
        equivalent="both tests see only the numbers of zeros and ones, the number of runs and how many "
        "runs there are of each length, and reversing a sequence changes none of them." + SAME_IO)
-mutant(R, "        std::printf(\"cipher[%d] = %d\\n\", i, cipherBits[i]);\n    }\n    return FILLED;",
-       "        std::printf(\"cipher[%d] = %d\\n\", i, cipherBits[i]);\n    }\n"
+mutant(R, "        say(\"cipher[%d] = %d\\n\", i, cipherBits[i]);\n    }\n    return FILLED;",
+       "        say(\"cipher[%d] = %d\\n\", i, cipherBits[i]);\n    }\n"
        "    cipherBits[0] = cipherBits[0] == 0 ? 1 : 0;\n    return FILLED;",
        "random: judges the printed bits with the first one inverted",
        where="readCipher")
@@ -473,8 +473,8 @@ mutant(R, "    for (int i = 0; i < count; ++i) {\n        if (cipherBits[i] == 0
 mutant(R, "            ++zeros;\n        } else {\n            ++ones;",
        "            ++ones;\n        } else {\n            ++zeros;", "balance: counts swapped",
        where="runTest1 | for (int i = 0; i < count; ++i)")
-mutant(R, "std::printf(\"\\nNumber of 0s : %d\", zeros);",
-       "std::printf(\"\\nNumber of 0s : %d\", ones);", "balance: prints the ones as zeros",
+mutant(R, "say(\"\\nNumber of 0s : %d\", zeros);",
+       "say(\"\\nNumber of 0s : %d\", ones);", "balance: prints the ones as zeros",
        where="runTest1")
 mutant(R, "zeros - ones >= -1 &&", "zeros - ones >= -2 &&", "balance: lower bound -2",
        where="runTest1 | if (zeros - ones >= -1 && zeros - ones <= 1)",
@@ -521,8 +521,8 @@ mutant(R, "if (zeros - ones >= -1 && zeros - ones <= 1) {",
        "if (zeros - ones >= -1 && zeros - ones <= 1 && zeros != 16) {",
        "balance: 16 zeros and 15 ones fail",
        where="runTest1 | if (zeros - ones >= -1 && zeros - ones <= 1)")
-mutant(R, "        std::fputs(\"\\n>Run Test 1 is successful.\", stdout);\n        return 1;",
-       "        std::fputs(\"\\n>Run Test 1 is successful.\", stdout);\n        return 0;",
+mutant(R, "        say(\"\\n>Run Test 1 is successful.\");\n        return 1;",
+       "        say(\"\\n>Run Test 1 is successful.\");\n        return 0;",
        "balance: returns 0 on a pass",
        where="runTest1 | if (zeros - ones >= -1 && zeros - ones <= 1)",
        equivalent="main does not use Run Test 1's result; the verdict follows Run Test 2." + SAME_IO)
@@ -682,7 +682,7 @@ mutant(R, "    runTest1(cipherBits, CIPHER_LENGTH);\n", "",
        where="main")
 
 # Errors and the end of the run.
-mutant(R, "    std::putchar('\\n');\n    std::fprintf(stderr, \"randtest: read error",
+mutant(R, "    say(\"\\n\");\n    std::fprintf(stderr, \"randtest: read error",
        "    std::fprintf(stderr, \"randtest: read error",
        "read error: the dialogue line is not ended",
        where="reportReadError")
@@ -704,8 +704,8 @@ mutant(R, "        return finishRun(1, entry == WRITE_FAILED);",
 mutant(R, "        return finishRun(1, entry == WRITE_FAILED);", "        return finishRun(1);",
        "a failed write of a prompt is reported twice",
        where="main | if (entry != FILLED)")
-mutant(R, "std::fputs(\"\\n\\nThe cipher is random. No rule.\\n\\n\", stdout);",
-       "std::fputs(\"\\n\\nThe cipher is random. No rule.\\n\", stdout);",
+mutant(R, "say(\"\\n\\nThe cipher is random. No rule.\\n\\n\");",
+       "say(\"\\n\\nThe cipher is random. No rule.\\n\");",
        "verdict ends with one newline",
        where="main | if (runTest2(cipherBits, CIPHER_LENGTH) == 1)")
 
@@ -784,22 +784,22 @@ mutant(K, "        std::ungetc(c, stdin);\n", "        std::getchar();\n",
 mutant(K, "    } else if (std::ferror(stdin) != 0) {\n        return READ_FAILED;\n    }\n    return READ_OK;",
        "    }\n    return READ_OK;", "entry: a read that fails in the middle of a token is not noticed",
        where="readEntry")
-mutant(K, "        std::fputs(prompt, stdout);\n        if (!flushed()) {\n"
+mutant(K, "        say(prompt);\n        if (!flushed()) {\n"
        "            return WRITE_FAILED;\n        }\n",
-       "        std::fputs(prompt, stdout);\n", "prompt not flushed before the read",
+       "        say(prompt);\n", "prompt not flushed before the read",
        where="askFor | while (done != 1)")
-mutant(K, "        std::fputs(prompt, stdout);\n        if (!flushed()) {\n"
+mutant(K, "        say(prompt);\n        if (!flushed()) {\n"
        "            return WRITE_FAILED;\n        }\n",
-       "        std::fputs(prompt, stdout);\n        std::fflush(stdout);\n",
+       "        say(prompt);\n        std::fflush(stdout);\n",
        "a prompt's failed flush not noticed: the entry is read",
        where="askFor | while (done != 1) | if (!flushed())")
 mutant(K, "            const int reason = errno;", "            const int reason = 0;",
        "read error: the errno is not kept",
        where="askFor | if (result == READ_FAILED)")
-mutant(K, "            std::putchar('\\n');\n            std::fprintf(stderr, \"keyshift: read error",
+mutant(K, "            say(\"\\n\");\n            std::fprintf(stderr, \"keyshift: read error",
        "            std::fprintf(stderr, \"keyshift: read error", "read error: the dialogue line is not ended",
        where="askFor | if (result == READ_FAILED)")
-mutant(K, "            std::putchar('\\n');\n            std::fprintf(stderr, \"keyshift: end",
+mutant(K, "            say(\"\\n\");\n            std::fprintf(stderr, \"keyshift: end",
        "            std::fprintf(stderr, \"keyshift: end", "end of input: the dialogue line is not ended",
        where="askFor | if (result == READ_END)")
 mutant(K, "reason != 0 ? std::strerror(reason) : \"input failed\");",
@@ -820,8 +820,8 @@ mutant(K, "        if (result == READ_END) {", "        if (false) {",
 mutant(K, "        done = ischaracter(entry, SIZE);", "        done = ischaracter(entry, SIZE - 1);",
        "digit test over one position less",
        where="askFor | while (done != 1)")
-mutant(K, "        if (done == 0) {\n            std::fputs(\"Warning",
-       "        if (done != 0) {\n            std::fputs(\"Warning", "warning for accepted entries",
+mutant(K, "        if (done == 0) {\n            say(\"Warning",
+       "        if (done != 0) {\n            say(\"Warning", "warning for accepted entries",
        where="askFor | if (done == 0)")
 mutant(K, "\"Warning : Please enter only character, not number!\\n\\n\"",
        "\"Warning : Please enter only character, not number!\\n\"", "warning without its blank line",
@@ -859,17 +859,17 @@ mutant(K, "    for (int i = 0; i < SIZE; ++i) {\n        for (int j = 0;",
        where="toLetterNumbers | for (int i = 0; i < SIZE; ++i)")
 mutant(K, "                numbers[i] = j;", "                numbers[i] = j + 1;", "numbering: A is 1",
        where="toLetterNumbers | if (text[i] == alphabetUpperCase[j]")
-mutant(K, "    for (int i = 0; i < PLAIN_LENGTH; ++i) {\n        std::printf(\"%d \", numbers[i % SIZE]);",
-       "    for (int i = 0; i < PLAIN_LENGTH - 1; ++i) {\n        std::printf(\"%d \", numbers[i % SIZE]);",
+mutant(K, "    for (int i = 0; i < PLAIN_LENGTH && std::ferror(stdout) == 0; ++i) {\n        std::printf(\"%d \", numbers[i % SIZE]);",
+       "    for (int i = 0; i < PLAIN_LENGTH - 1 && std::ferror(stdout) == 0; ++i) {\n        std::printf(\"%d \", numbers[i % SIZE]);",
        "rows: nine numbers",
-       where="printRow | for (int i = 0; i < PLAIN_LENGTH; ++i)")
-mutant(K, "    for (int i = 0; i < PLAIN_LENGTH; ++i) {\n        std::printf(\"%d \", numbers[i % SIZE]);",
-       "    for (int i = 0; i < PLAIN_LENGTH + 1; ++i) {\n        std::printf(\"%d \", numbers[i % SIZE]);",
+       where="printRow | for (int i = 0; i < PLAIN_LENGTH && std::ferror(stdout) == 0; ++i)")
+mutant(K, "    for (int i = 0; i < PLAIN_LENGTH && std::ferror(stdout) == 0; ++i) {\n        std::printf(\"%d \", numbers[i % SIZE]);",
+       "    for (int i = 0; i < PLAIN_LENGTH + 1 && std::ferror(stdout) == 0; ++i) {\n        std::printf(\"%d \", numbers[i % SIZE]);",
        "rows: eleven numbers",
-       where="printRow | for (int i = 0; i < PLAIN_LENGTH; ++i)")
+       where="printRow | for (int i = 0; i < PLAIN_LENGTH && std::ferror(stdout) == 0; ++i)")
 mutant(K, "std::printf(\"%d \", numbers[i % SIZE]);",
        "std::printf(\"%d \", numbers[(i + 1) % SIZE]);", "rows: each number from the next position",
-       where="printRow | for (int i = 0; i < PLAIN_LENGTH; ++i)")
+       where="printRow | for (int i = 0; i < PLAIN_LENGTH && std::ferror(stdout) == 0; ++i)")
 mutant(K, "reason != 0 ? std::strerror(reason) : \"input failed\");",
        "std::strerror(reason));", "read error: no words for a missing reason",
        where="askFor | if (result == READ_FAILED)",
@@ -877,10 +877,10 @@ mutant(K, "reason != 0 ? std::strerror(reason) : \"input failed\");",
        "errno, so the reason is never 0." + READ_ERRORS)
 mutant(K, "std::printf(\"%d \", numbers[i % SIZE]);", "std::printf(\"%d\", numbers[i % SIZE]);",
        "rows: numbers without the blank after them",
-       where="printRow | for (int i = 0; i < PLAIN_LENGTH; ++i)")
+       where="printRow | for (int i = 0; i < PLAIN_LENGTH && std::ferror(stdout) == 0; ++i)")
 mutant(K, "std::printf(\"%d \", numbers[i % SIZE]);", "std::printf(\"%d \", numbers[i % KEY_LENGTH]);",
        "rows: every row repeats its first five numbers",
-       where="printRow | for (int i = 0; i < PLAIN_LENGTH; ++i)")
+       where="printRow | for (int i = 0; i < PLAIN_LENGTH && std::ferror(stdout) == 0; ++i)")
 mutant(K, "    for (int period = 1; period * KEY_LENGTH <= PLAIN_LENGTH; ++period) {",
        "    for (int period = 1; period * KEY_LENGTH < PLAIN_LENGTH; ++period) {",
        "blocks: only the first enciphered",
@@ -952,9 +952,9 @@ mutant(K, "        cipherText[i] = alphabetUpperCase[cipherTextNumbers[i]];",
        where="main | for (int i = 0; i < PLAIN_LENGTH; ++i)")
 mutant(K, "    std::fwrite(cipherText, 1, PLAIN_LENGTH, stdout);",
        "    std::fwrite(cipherText, 1, PLAIN_LENGTH - 1, stdout);", "cipher text: nine letters",
-       where="main")
-mutant(K, "    std::fputs(\"\\n\\n\", stdout);\n    return finishRun(0);",
-       "    std::fputs(\"\\n\", stdout);\n    return finishRun(0);", "report ends with one newline",
+       where="main | if (std::ferror(stdout) == 0)")
+mutant(K, "    say(\"\\n\\n\");\n    return finishRun(0);",
+       "    say(\"\\n\");\n    return finishRun(0);", "report ends with one newline",
        where="main")
 mutant(K, "    if (asked == ENTERED) {", "    if (asked != ENTERED) {",
        "a key is asked for only when the plain text failed",
@@ -1058,7 +1058,7 @@ mutant(D, "    for (int i = 0; i < length; ++i) {\n        if (line[i] >= 'A'",
 mutant(D, "    std::fwrite(line, 1, static_cast<std::size_t>(length), stdout);",
        "    std::fwrite(line, 1, static_cast<std::size_t>(length + 1), stdout);",
        "the line is shown with its terminator",
-       where="main")
+       where="main | if (std::ferror(stdout) == 0)")
 mutant(D, "    for (int i = 0; i < length; ++i) {\n        for (int j = 0;",
        "    for (int i = 0; i < length - 1; ++i) {\n        for (int j = 0;",
        "encoding: the last character not encoded",
@@ -1078,13 +1078,13 @@ mutant(D, "        for (int j = 0; j < ALPHABET_LENGTH; ++j) {",
 mutant(D, "        for (int j = 0; j < ALPHABET_LENGTH; ++j) {",
        "        for (int j = 1; j < ALPHABET_LENGTH; ++j) {", "encoding: a not encoded",
        where="main | for (int j = 0; j < ALPHABET_LENGTH; ++j)")
-mutant(D, "std::printf(\"%s   \", morseCode[j]);", "std::printf(\"%s  \", morseCode[j]);",
+mutant(D, "say(\"   \");", "say(\"  \");",
        "codes followed by two blanks",
        where="main | if (line[i] == alphabet[j])")
 mutant(D, "\"*-\",   \"-***\",", "\"-***\",   \"*-\",", "codes of a and b swapped",
        where="morseCode")
-mutant(D, "std::printf(\"%s   \", morseCode[j]);",
-       "std::printf(\"%s   \", morseCode[(j + 1) % ALPHABET_LENGTH]);", "each letter gets the next one's code",
+mutant(D, "say(morseCode[j]);",
+       "say(morseCode[(j + 1) % ALPHABET_LENGTH]);", "each letter gets the next one's code",
        where="main | if (line[i] == alphabet[j])")
 mutant(D, "reason != 0 ? std::strerror(reason) : \"input failed\");",
        "std::strerror(reason));", "read error: no words for a missing reason",
@@ -1092,7 +1092,7 @@ mutant(D, "reason != 0 ? std::strerror(reason) : \"input failed\");",
        equivalent="a read that fails sets errno, and it is kept right after the read." + READ_ERRORS)
 mutant(D, "\"-*--\", \"--**\"}", "\"-*--\", \"--*\"}", "code of z shortened",
        where="morseCode")
-mutant(D, "    std::fputs(\"\\n\\n\\n\", stdout);", "    std::fputs(\"\\n\\n\", stdout);",
+mutant(D, "    say(\"\\n\\n\\n\");", "    say(\"\\n\\n\");",
        "output ends with two newlines",
        where="main")
 mutant(D, "    if (!flushed()) {\n        return finishRun(1, true);\n    }\n    int length",
@@ -1112,7 +1112,7 @@ mutant(D, "\"dotdash: read error: %s\\n\"", "\"dotdash: read error: %s\"",
 mutant(D, "        const int reason = errno;", "        const int reason = 0;",
        "read error: the errno is not kept",
        where="main | if (length < 0)")
-mutant(D, "        std::putchar('\\n');\n        std::fprintf(stderr, \"dotdash: read error",
+mutant(D, "        say(\"\\n\");\n        std::fprintf(stderr, \"dotdash: read error",
        "        std::fprintf(stderr, \"dotdash: read error", "read error: the dialogue line is not ended",
        where="main | if (length < 0)")
 mutant(D, "reason != 0 ? std::strerror(reason) : \"input failed\");",
@@ -1124,19 +1124,27 @@ mutant(D, "        return finishRun(1);", "        return finishRun(0);",
 
 # ---------------------------------------------------------------- every program that reads stdin
 
-# The end of a run, as finishRun does it in each: stdin's buffer given back,
-# stdout flushed, a failed write reported.
-FAILED_WRITE = "flushed | if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)"
+# The dialogue's writes and the end of a run, as each does them: say()
+# writes nothing once a write has failed, flushed() reports the failed
+# write's own errno, giveBack() hands a file's rest back after each entry.
+FAILED_WRITE = "flushed | if (failed)"
 for P in (R, K, D):
-    mutant(P, "    errno = 0;\n    if (std::fflush(stdout) != 0",
-           "    if (std::fflush(stdout) != 0", "write error: a stale errno may be given as the reason",
+    mutant(P, "    bool failed = std::ferror(stdout) != 0;\n    if (!failed) {\n        errno = 0;\n",
+           "    bool failed = std::ferror(stdout) != 0;\n    errno = 0;\n    if (!failed) {\n",
+           "write error: errno cleared after a write failed, which loses its reason",
+           where="flushed | if (!failed)")
+    mutant(P, "    if (!failed) {\n        errno = 0;\n", "    if (!failed) {\n",
+           "write error: a stale errno may be given as the reason",
+           where="flushed | if (!failed)")
+    mutant(P, "    bool failed = std::ferror(stdout) != 0;", "    bool failed = false;",
+           "write error: an earlier failed write flushed again, with errno cleared",
            where="flushed")
-    mutant(P, "if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {",
-           "if (std::fflush(stdout) != 0) {", "write error: an earlier failed write not noticed",
-           where=FAILED_WRITE)
-    mutant(P, "if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {",
-           "if (std::ferror(stdout) != 0) {", "write error: not flushed before the check",
-           where=FAILED_WRITE)
+    mutant(P, "failed = std::fflush(stdout) != 0 || std::ferror(stdout) != 0;",
+           "failed = std::fflush(stdout) != 0;", "write error: a failed write the flush does not "
+           "report goes unnoticed", where="flushed | if (!failed)")
+    mutant(P, "failed = std::fflush(stdout) != 0 || std::ferror(stdout) != 0;",
+           "failed = std::ferror(stdout) != 0;", "write error: not flushed before the check",
+           where="flushed | if (!failed)")
     mutant(P, "errno != 0 ? std::strerror(errno) : \"output failed\");",
            "std::strerror(errno));", "write error: \"Success\" for a lost reason",
            where=FAILED_WRITE)
@@ -1147,6 +1155,13 @@ for P in (R, K, D):
            "    return writeFailed || !flushed() ? status : status;",
            "a failed write at the end keeps the exit status",
            where="finishRun")
+    # After a failed write the dialogue writes nothing more, even where a
+    # later write would succeed (a terminal's write that fails once).
+    mutant(P, "    if (std::ferror(stdout) == 0) {\n        std::" +
+           ("printf(format, value, other);" if P == R else "fputs(text, stdout);") + "\n    }\n",
+           "    std::" + ("printf(format, value, other);" if P == R else "fputs(text, stdout);") +
+           "\n", "the dialogue is written on after a failed write",
+           where="say | if (std::ferror(stdout) == 0)")
     # stdin's buffer: what a terminal line leaves for the shell, and what a
     # file leaves for the next reader.
     mutant(P, "constexpr std::size_t INPUT_BUFFER_SIZE = 4096;",
@@ -1154,14 +1169,14 @@ for P in (R, K, D):
            "stdin's buffer a byte short of a terminal's longest line", where="INPUT_BUFFER_SIZE")
     mutant(P, "    std::setvbuf(stdin, inputBuffer, _IOFBF, INPUT_BUFFER_SIZE);\n", "",
            "stdin keeps the C library's buffer, 1024 bytes at a terminal", where="main")
-    mutant(P, "    std::fseek(stdin, 0, SEEK_CUR);\n", "",
-           "what stdin's buffer read past the dialogue is not given back to a file",
-           where="finishRun")
-    mutant(P, "    std::fseek(stdin, 0, SEEK_CUR);\n    return writeFailed || !flushed() ? 1 : status;",
-           "    const bool failed = writeFailed || !flushed();\n"
-           "    std::fseek(stdin, 0, SEEK_CUR);\n    return failed ? 1 : status;",
-           "stdin's buffer given back only once stdout is flushed",
-           where="finishRun")
+    mutant(P, "        std::fflush(stdin);\n", "",
+           "what stdin's buffer read ahead is not given back to a file (but by the C library "
+           "at exit)", where="giveBack | if (seekable)")
+    mutant(P, "        std::fflush(stdin);\n", "        std::fseek(stdin, 0, SEEK_CUR);\n",
+           "given back by a seek, which the GNU C library does within its buffer, moving no "
+           "offset", where="giveBack | if (seekable)")
+    mutant(P, "    return std::fseek(stdin, 0, SEEK_CUR) == 0;", "    return false;",
+           "a file taken for a pipe: nothing given back", where="isSeekable")
 
 # ---------------------------------------------------------------- countup
 

@@ -68,6 +68,12 @@ Names systemWordNames(bool windows) {
 
 namespace {
 
+// The words a program gives when a failed call left errno 0: never the
+// runtime's words for an error, so a name does not stand for them.
+bool isLostReason(const std::string &words) {
+    return words == "output failed" || words == "input failed";
+}
+
 // Matches actual from at against expected from from.
 bool matchesFrom(const std::string &expected, std::size_t from, const std::string &actual,
                  std::size_t at) {
@@ -82,6 +88,9 @@ bool matchesFrom(const std::string &expected, std::size_t from, const std::strin
     }
     at += literal;
     for (std::size_t end = at + 1; end <= actual.size() && actual[end - 1] != '\n'; ++end) {
+        if (isLostReason(actual.substr(at, end - at))) {
+            continue;
+        }
         if (matchesFrom(expected, words + marker.size(), actual, end)) {
             return true;
         }

@@ -56,11 +56,12 @@ const std::vector<SystemWords> &systemWords();
 
 // Under wine, the Windows runtime does not say what the C library says, nor
 // the same for the same failure: every failed read of a closed stdin, a
-// directory or a reset connection is "Invalid argument"; a write to /dev/full
-// leaves no errno ("output failed"); a closed stdout is "Bad file descriptor"
-// to three programs and "output failed" to countup. There the names stand for
-// whatever words the program gives, and the rest of the message, up to its
-// line end, is still checked whole. This marks where such words are.
+// directory or a reset connection is "Invalid argument". There the names
+// stand for whatever words of the runtime's the program gives, but not for
+// the programs' own words for a lost errno ("output failed", "input
+// failed"), so that a program that loses the reason fails there too; the
+// rest of the message, up to its line end, is still checked whole. This
+// marks where such words are.
 constexpr char ANY_WORDS[] = "\x1b{words}";
 
 // Those names and their words, natively; for Windows programs, each ANY_WORDS.

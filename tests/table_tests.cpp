@@ -178,12 +178,14 @@ INSTANTIATE_TEST_SUITE_P(Faults, TableRejects, testing::ValuesIn(badTables),
                          });
 
 // A well-formed table: names (one used through another), repeats (zero times too), continuation
-// lines, comments in values, escapes and every key end up where they belong, with LF line ends and
-// with the CRLF of a Windows checkout.
+// lines, blank lines (one before the first entry, as the table has), comments in values, escapes
+// and every key end up where they belong, with LF line ends and with the CRLF of a Windows
+// checkout.
 class Table : public testing::TestWithParam<const char *> {};
 
 TEST_P(Table, ReadsEveryKey) {
     const std::string lfText = "# a comment\n"
+                               "\n"
                                "define A \"a\"\n"
                                "define AB A \"b\"\n"
                                "case first\n"
@@ -230,7 +232,7 @@ TEST_P(Table, ReadsEveryKey) {
     ASSERT_EQ(cases.size(), 5U);
     EXPECT_EQ(cases[0].name, "first");
     EXPECT_EQ(cases[0].file, path);
-    EXPECT_EQ(cases[0].line, 4);
+    EXPECT_EQ(cases[0].line, 5);
     EXPECT_EQ(cases[0].program, "dotdash");
     EXPECT_EQ(cases[0].request.input, "abab\t\r\n\\\"");
     EXPECT_EQ(cases[0].expected.out, "out");
@@ -624,7 +626,8 @@ TEST(Runner, SaysWhichSetUpRanOutOfDescriptors) {
 }
 
 // Under wine the system's words are whatever the runtime says: each name
-// stands for one or more bytes of a line, and the rest is matched exactly.
+// stands for one or more bytes of a line, but never the programs' own words
+// for a lost errno, and the rest is matched exactly.
 TEST(SystemWords, StandInForAnyWordsOfOneLine) {
     const std::string words = ANY_WORDS;
     const std::string message = "a: read error: " + words + "\n";
@@ -635,7 +638,10 @@ TEST(SystemWords, StandInForAnyWordsOfOneLine) {
     EXPECT_FALSE(matchesWithWords(message, "a: read error: x\ny\n")) << "a line more";
     EXPECT_FALSE(matchesWithWords(message, "a: write error: x\n"));
     const std::string two = message + "a: write error: " + words + "\n";
-    EXPECT_TRUE(matchesWithWords(two, "a: read error: x\na: write error: output failed\n"));
+    EXPECT_TRUE(matchesWithWords(two, "a: read error: x\na: write error: y\n"));
+    EXPECT_FALSE(matchesWithWords(two, "a: read error: x\na: write error: output failed\n"))
+        << "the programs' words for a lost errno are no runtime's";
+    EXPECT_FALSE(matchesWithWords(message, "a: read error: input failed\n"));
     EXPECT_FALSE(matchesWithWords(two, "a: read error: x\na: write error: y\nz"));
     EXPECT_TRUE(matchesWithWords("plain\n", "plain\n"));
     EXPECT_FALSE(matchesWithWords("plain\n", "plain\n\n"));

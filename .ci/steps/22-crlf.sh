@@ -1,9 +1,5 @@
-# The table with CRLF line ends reads the same, and a checkout with autocrlf gets LF.
-ci_need release
+# A checkout with autocrlf gets LF (a table with CRLF line ends reads the same: LineEnds/Table.CRLF).
 crlf="$(ci_scratch)"
-sed 's/$/\r/' tests/dialogues.txt >"$crlf/dialogues-crlf.txt"
-build/release/tests/classicrypt_tests --table="$crlf/dialogues-crlf.txt" --gtest_filter='Dialogue.*' \
-  --gtest_brief=1
 # The working tree as it is (its .gitattributes included), committed in a
 # repository of its own, then checked out with autocrlf.
 ci_tree "$crlf/source"

@@ -11,9 +11,14 @@ log="$CI_TMP/deb.log"
   tee "$log"
 ls "$CI_TMP"/deb/*.deb "$CI_TMP"/deb/*.changes
 # A quiet log: Debian's flags (dpkg-buildflags, _FORTIFY_SOURCE among them)
-# make the compiler warn where the presets' flags don't, and a warning that
-# is not an error here still reaches every packager's log.
-if warned="$(grep -F 'warning:' "$log")"; then
+# make the compiler warn where the presets' flags don't, debhelper hands
+# CMake settings of its own, and a warning that is not an error here still
+# reaches every packager's log. Whoever writes it, and however: the word
+# "warning" on its own in any case (the compiler's "warning:", CMake's
+# "CMake Warning:" and "CMake Warning (dev)", a tool's "WARNING"), not joined
+# to another as in a test's name (keyshift_ctrl_d_after_a_digit_warning).
+# Each is shown with the four lines after it, where CMake's message goes on.
+if warned="$(grep -n -A4 -i -E '(^|[^[:alnum:]_])warning([^[:alnum:]_]|$)' "$log")"; then
   ci_fail "dpkg-buildpackage warned:
 $warned"
 fi

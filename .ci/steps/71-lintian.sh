@@ -1,4 +1,4 @@
-# lintian on the .deb and the .changes: no error, no warning.
+# lintian on the .deb and the .changes, pedantic and with the information tags shown: no tag at all.
 # packages: lintian
 ci_need deb
-lintian --fail-on error,warning --display-info "$CI_TMP"/deb/classicrypt_*.changes
+lintian --display-info --pedantic --fail-on error,warning,info,pedantic "$CI_TMP"/deb/classicrypt_*.changes

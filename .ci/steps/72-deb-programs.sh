@@ -1,7 +1,6 @@
-# The .deb's programs: hardened as Debian 12 hardens, and the table passes against them.
+# The .deb's programs: hardened as Debian 12 hardens (autopkgtest runs the table against them).
 # packages: devscripts
 ci_need deb
-ci_need release
 unpacked="$CI_TMP/deb/unpacked"
 rm -rf "$unpacked"
 dpkg-deb --extract "$CI_TMP"/deb/classicrypt_*.deb "$unpacked"
@@ -40,4 +39,3 @@ if [ ${#faults[@]} -gt 0 ]; then
   ci_fail "The .deb's programs are not hardened as Debian 12 hardens (hardening-check above):
 $(printf '  %s\n' "${faults[@]}")"
 fi
-build/release/tests/classicrypt_tests --programs="$unpacked/usr/bin" --gtest_brief=1
