@@ -272,9 +272,35 @@ Observed observed(const ChildResult &result) {
     return fields;
 }
 
-// The first field in which two runs differ, and where.
+// All that the runs of a request show: its run, or, where its kind faults a
+// write, the run with the fault at each write in turn and the one without,
+// field by field, each named for its run.
+Observed observedRuns(const ChildRequest &request) {
+    if (!request.streams->faultsEachWrite) {
+        return observed(runChild(request));
+    }
+    Observed all;
+    runAtEachWrite(request, [&](const FaultedRun &run) {
+        const std::string at = run.write == 0
+                                   ? std::string("without a fault: ")
+                                   : "with the fault at write " + std::to_string(run.write) + ": ";
+        for (const auto &[field, value] : observed(run.result)) {
+            all.emplace_back(at + field, value);
+        }
+        return true;
+    });
+    return all;
+}
+
+// The first field in which two runs differ, and where; runs of a kind that
+// faults each write may differ in how many there are.
 std::string firstDifference(const Observed &expected, const Observed &actual) {
-    for (std::size_t i = 0; i < expected.size(); ++i) {
+    for (std::size_t i = 0; i < std::max(expected.size(), actual.size()); ++i) {
+        if (i >= expected.size() || i >= actual.size()) {
+            const bool more = i < actual.size();
+            return (more ? actual : expected)[i].first + ": only in the " +
+                   (more ? "actual" : "expected") + " runs";
+        }
         if (expected[i] != actual[i]) {
             return expected[i].first + ": " +
                    describeMismatch(expected[i].second, actual[i].second);
@@ -389,6 +415,12 @@ std::vector<ChildRequest> shapedFor(const StreamKind &kind, const Trial &trial) 
         for (Step &step : request.steps) {
             step.send = typable(step.send);
         }
+    }
+    if (!takes(kind, request) && request.steps.empty()) {
+        // A kind that takes steps only: the input is the answer to a first
+        // step, which expects nothing.
+        request.steps = {{"", request.input}};
+        request.input.clear();
     }
     if (!takes(kind, request)) {
         return {};
@@ -565,8 +597,8 @@ int compare(const std::string &dirA, const std::vector<std::string> &dirsB,
                         continue;
                     }
                     const ChildRequest b = requestIn(dirsB[k], program, request);
-                    const auto runA = [&] { return observed(runChild(a)); };
-                    const auto runB = [&] { return observed(runChild(b)); };
+                    const auto runA = [&] { return observedRuns(a); };
+                    const auto runB = [&] { return observedRuns(b); };
                     if (!first) {
                         first = runA();
                         ++runs;

@@ -711,10 +711,18 @@ int record(const std::string &path, const std::string &table, const std::string 
             continue;
         }
         ChildResult result;
+        std::string inconsistent;
         try {
-            result = runChild(request);
+            result = !request.streams->faultsEachWrite
+                         ? runChild(request)
+                         : faultedRunsRecorded(dialogue, request, inconsistent);
         } catch (const std::exception &error) {
             out << "not recorded: " << error.what() << "\n";
+            ++left;
+            continue;
+        }
+        if (!inconsistent.empty()) {
+            out << "not recorded, left as it was: " << inconsistent << "\n";
             ++left;
             continue;
         }

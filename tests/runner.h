@@ -118,4 +118,12 @@ ChildRequest requestForCase(const DialogueCase &dialogue);
 int record(const std::string &path, const std::string &table, const std::string &chosen,
            std::ostream &out, const std::string &standIns = "");
 
+// A case of a kind that faults a write of each run, as the recorder writes
+// it: the run without a fault, with the ending, stderr and unread of the
+// faulted runs (the last of them), which every faulted run must show as the
+// case's one entry says of it (expectedAtWrite); else wrong says where one
+// does not.
+ChildResult faultedRunsRecorded(const DialogueCase &dialogue, const ChildRequest &request,
+                                std::string &wrong);
+
 } // namespace classicrypt_test

@@ -56,7 +56,7 @@ class DialogueTest : public testing::Test {
         SKIP_IF_AT(whySkipped(*dialogue_.request.streams), file, line);
         ChildRequest request = requestForCase(dialogue_);
         if (!request.streams->bothLineEnds) {
-            check(request);
+            checkRuns(request);
             return;
         }
         // A file is read as it is on every platform: the case runs with LF
@@ -65,49 +65,91 @@ class DialogueTest : public testing::Test {
             request.otherLineEnds = other;
             SCOPED_TRACE(request.windowsText != other ? "the file with CRLF line ends"
                                                       : "the file with LF line ends");
-            check(request);
+            checkRuns(request);
         }
     }
 
   private:
-    // Runs the program as request says and checks what it did against the
-    // case.
-    void check(const ChildRequest &request) const {
-        const char *file = dialogue_.file.c_str();
-        const int line = dialogue_.line;
-        const Expected &expected = dialogue_.expected;
-        ChildResult result;
+    // Runs the program as request says, once, or once for each write its kind
+    // faults, and checks what it did against the case.
+    void checkRuns(const ChildRequest &request) const {
         try {
-            result = runChild(request);
+            if (!request.streams->faultsEachWrite) {
+                static_cast<void>(check(runChild(request), dialogue_.expected));
+            } else {
+                checkEachWrite(request);
+            }
         } catch (const std::runtime_error &error) {
-            ADD_FAILURE_AT(file, line)
+            ADD_FAILURE_AT(dialogue_.file.c_str(), dialogue_.line)
                 << "case " << dialogue_.name << ": the runner could not set up its streams ("
                 << request.streams->name << "): " << error.what() << "; the program was not run";
-            return;
         }
+    }
+
+    // A run with the fault at each write in turn must show what the case
+    // expects there; the run without a fault, the whole dialogue. The first
+    // run that fails ends them.
+    void checkEachWrite(const ChildRequest &request) const {
+        const std::vector<std::size_t> ends =
+            promptEnds(dialogue_.request.steps, dialogue_.expected.out);
+        for (std::size_t i = 0; i < ends.size(); ++i) {
+            if (ends[i] == std::string::npos) {
+                ADD_FAILURE_AT(dialogue_.file.c_str(), dialogue_.line)
+                    << "the expect of step " << i + 1 << ", \""
+                    << escapeBytes(dialogue_.request.steps[i].expect)
+                    << "\", is not in the case's stdout after the step before's";
+                return;
+            }
+        }
+        runAtEachWrite(request, [&](const FaultedRun &run) {
+            SCOPED_TRACE(run.write == 0
+                             ? std::string("the run without a fault")
+                             : "the fault at write " + std::to_string(run.write) + ", at byte " +
+                                   std::to_string(run.before) + " of stdout");
+            return run.write == 0 ? check(run.result, dialogue_.expected, true)
+                                  : check(run.result, expectedAtWrite(dialogue_, run.before));
+        });
+    }
+
+    // Checks what a run did against expected: all of it, or only its stdout
+    // (the dialogue of the run without a fault). False when it failed.
+    [[nodiscard]] bool check(const ChildResult &result, const Expected &expected,
+                             bool stdoutOnly = false) const {
+        const char *file = dialogue_.file.c_str();
+        const int line = dialogue_.line;
+        const ChildRequest &request = dialogue_.request;
         if (!result.setupFailed.empty()) {
             ADD_FAILURE_AT(file, line)
                 << "case " << dialogue_.name << ": its streams (" << request.streams->name
                 << ") could not be set up in the child: " << result.setupFailed
                 << "; the program was not run";
-            return;
+            return false;
         }
         if (result.overflowed) {
-            ADD_FAILURE_AT(file, line) << "the program wrote more than " << request.outputLimit
-                                       << " bytes to stdout or stderr; stdout: "
-                                       << describeMismatch(expected.out, result.out);
-            return;
-        }
-        if (result.timedOut) {
             ADD_FAILURE_AT(file, line)
-                << (result.exitedBeforeTimeout
+                << "the program wrote more than " << requestForCase(dialogue_).outputLimit
+                << " bytes to stdout or stderr; stdout: "
+                << describeMismatch(expected.out, result.out);
+            return false;
+        }
+        if (result.timedOut || result.waitedForInput) {
+            ADD_FAILURE_AT(file, line)
+                << (result.waitedForInput ? "the program waits for input that never comes"
+                    : result.exitedBeforeTimeout
                         ? "the program exited, but something it started kept its streams busy"
                     : result.waitingFor.empty()
                         ? "the program did not end in time"
                         : "this prompt was not visible while the program waited for input: \"" +
                               escapeBytes(result.waitingFor) + "\"")
                 << "\nstdout so far: " << excerpt(result.out, 2048, true);
-            return;
+            return false;
+        }
+        const std::string mismatch = describeMismatch(expected.out, result.out);
+        if (stdoutOnly) {
+            if (!mismatch.empty()) {
+                ADD_FAILURE_AT(file, line) << "stdout: " << mismatch;
+            }
+            return mismatch.empty();
         }
         if (result.signal != expected.signal) {
             ADD_FAILURE_AT(file, line)
@@ -117,31 +159,37 @@ class DialogueTest : public testing::Test {
                         ? ", expected to end by signal " + std::to_string(expected.signal)
                         : std::string())
                 << "; stderr:\n"
-                << excerpt(result.err);
-            return;
+                << excerpt(result.err) << "\nstdout: " << excerpt(result.out, 2048, true);
+            return false;
         }
 
         const std::string &err = result.err;
-        const std::string mismatch = describeMismatch(expected.out, result.out);
+        bool held = true;
         if (!mismatch.empty()) {
+            held = false;
             ADD_FAILURE_AT(file, line) << "stdout: " << mismatch;
         }
         if (result.bareLineFeeds != 0) {
+            held = false;
             ADD_FAILURE_AT(file, line)
                 << "stdout has " << result.bareLineFeeds << " line ends without a CR";
         }
         if (expected.signal == 0 && result.exitStatus != expected.status) {
+            held = false;
             ADD_FAILURE_AT(file, line) << "exit status " << result.exitStatus << ", expected "
                                        << expected.status << "; stderr: " << excerpt(err);
         }
         if (!matchesWithWords(expected.err, err)) {
+            held = false;
             ADD_FAILURE_AT(file, line)
                 << "stderr: " << describeMismatch(shownWithWords(expected.err), err);
         }
         if (result.unreadKnown && result.unread != expected.unread) {
+            held = false;
             ADD_FAILURE_AT(file, line) << "left unread for the next reader: "
                                        << describeMismatch(expected.unread, result.unread);
         }
+        return held;
     }
 
     DialogueCase dialogue_;
@@ -226,6 +274,9 @@ const std::vector<Need> &needs() {
         {"proc-syscall",
          "Linux's /proc/PID/syscall, its calls numbered as the runner's (not under an emulator), "
          "for the kinds whose terminal hangs up, and stdin-file-reader-leaves"},
+        {"seccomp-notify",
+         "seccomp's user notification (Linux 5.5 and later, not under an emulator), through which "
+         "the runner fails one write of a program's, for terminal-write-fails-once"},
         {"dev-full", "/dev/full, for stdout-full"},
         {"directory-read-error", "a read of a directory that fails, for stdin-directory"},
         {"fast-runs",

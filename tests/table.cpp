@@ -21,7 +21,9 @@
 //                            for an error are named: EISDIR_TEXT and the
 //                            others of systemWords() (table.h)
 //   expect <value>, send <value>   wait for a prompt, then type (repeatable;
-//                            a case has either these steps or an input)
+//                            a case has either these steps or an input); for
+//                            the kinds that fault each write, what the
+//                            program has used by each write (table.h)
 //   streams WORD...          how the streams are set up: at most one kind of
 //                            stream (`classicrypt_tests --help` lists them),
 //                            and stdin-open to leave stdin open until the
@@ -520,6 +522,36 @@ std::vector<DialogueCase> loadTable(const std::string &path,
         *names = parser.names;
     }
     return cases;
+}
+
+std::vector<std::size_t> promptEnds(const std::vector<Step> &steps, const std::string &out) {
+    std::vector<std::size_t> ends;
+    std::size_t from = 0;
+    for (const Step &step : steps) {
+        const std::size_t at =
+            from == std::string::npos ? std::string::npos : out.find(step.expect, from);
+        from = at == std::string::npos ? at : at + step.expect.size();
+        ends.push_back(from);
+    }
+    return ends;
+}
+
+Expected expectedAtWrite(const DialogueCase &dialogue, std::size_t before) {
+    Expected expected = dialogue.expected;
+    expected.out.resize(std::min(before, expected.out.size()));
+    const std::vector<Step> &steps = dialogue.request.steps;
+    const std::vector<std::size_t> ends = promptEnds(steps, dialogue.expected.out);
+    std::size_t shown = 0;
+    while (shown < ends.size() && ends[shown] <= before) {
+        ++shown;
+    }
+    if (shown < steps.size()) {
+        expected.unread.clear();
+        for (std::size_t i = shown; i < steps.size(); ++i) {
+            expected.unread += steps[i].send;
+        }
+    }
+    return expected;
 }
 
 } // namespace classicrypt_test

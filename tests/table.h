@@ -71,6 +71,27 @@ Names systemWordNames(bool windows);
 // or more bytes other than a newline.
 bool matchesWithWords(const std::string &expected, const std::string &actual);
 
+// A case of a kind that faults one write of each run (StreamKind::faultsEachWrite)
+// states its dialogue once: its stdout is the whole dialogue, as a run
+// without a fault writes it; its status, signal and stderr are those of every
+// run with a fault; and the steps' expects mark what the program may have
+// read by each write. A write that starts after the end of a step's expect
+// (and of every expect before it) comes after that step's answer may have
+// been read, and before the next step's: the answers of the steps whose
+// expects are not all written yet are what is left unread there (for the
+// kinds that see it, whose stdin file holds the answers), and the case's
+// unread is what is left at a write after the last expect.
+//
+// Where the text of each step's expect ends in out (the case's stdout), each
+// found after the one before; npos for one that is not there, and for each
+// after it.
+std::vector<std::size_t> promptEnds(const std::vector<Step> &steps, const std::string &out);
+
+// What the case expects of its run with the fault at the write that starts
+// at byte `before` of its stdout: the stdout before that byte, and what is
+// left unread there.
+Expected expectedAtWrite(const DialogueCase &dialogue, std::size_t before);
+
 // One entry of a table file: its key line and the indented lines that
 // continue it, joined by '\n' (line ends without their CR), and the number
 // of each of those lines in the file. Comment and empty lines belong to none.

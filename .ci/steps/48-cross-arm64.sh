@@ -25,8 +25,9 @@ if [ ! -e /lib/ld-linux-aarch64.so.1 ]; then
   emulator="$emulator;-L;/usr/aarch64-linux-gnu"
 fi
 # qemu-user shows the machine's own call numbers in /proc/PID/syscall, so the
-# terminal hang-up cases are skipped, and say why.
-ci_allow_skips proc-syscall
+# terminal hang-up cases are skipped, and say why; it filters no call of its
+# program's (seccomp), so the terminal's write that fails once is skipped too.
+ci_allow_skips proc-syscall seccomp-notify
 # The same build folder, configured anew: the emulator changes how the tests
 # are run, not what is compiled.
 configure "$build" "-DCMAKE_CROSSCOMPILING_EMULATOR=$emulator"

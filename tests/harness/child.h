@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,9 @@ struct StreamKind {
     // other ones (ChildRequest::otherLineEnds), so that a program meets both.
     bool bothLineEnds = false;
     bool typesLater = false; // `later` is typed once the program has read its input
+    // The kind faults one write to stdout, the request's faultAt: a case of
+    // it runs once for each write of its dialogue in turn (runAtEachWrite).
+    bool faultsEachWrite = false;
 };
 
 // The kinds; the first is plain pipes, the default.
@@ -92,6 +96,13 @@ struct ChildRequest {
     // stdin-file: the file gets the other line ends than windowsText types:
     // CRLF natively, LF under windowsText.
     bool otherLineEnds = false;
+    // A kind that faults a write (StreamKind::faultsEachWrite): the write to stdout it
+    // faults, from 1; 0, or one past the program's last, for none. A kind
+    // that sets the fault up before the program starts takes the sizes of
+    // the writes from `writes`, a first run's of the same input, which the
+    // run makes when they are not given.
+    std::size_t faultAt = 0;
+    std::vector<std::size_t> writes;
     double timeoutSeconds = 10.0;
     // Output beyond this many bytes (of stdout or of stderr) ends the run: a
     // program that floods its output is stopped, and what it wrote is kept
@@ -117,9 +128,28 @@ struct ChildResult {
     std::string unread;
     bool unreadKnown = false;
     std::string setupFailed; // what failed in the child before the program started, and why
+    // A kind that faults a write: the sizes of the program's writes to
+    // stdout, as the kind knows them (a first run's, or each write it saw).
+    std::vector<std::size_t> writes;
 };
 
 ChildResult runChild(const ChildRequest &request);
+
+// One run of a request whose kind faults a write: the write faulted (from 1;
+// 0 for the run without a fault), the bytes of stdout written before it, and
+// what the run did.
+struct FaultedRun {
+    std::size_t write = 0;
+    std::size_t before = 0;
+    ChildResult result;
+};
+
+// Runs request with its kind's fault at each write to stdout in turn, from
+// the first to the last, then once without a fault, which shows the whole
+// dialogue. Each run is handed to each as it ends; false from it ends the
+// runs there. A run that did not end by itself (set-up failed, timed out,
+// flooded) ends them too, handed over as the run without a fault.
+void runAtEachWrite(ChildRequest request, const std::function<bool(const FaultedRun &)> &each);
 
 // Opens /dev/null as each of fds 0 to 2 that is not open, so that no
 // descriptor the runner makes later is one of them: a runner started with

@@ -228,6 +228,13 @@ Lack withoutHangUp() {
     return terminal.reason.empty() ? withoutSyscallView() : terminal;
 }
 
+Lack withoutTerminalWriteFaults() {
+    Lack terminal = withoutTerminal();
+    return terminal.reason.empty() ? withoutWriteFaults() : terminal;
+}
+
+} // namespace
+
 // The child's side of a terminal: it becomes the child's controlling terminal,
 // as a login's is, so that the child is in its foreground and Ctrl+C would
 // interrupt it. A terminal that hangs up sends its foreground SIGHUP, which
@@ -238,6 +245,8 @@ void takeTerminal() {
     ::ioctl(0, TIOCSCTTY, 0);
     ::signal(SIGHUP, SIG_IGN);
 }
+
+namespace {
 
 // The child's side of the kinds: runs once fds 0 to 2 are the pipes.
 void closeStdin() {
@@ -328,11 +337,16 @@ bool crlfFile(const ChildRequest &request) {
     return request.windowsText != request.otherLineEnds;
 }
 
-// The input is in the file before the program starts; nothing is typed.
+// The input is in the file before the program starts, and the steps' answers
+// after it, as the kinds that fault a write take them; nothing is typed.
 void stdinFile(Run &run) {
     int ends[2];
     makeStdinFile(ends);
-    writeAll(ends[1], crlfFile(run.request) ? toWindowsText(run.request.input) : run.request.input);
+    std::string input = run.request.input;
+    for (const Step &step : run.request.steps) {
+        input += step.send;
+    }
+    writeAll(ends[1], crlfFile(run.request) ? toWindowsText(input) : input);
     ::close(ends[1]);
     run.childIn = ends[0];
     run.kept = ends[0];
@@ -373,6 +387,8 @@ void emptyOnceAllIsRead(Run &run) {
     }
 }
 
+} // namespace
+
 // stdout is the terminal too; the runner reads it from the master, through a
 // descriptor of its own, and keeps the slave side: to read what is left
 // unread at the end, or to stop the terminal's output before a hang-up.
@@ -385,6 +401,8 @@ void setUpTerminal(Run &run) {
     run.typedInto = ends[1];
     run.screen = closeOnExec(::dup(ends[1]));
 }
+
+namespace {
 
 // The output stopped, as by Ctrl+S: the program's first write to it waits.
 void setUpStoppedTerminal(Run &run) {
@@ -453,12 +471,12 @@ void readRestOfFile(Run &run) {
     run.result.unreadKnown = true;
 }
 
-// ---- The kinds that end a run in the middle of its last write: a program
-// that gives back what stdin's buffer read past the dialogue must have done
-// so by then, since a program killed there does not reach the C library's
-// own give-back at exit. The runner learns which write is the last from a
-// first run of the same input, whose stdout is a packet pipe: each write
-// takes a packet of its own (a page at most), read one at a time.
+// ---- The kinds that end a run, or fail it, at one write of its dialogue,
+// each in turn: a program killed there does not reach the C library's own
+// give-back at exit, so one that gives back what stdin's buffer read past
+// the dialogue must have done so before that write. The runner learns the
+// writes from a first run of the same input, whose stdout is a packet pipe:
+// each write takes a packet of its own (a page at most), read one at a time.
 
 // A pipe in packet mode where Linux has it (each write a packet, never
 // merged into the one before), a plain pipe elsewhere.
@@ -538,12 +556,30 @@ std::vector<std::size_t> writesOfAFirstRun(const ChildRequest &request) {
                : run.packets;
 }
 
+// The writes of the run: the request's, or a first run's when it gives none
+// (kept in the result, for the runs of the other writes); and the bytes that
+// those before the faulted one write. False when the request faults none of
+// them.
+bool faultedWrite(Run &run, std::size_t &before) {
+    const std::size_t at = run.request.faultAt;
+    run.result.writes =
+        at != 0 && run.request.writes.empty() ? writesOfAFirstRun(run.request) : run.request.writes;
+    const std::vector<std::size_t> &writes = run.result.writes;
+    before = 0;
+    for (std::size_t i = 0; i + 1 < at && i < writes.size(); ++i) {
+        before += writes[i];
+    }
+    return at != 0 && at <= writes.size();
+}
+
 // stdin-file-reader-leaves: stdout is a packet pipe, full of the runner's
 // one-byte packets when the program starts. The runner takes out as many
-// packets as the writes before the last one need, no more: the last write
-// then finds the pipe full and waits, and the reader leaves.
+// packets as the writes before the faulted one need, no more: that write
+// then finds the pipe full and waits, and the reader leaves. Without a
+// fault, the runner takes out every packet.
 void setUpReaderLeaves(Run &run) {
-    const std::vector<std::size_t> writes = writesOfAFirstRun(run.request);
+    std::size_t before = 0;
+    const bool faulted = faultedWrite(run, before);
     stdinFile(run);
     int ends[2];
     makePacketPipe(ends);
@@ -559,26 +595,27 @@ void setUpReaderLeaves(Run &run) {
     }
     setNonBlocking(run.childOut, false); // the program's writes wait
     run.stdoutFull = true;               // read by the kind, not by the runner's turns
-    run.lastWrite = writes.size();
-    for (std::size_t i = 0; i + 1 < writes.size(); ++i) {
-        run.beforeLastWrite += writes[i];
-    }
+    run.faultedAt = faulted ? run.request.faultAt : 0;
+    run.beforeFault = before;
 }
 
-// Each turn takes out what the writes before the last need. Once all of
-// them are in the pipe and the program waits in a write to stdout, that is
-// the last one: what the pipe holds is copied (tee leaves it in the pipe,
-// so no packet gets through), and the reader leaves.
-void leaveAtTheLastWrite(Run &run) {
-    if (run.hungUp || run.exited || run.lastWrite == 0) {
+// Each turn takes out what the writes before the faulted one need. Once all
+// of them are in the pipe and the program waits in a write to stdout, that
+// is the faulted one: what the pipe holds is copied (tee leaves it in the
+// pipe, so no packet gets through), and the reader leaves.
+void leaveAtTheFaultedWrite(Run &run) {
+    if (run.faultedAt == 0) {
+        takeEveryPacket(run);
+    }
+    if (run.hungUp || run.exited || run.faultedAt == 0) {
         return;
     }
-    while (run.taken + 1 < run.lastWrite && takePacket(run)) {
+    while (run.taken + 1 < run.faultedAt && takePacket(run)) {
     }
     const std::size_t ownLeft = run.filledWith - std::min(run.taken, run.filledWith);
     const auto held = static_cast<std::size_t>(unreadInPipe(run.screen));
-    if (run.taken + 1 < run.lastWrite || held < ownLeft ||
-        run.result.out.size() + held - ownLeft != run.beforeLastWrite ||
+    if (run.taken + 1 < run.faultedAt || held < ownLeft ||
+        run.result.out.size() + held - ownLeft != run.beforeFault ||
         !waitsForHangUp(run.pid, false)) {
         return;
     }
@@ -615,22 +652,20 @@ void readWhatWasLeft(Run &run) {
 }
 
 // stdin-file-size-limit: stdout is a regular file, and the program may
-// write no file past FILE_SIZE_LIMIT. Its output is put so that the last of
-// the first run's bytes would land past the limit: the write that holds it
-// writes the bytes before it, and the next attempt raises SIGXFSZ.
+// write no file past FILE_SIZE_LIMIT. Its output is put so that the faulted
+// write's first byte would land past the limit: that write raises SIGXFSZ
+// (or fails, EFBIG), writing nothing. Without a fault, the limit is far.
 constexpr off_t FILE_SIZE_LIMIT = off_t{1} << 30;
 
 void setUpSizeLimit(Run &run) {
-    std::size_t bytes = 0;
-    for (const std::size_t size : writesOfAFirstRun(run.request)) {
-        bytes += size;
-    }
+    std::size_t before = 0;
+    const bool faulted = faultedWrite(run, before);
     stdinFile(run);
     int ends[2];
     makeStdinFile(ends); // a file as any other, unlinked: here for stdout
     run.childOut = ends[1];
     run.outLeft = ends[0];
-    run.outFrom = bytes == 0 ? 0 : FILE_SIZE_LIMIT - static_cast<off_t>(bytes - 1);
+    run.outFrom = faulted ? FILE_SIZE_LIMIT - static_cast<off_t>(before) : 0;
     if (::lseek(run.childOut, run.outFrom, SEEK_SET) != run.outFrom) {
         fatal("placing stdout in its file");
     }
@@ -681,6 +716,22 @@ const char *needsNoStepsNorOpen(const ChildRequest &request) {
     return !request.steps.empty() || request.keepStdinOpen
                ? " takes an input, no steps and no stdin-open"
                : nullptr;
+}
+
+// What is left unread at each faulted write follows from the steps: their
+// answers are the file.
+const char *needsStepsOnly(const ChildRequest &request) {
+    return request.steps.empty() || !request.input.empty() || request.keepStdinOpen
+               ? " takes expect/send steps (their answers are the file), no input and no "
+                 "stdin-open"
+               : nullptr;
+}
+
+// A terminal that stays: a program that answers prompts has its steps;
+// one that reads nothing is typed nothing.
+const char *needsStepsOrNothing(const ChildRequest &request) {
+    return !request.input.empty() ? " takes expect/send steps, or nothing typed; no input"
+                                  : nullptr;
 }
 
 // A hang-up's point must be certain: where the program waits after the last
@@ -750,17 +801,20 @@ const std::vector<StreamKind> &streamKinds() {
         {
             StreamKind &kind =
                 add("stdin-file-reader-leaves",
-                    "stdin-file, and stdout a pipe whose reader leaves once the program waits in "
-                    "its last write (the last of a first run of the same input), the pipe full: "
-                    "SIGPIPE at its default ends the program there");
+                    "stdin-file holding the steps' answers, and stdout a pipe whose reader leaves "
+                    "once the program waits in one write (each write of a first run of the same "
+                    "input in turn, a run each), the pipe full: SIGPIPE at its default ends the "
+                    "program there");
             kind.notOnWindows = "a Windows program has no SIGPIPE, and under wine the runner "
                                 "cannot see where it waits";
             kind.unavailable = withoutSyscallView;
-            kind.refuses = needsNoStepsNorOpen;
+            kind.refuses = needsStepsOnly;
             kind.setUp = setUpReaderLeaves;
-            kind.eachTurn = leaveAtTheLastWrite;
+            kind.eachTurn = leaveAtTheFaultedWrite;
             kind.afterEnd = readWhatWasLeft;
             kind.seesUnread = true;
+            kind.bothLineEnds = true;
+            kind.faultsEachWrite = true;
         }
         // A file-size limit, with SIGXFSZ at its default and ignored.
         struct Limited {
@@ -770,23 +824,26 @@ const std::vector<StreamKind> &streamKinds() {
         };
         const Limited limited[] = {
             {"stdin-file-size-limit",
-             "stdin-file, and stdout a regular file with a file-size limit (ulimit -f) that the "
-             "last byte of a first run of the same input would cross: the write that holds it "
-             "writes the bytes before it, then SIGXFSZ at its default ends the program",
+             "stdin-file holding the steps' answers, and stdout a regular file with a file-size "
+             "limit (ulimit -f) that the first byte of one write crosses (each write of a first "
+             "run of the same input in turn, a run each): SIGXFSZ at its default ends the "
+             "program there",
              limitFileSize},
             {"stdin-file-size-limit-sigxfsz-ignored",
-             "stdin-file-size-limit with SIGXFSZ ignored: the write that crosses the limit writes "
-             "the bytes before it, and the next attempt fails (EFBIG)",
+             "stdin-file-size-limit with SIGXFSZ ignored: the write that crosses the limit fails "
+             "(EFBIG), and so does every later one",
              limitFileSizeSigxfszIgnored},
         };
         for (const Limited &each : limited) {
             StreamKind &kind = add(each.name, each.doc);
             kind.notOnWindows = "a Windows program has no SIGXFSZ";
-            kind.refuses = needsNoStepsNorOpen;
+            kind.refuses = needsStepsOnly;
             kind.setUp = setUpSizeLimit;
             kind.inChild = each.inChild;
             kind.afterEnd = readStdoutFile;
             kind.seesUnread = true;
+            kind.bothLineEnds = true;
+            kind.faultsEachWrite = true;
         }
         {
             StreamKind &kind = add("stdout-closed", "fd 1 is not open");
@@ -872,6 +929,21 @@ const std::vector<StreamKind> &streamKinds() {
             kind.eachTurn = hangUpInWrite;
             kind.endStdin = leaveOpen;
             kind.terminal = true;
+        }
+        {
+            StreamKind &kind =
+                add("terminal-write-fails-once",
+                    "the terminal, where one write to stdout fails (EAGAIN) and the others go "
+                    "through: each write in turn, a run each");
+            kind.notOnWindows = TERMINAL_NOT_ON_WINDOWS;
+            kind.unavailable = withoutTerminalWriteFaults;
+            kind.refuses = needsStepsOrNothing;
+            kind.setUp = setUpFailOnce;
+            kind.inChild = failOnceInChild;
+            kind.eachTurn = answerEachWrite;
+            kind.endStdin = leaveOpen;
+            kind.terminal = true;
+            kind.faultsEachWrite = true;
         }
         return all;
     }();

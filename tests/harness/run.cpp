@@ -59,7 +59,7 @@ bool Run::turn() {
         killAll();
         return false;
     }
-    pollfd fds[4];
+    pollfd fds[5];
     nfds_t used = 0;
     if (screen >= 0 && !stdoutFull) {
         fds[used++] = {screen, POLLIN, 0};
@@ -76,6 +76,9 @@ bool Run::turn() {
     if (exitWatch >= 0 && !exited) {
         fds[used++] = {exitWatch, POLLIN, 0};
     }
+    if (listener >= 0 && !exited) {
+        fds[used++] = {listener, POLLIN, 0};
+    }
     // Once it has exited, all it wrote is there to read at once: a poll that
     // finds nothing ends the run (a launcher's helpers may keep the pipes
     // open after it).
@@ -90,8 +93,8 @@ bool Run::turn() {
     }
     idleWait = ready > 0 ? 1 : std::min(idleWait * 2, 10);
     for (nfds_t i = 0; i < used; ++i) {
-        if (fds[i].revents == 0 || fds[i].fd == exitWatch) {
-            continue; // an exit is seen by the next turn's look
+        if (fds[i].revents == 0 || fds[i].fd == exitWatch || fds[i].fd == listener) {
+            continue; // an exit is seen by the next turn's look, a write answered by its kind
         }
         if (fds[i].fd == screen) {
             drain(screen, result.out);
@@ -153,6 +156,8 @@ void Run::finish() {
     closeFd(screen);
     closeFd(errFd);
     closeFd(exitWatch);
+    closeFd(handOver);
+    closeFd(listener);
     int waitStatus = 0;
     ::waitpid(pid, &waitStatus, 0);
     result.out.resize(std::min(result.out.size(), request.outputLimit));
@@ -188,6 +193,32 @@ ChildResult runChild(const ChildRequest &request) {
     Run run(request);
     run.runToEnd();
     return run.result;
+}
+
+// A program that reads on after the faulted write waits for input that never
+// comes, and is stopped there: a terminal stays open, and is said to.
+void runAtEachWrite(ChildRequest request, const std::function<bool(const FaultedRun &)> &each) {
+    request.endWhenWaiting = true;
+    request.keepStdinOpen = request.keepStdinOpen || request.streams->terminal;
+    std::size_t before = 0;
+    for (std::size_t write = 1;; ++write) {
+        request.faultAt = write;
+        FaultedRun run{write, before, runChild(request)};
+        const ChildResult &result = run.result;
+        if (request.writes.empty()) {
+            request.writes = result.writes; // a first run's, for the runs after this one
+        }
+        const bool ended = result.setupFailed.empty() && !result.timedOut && !result.overflowed;
+        if (!ended || write > result.writes.size()) {
+            run.write = 0;
+            each(run);
+            return;
+        }
+        if (!each(run)) {
+            return;
+        }
+        before += result.writes[write - 1];
+    }
 }
 
 } // namespace classicrypt_test

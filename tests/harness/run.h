@@ -45,7 +45,15 @@ Lack withoutSyscallView();
 
 // kinds.cpp
 void setUpPipes(Run &run);
+void setUpTerminal(Run &run);
+void takeTerminal();
 void leaveOpen(int &fd);
+
+// fail_once.cpp
+Lack withoutWriteFaults();
+void setUpFailOnce(Run &run);
+void failOnceInChild();
+void answerEachWrite(Run &run);
 
 // The runner's end of the child's stdin, and what is still to be typed into
 // it: all of the input at once, or each step's answer once its prompt is on
@@ -204,20 +212,26 @@ struct Run {
     // until then.
     bool stdoutFull = false;
     std::size_t filledWith = 0;
-    // The kinds that end a run at its last write. Of stdout's packet pipe
+    // The kinds that end a run at one of its writes. Of stdout's packet pipe
     // (a write a packet, a page at most): the sizes of the program's packets
     // taken out, and how many packets the runner has taken out, the first
-    // `filledWith` of them its own. Of a first run of the same input: the
-    // number of its last packet (from 1; 0: it wrote nothing), and the bytes
-    // before it. And a descriptor of what stdout held when the run ended,
-    // read once the program has ended (a copy of the pipe, or the file from
-    // `outFrom` on).
+    // `filledWith` of them its own. The number of the packet that the
+    // reader leaves at (from 1; 0: none, the runner takes every packet), and
+    // the bytes before it. And a descriptor of what stdout held when the run
+    // ended, read once the program has ended (a copy of the pipe, or the
+    // file from `outFrom` on).
     std::vector<std::size_t> packets;
     std::size_t taken = 0;
-    std::size_t lastWrite = 0;
-    std::size_t beforeLastWrite = 0;
+    std::size_t faultedAt = 0;
+    std::size_t beforeFault = 0;
     int outLeft = -1;
     off_t outFrom = 0;
+    // terminal-write-fails-once: the runner's end of the socket on which the
+    // child hands over the listener of its filter, until it has; then that
+    // listener, on which each write of the program's to stdout waits for the
+    // runner's answer (the turns wait for it too).
+    int handOver = -1;
+    int listener = -1;
 
     int errFd = -1;
     pid_t pid = -1;

@@ -1,0 +1,271 @@
+// A write that fails once: terminal-write-fails-once fails one write of the
+// program's to stdout, the request's faultAt, with EAGAIN, as a terminal that
+// another process has made non-blocking does when its output is full, and
+// lets every other write through as it is. Before the program starts, the
+// child filters its own system calls (seccomp) so that each write to fd 1
+// waits for the runner's answer (seccomp's user notification, Linux 5.5):
+// the write fails, or goes on as if nothing had stopped it. The filter works
+// on the calls themselves, so a program linked statically or dynamically,
+// or run under a launcher that makes its calls for it (valgrind), meets it
+// alike.
+#include "run.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#ifdef __linux__
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#endif
+
+namespace classicrypt_test {
+namespace {
+
+#if defined(__linux__) && defined(SECCOMP_USER_NOTIF_FLAG_CONTINUE) && defined(SYS_seccomp)
+
+// The child's end of the socket on which it hands the runner the listener of
+// its filter. Made by the kind's setUp before the vfork and used by the
+// child, which shares the runner's memory until the exec (as setupReport
+// is); the runner closes its own copy once the child has started.
+int handOverEnd = -1;
+
+// In the child (system calls only): from here on each write to fd 1 waits
+// for an answer on the listener this returns, -1 when the filter could not
+// be set. Every other call goes through. The filter does not check the
+// calls' architecture: it lets everything through but the write of this
+// build's numbering, and a program makes no call of another.
+int filterWrites() {
+    // The descriptor is the low half of the call's first argument.
+    constexpr std::uint32_t FD_AT =
+        offsetof(seccomp_data, args[0]) + (__BYTE_ORDER__ == __ORDER_BIG_ENDIAN__ ? 4 : 0);
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_write, 0, 3),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, FD_AT),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 1, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_USER_NOTIF),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog program{static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
+    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) {
+        return -1;
+    }
+    return static_cast<int>(::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER,
+                                      SECCOMP_FILTER_FLAG_NEW_LISTENER, &program));
+}
+
+// A descriptor sent over a Unix socket (system calls only, for the child).
+bool sendDescriptor(int socket, int fd) {
+    char byte = 0;
+    iovec data{&byte, 1};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof fd)] = {};
+    msghdr message{};
+    message.msg_iov = &data;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    cmsghdr *header = CMSG_FIRSTHDR(&message);
+    header->cmsg_level = SOL_SOCKET;
+    header->cmsg_type = SCM_RIGHTS;
+    header->cmsg_len = CMSG_LEN(sizeof fd);
+    std::memcpy(CMSG_DATA(header), &fd, sizeof fd);
+    return ::sendmsg(socket, &message, 0) == 1;
+}
+
+// The descriptor sent over the socket, close-on-exec; -1 when none came.
+int receiveDescriptor(int socket) {
+    char byte = 0;
+    iovec data{&byte, 1};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    msghdr message{};
+    message.msg_iov = &data;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    if (::recvmsg(socket, &message, MSG_CMSG_CLOEXEC) != 1) {
+        return -1;
+    }
+    const cmsghdr *header = CMSG_FIRSTHDR(&message);
+    int fd = -1;
+    if (header != nullptr && header->cmsg_type == SCM_RIGHTS) {
+        std::memcpy(&fd, CMSG_DATA(header), sizeof fd);
+    }
+    return fd;
+}
+
+// Room for a notification and for an answer as this kernel has them, which
+// may be larger than this build's headers say.
+constexpr std::size_t NOTICE_ROOM = 1024;
+struct alignas(std::uint64_t) Notice {
+    char bytes[NOTICE_ROOM];
+};
+
+bool noticesFit() {
+    static const bool fit = [] {
+        seccomp_notif_sizes sizes{};
+        return ::syscall(SYS_seccomp, SECCOMP_GET_NOTIF_SIZES, 0, &sizes) == 0 &&
+               sizes.seccomp_notif <= NOTICE_ROOM && sizes.seccomp_notif_resp <= NOTICE_ROOM;
+    }();
+    return fit;
+}
+
+// Takes the write waiting on listener and answers it: it fails with error,
+// or (error 0) goes on. The size it asked to write goes to size; false when
+// no write was waiting (its program has gone).
+bool answerWrite(int listener, int error, std::size_t &size) {
+    Notice notice{};
+    if (!noticesFit() || ::ioctl(listener, SECCOMP_IOCTL_NOTIF_RECV, &notice) != 0) {
+        return false;
+    }
+    seccomp_notif call{};
+    std::memcpy(&call, notice.bytes, sizeof call);
+    size = static_cast<std::size_t>(call.data.args[2]);
+    Notice answer{};
+    seccomp_notif_resp response{};
+    response.id = call.id;
+    response.error = -error;
+    response.flags = error == 0 ? SECCOMP_USER_NOTIF_FLAG_CONTINUE : 0;
+    std::memcpy(answer.bytes, &response, sizeof response);
+    // A program killed while its write waited has no answer to take.
+    static_cast<void>(::ioctl(listener, SECCOMP_IOCTL_NOTIF_SEND, &answer));
+    return true;
+}
+
+// Whether this system fails a write on the runner's word: a child filters
+// its writes to fd 1 (a pipe), and the first it makes must fail with
+// EAGAIN and the second go through.
+bool writesFailOnWord() {
+    int sockets[2] = {-1, -1};
+    int out[2] = {-1, -1};
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0) {
+        return false;
+    }
+    if (::pipe2(out, O_CLOEXEC) != 0) {
+        ::close(sockets[0]);
+        ::close(sockets[1]);
+        return false;
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int listener = ::dup2(out[1], 1) == 1 ? filterWrites() : -1;
+        if (listener < 0 || !sendDescriptor(sockets[1], listener)) {
+            ::_exit(2);
+        }
+        ::close(listener);
+        const bool failed = ::write(1, "x", 1) < 0 && errno == EAGAIN;
+        const bool through = ::write(1, "y", 1) == 1;
+        ::_exit(failed && through ? 0 : 1);
+    }
+    ::close(sockets[1]);
+    ::close(out[1]);
+    const int listener = child < 0 ? -1 : receiveDescriptor(sockets[0]);
+    ::close(sockets[0]);
+    std::string written;
+    std::size_t answered = 0;
+    // Until the child has gone (its end of the pipe closes): each of its
+    // writes is answered, the first with EAGAIN.
+    for (pollfd ready[2] = {{listener, POLLIN, 0}, {out[0], POLLIN, 0}};
+         listener >= 0 && ::poll(ready, 2, -1) >= 0;) {
+        std::size_t size = 0;
+        if ((ready[0].revents & POLLIN) != 0 &&
+            answerWrite(listener, answered == 0 ? EAGAIN : 0, size)) {
+            ++answered;
+        } else if (ready[0].revents != 0) {
+            ready[0].fd = -1;
+        }
+        if (ready[1].revents != 0) {
+            char byte = 0;
+            if (::read(out[0], &byte, 1) != 1) {
+                break;
+            }
+            written += byte;
+        }
+    }
+    if (listener >= 0) {
+        ::close(listener);
+    }
+    ::close(out[0]);
+    int status = -1;
+    if (child > 0) {
+        ::waitpid(child, &status, 0);
+    }
+    return answered == 2 && written == "y" && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+#endif
+
+} // namespace
+
+Lack withoutWriteFaults() {
+#if defined(__linux__) && defined(SECCOMP_USER_NOTIF_FLAG_CONTINUE) && defined(SYS_seccomp)
+    static const bool works = writesFailOnWord();
+#else
+    const bool works = false;
+#endif
+    return {"seccomp-notify",
+            works ? ""
+                  : "this system does not let the runner fail a program's write (seccomp's user "
+                    "notification, Linux 5.5 and later; not under an emulator)"};
+}
+
+// The terminal, and the socket the child hands its filter's listener over.
+void setUpFailOnce(Run &run) {
+    setUpTerminal(run);
+#if defined(__linux__) && defined(SECCOMP_USER_NOTIF_FLAG_CONTINUE) && defined(SYS_seccomp)
+    int ends[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+        fatal("the socket for the filter's listener");
+    }
+    run.handOver = ends[0];
+    handOverEnd = ends[1];
+#else
+    fatal("failing a write (seccomp's user notification)");
+#endif
+}
+
+// In the child: the terminal's side, then the filter, whose listener goes to
+// the runner.
+void failOnceInChild() {
+    takeTerminal();
+#if defined(__linux__) && defined(SECCOMP_USER_NOTIF_FLAG_CONTINUE) && defined(SYS_seccomp)
+    const int listener = filterWrites();
+    if (listener < 0 || !sendDescriptor(handOverEnd, listener)) {
+        setupFailed("filtering the program's writes (seccomp)");
+    }
+    ::close(listener);
+#endif
+}
+
+// Each write to stdout that waits is answered: the one the request faults
+// fails (EAGAIN), the others go on. At the first turn, the program has
+// started, and its listener is there to take.
+void answerEachWrite(Run &run) {
+#if defined(__linux__) && defined(SECCOMP_USER_NOTIF_FLAG_CONTINUE) && defined(SYS_seccomp)
+    if (run.handOver >= 0) {
+        closeFd(handOverEnd); // the runner's copy: the child has its own
+        run.listener = receiveDescriptor(run.handOver);
+        closeFd(run.handOver);
+        if (run.listener < 0) {
+            fatal("taking the listener of the program's writes");
+        }
+    }
+    pollfd waiting{run.listener, POLLIN, 0};
+    std::size_t size = 0;
+    while (run.listener >= 0 && ::poll(&waiting, 1, 0) > 0 && (waiting.revents & POLLIN) != 0 &&
+           answerWrite(run.listener,
+                       run.result.writes.size() + 1 == run.request.faultAt ? EAGAIN : 0, size)) {
+        run.result.writes.push_back(size);
+    }
+#else
+    static_cast<void>(run);
+#endif
+}
+
+} // namespace classicrypt_test
