@@ -1196,14 +1196,11 @@ mutant(C, "        ++i;\n        std::printf(\"%d\\n\", i);", "        std::prin
 mutant(C, "std::printf(\"%d\\n\", i);", "std::printf(\"%d \", i);", "numbers not on lines of their own",
        where="main | while (i < 20 && std::ferror(stdout) == 0)")
 # At a terminal each line is its own write, so a write can fail long before
-# the flush at the end; natively the first that fails ends the count, and
-# every later one would fail the same way.
+# the flush at the end, and the next one succeed (EAGAIN, EINTR): the first
+# that fails ends the count.
 mutant(C, "    while (i < 20 && std::ferror(stdout) == 0) {", "    while (i < 20) {",
        "write error: the count goes on after a failed line",
-       where="main | while (i < 20 && std::ferror(stdout) == 0)",
-       equivalent="every line after a failed one fails the same way, and sets the same errno: at "
-       "a terminal that has hung up each write fails (EIO); through a pipe or into a file the "
-       "lines are written by the one flush at the end")
+       where="main | while (i < 20 && std::ferror(stdout) == 0)")
 mutant(C, "        errno = 0;\n        std::fflush(stdout);\n", "        errno = 0;\n",
        "write error: not flushed before the check",
        where="main | if (std::ferror(stdout) == 0)")
