@@ -1186,6 +1186,9 @@ for P in (R, K, D):
     mutant(P, "static_cast<long>(input.given) - static_cast<long>(unused);",
            "static_cast<long>(input.given) - static_cast<long>(unused) + 1;",
            "given back a byte short", where="giveBack | if (input.file && unused != input.given)")
+# dotdash gives a file back once, after its one line: it reads no block after
+# a give-back.
+for P in (R, K):
     mutant(P, "            input.given = unused;\n", "",
            "what was given back is forgotten: the next block is read from there again",
            where="giveBack | if (input.file && unused != input.given) | if (std::fseek(stdin, move, SEEK_CUR) == 0)")
