@@ -11,8 +11,10 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -280,14 +282,45 @@ std::string readFile(const std::string &path) {
     return text.str();
 }
 
+// Descriptors enough for any run, above those open already:
+// Runner.SaysWhichSetUpRanOutOfDescriptors finds a run within them.
+constexpr int enoughDescriptors = 32;
+
+// Empty, or a note, for a test's failures to show, that the descriptors may
+// have run out (ulimit -n).
+std::string fewDescriptors() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+        return "";
+    }
+    const int lowest = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (lowest >= 0) {
+        ::close(lowest);
+    }
+    const rlim_t taken = lowest >= 0 ? static_cast<rlim_t>(lowest) : limit.rlim_cur;
+    if (limit.rlim_cur >= taken + enoughDescriptors) {
+        return "";
+    }
+    return "at most " + std::to_string(limit.rlim_cur) + " descriptors may be open (ulimit -n), " +
+           std::to_string(taken) +
+           " of them taken: what fails here may be for want of descriptors, in the runner or in "
+           "a stand-in's shell (dash, as /bin/sh, needs descriptor 10, and without it ends with "
+           "status 2 and \"Invalid argument\")";
+}
+
 // Stand-ins for the programs, each a shell script of a test's own, so that
-// the recorder's tests hold whatever the real programs print.
+// the recorder's tests hold whatever the real programs print. With few
+// descriptors allowed, every failure of the test says so.
 class StandIns {
   public:
     explicit StandIns(const std::string &name)
         : dir_(testing::TempDir() + "classicrypt_" + std::to_string(::getpid()) + "_" + name) {
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directory(dir_);
+        const std::string few = fewDescriptors();
+        if (!few.empty()) {
+            note_.emplace(__FILE__, __LINE__, few);
+        }
     }
     StandIns(const StandIns &) = delete;
     StandIns &operator=(const StandIns &) = delete;
@@ -307,6 +340,7 @@ class StandIns {
 
   private:
     std::string dir_;
+    std::optional<testing::ScopedTrace> note_;
 };
 
 Recorded recordInPlace(const StandIns &standIns, const std::string &name, const std::string &text,
@@ -481,7 +515,8 @@ TEST(Record, RefusesToLeaveADefineUnused) {
     const std::string after = readFile(path);
     std::remove(path.c_str());
     EXPECT_NE(message.find(":1: 'SPARE' is defined, but no case uses it"), std::string::npos)
-        << message;
+        << message << "\nthe recorder said:\n"
+        << said.str();
     EXPECT_EQ(after, text);
 }
 
@@ -532,7 +567,8 @@ TEST(Record, WritesASignalAndWhatIsLeftUnread) {
                              "case dotdash_file\nprogram dotdash\nstreams stdin-file\n"
                              "input \"T\\nnext\\n\"\n"
                              "stdout \"Name? \\n\\nHello, T!\\n\\n\"\n"
-                             "unread \"next\\n\"\n");
+                             "unread \"next\\n\"\n")
+        << recorded.said;
 }
 
 // A choice of cases that selects none is an error, not a record of nothing.
@@ -589,7 +625,13 @@ TEST(Runner, SaysWhichSetUpRanOutOfDescriptors) {
     bool inChild = false;
     bool ran = false;
     // Never above the hard limit, which only a privileged process may raise.
-    const rlim_t highest = std::min(static_cast<rlim_t>(lowest + 32), saved.rlim_max);
+    const rlim_t highest =
+        std::min(static_cast<rlim_t>(lowest + enoughDescriptors), saved.rlim_max);
+    const std::string belowHard = highest == saved.rlim_max
+                                      ? " (" + std::to_string(highest) +
+                                            " is the hard limit, ulimit -Hn: the descriptors "
+                                            "run out below it)"
+                                      : "";
     for (int limit = lowest; static_cast<rlim_t>(limit) <= highest && !ran; ++limit) {
         rlimit lowered = saved;
         lowered.rlim_cur = static_cast<rlim_t>(limit);
@@ -617,12 +659,9 @@ TEST(Runner, SaysWhichSetUpRanOutOfDescriptors) {
             ran = true;
         }
     }
-    EXPECT_TRUE(inRunner) << "no limit made the runner's own set-up fail";
-    EXPECT_TRUE(inChild) << "no limit made the child's set-up fail";
-    EXPECT_TRUE(ran) << "no limit up to " << highest << " let the program run"
-                     << (highest == saved.rlim_max
-                             ? " (the hard limit, ulimit -Hn: too low for a run)"
-                             : "");
+    EXPECT_TRUE(inRunner) << "no limit made the runner's own set-up fail" << belowHard;
+    EXPECT_TRUE(inChild) << "no limit made the child's set-up fail" << belowHard;
+    EXPECT_TRUE(ran) << "no limit up to " << highest << " let the program run" << belowHard;
 }
 
 // Under wine the system's words are whatever the runtime says: each name
