@@ -4,14 +4,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <system_error>
-#ifndef _WIN32
-#include <filesystem>
-#endif
+#include <sys/stat.h>
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
-#include <sys/stat.h>
 #endif
 
 namespace {
@@ -54,15 +50,15 @@ struct Input {
 };
 
 // Whether stdin is a file (a regular one), which giveBack() serves. Asked
-// before stdin is used at all, since that decides its buffer; Windows has
-// no /dev/stdin, and its runtime's _fstat tells.
+// of the system before stdin is used at all, since that decides its buffer:
+// standard C++ can tell a file only by a seek, which would be a use of it.
 bool isFile() {
 #ifdef _WIN32
     struct _stat status {};
     return _fstat(_fileno(stdin), &status) == 0 && (status.st_mode & _S_IFREG) != 0;
 #else
-    std::error_code error;
-    return std::filesystem::is_regular_file("/dev/stdin", error);
+    struct stat status {};
+    return fstat(fileno(stdin), &status) == 0 && S_ISREG(status.st_mode);
 #endif
 }
 

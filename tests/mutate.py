@@ -1175,8 +1175,8 @@ for P in (R, K, D):
            "stdin's buffer a byte short of a terminal's longest line", where="INPUT_BUFFER_SIZE")
     mutant(P, "        std::setvbuf(stdin, inputBuffer, _IOFBF, INPUT_BUFFER_SIZE);\n", "",
            "stdin keeps the C library's buffer, 1024 bytes at a terminal", where="main | else")
-    mutant(P, "    return std::filesystem::is_regular_file(\"/dev/stdin\", error);",
-           "    return error ? false : false;",
+    mutant(P, "    return fstat(fileno(stdin), &status) == 0 && S_ISREG(status.st_mode);",
+           "    return false;",
            "a file read as a pipe: nothing given back (but by the C library at exit)",
            where="isFile")
     mutant(P, "    if (input.file && unused != input.given) {",
