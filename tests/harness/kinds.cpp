@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <iterator>
 #include <netinet/in.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
@@ -513,23 +514,19 @@ void setUpFirstRun(Run &run) {
     run.stdoutFull = true; // read by the kind, not by the runner's turns
 }
 
-const StreamKind &firstRunKind() {
-    static const StreamKind kind = [] {
-        StreamKind first;
-        first.name = "stdin-file, stdout a packet pipe";
-        first.setUp = setUpFirstRun;
-        first.eachTurn = takeEveryPacket;
-        first.afterEnd = takeEveryPacket;
-        return first;
-    }();
+constexpr StreamKind FIRST_RUN = [] {
+    StreamKind kind{"stdin-file, stdout a packet pipe"};
+    kind.setUp = setUpFirstRun;
+    kind.eachTurn = takeEveryPacket;
+    kind.afterEnd = takeEveryPacket;
     return kind;
-}
+}();
 
 // The sizes of the writes to stdout of a run of the same input; none when
 // that run did not end by itself.
 std::vector<std::size_t> writesOfAFirstRun(const ChildRequest &request) {
     ChildRequest first = request;
-    first.streams = &firstRunKind();
+    first.streams = &FIRST_RUN;
     Run run(first);
     run.runToEnd();
     const ChildResult &result = run.result;
@@ -698,183 +695,201 @@ const char *takesNothing(const ChildRequest &request) {
 
 } // namespace
 
-// wine puts a console of its own making between a Windows program and a Unix
-// terminal: what reaches the terminal is that console's screen, redrawn with
-// escape sequences (cursor moves for blanks, line erasures), not the
-// program's bytes.
-constexpr char TERMINAL_NOT_ON_WINDOWS[] =
-    "wine cannot give a Windows program a Unix pseudo-terminal as its console: it draws a "
-    "console of its own on it";
+namespace {
+
+// The terminal kinds: stdin and stdout one pseudo-terminal, the child's
+// controlling one, which never ends stdin by itself. wine puts a console of
+// its own making between a Windows program and a Unix terminal: what reaches
+// the terminal is that console's screen, redrawn with escape sequences
+// (cursor moves for blanks, line erasures), not the program's bytes.
+constexpr StreamKind atATerminal(StreamKind kind) {
+    kind.notOnWindows = "wine cannot give a Windows program a Unix pseudo-terminal as its "
+                        "console: it draws a console of its own on it";
+    kind.setUp = kind.setUp != nullptr ? kind.setUp : setUpTerminal;
+    kind.inChild = takeTerminal;
+    kind.endStdin = leaveOpen;
+    kind.terminal = true;
+    return kind;
+}
+
+// The kinds whose stdin is a file and whose stdout is another, with a
+// file-size limit.
+constexpr StreamKind sizeLimited(StreamKind kind) {
+    kind.notOnWindows = "a Windows program has no SIGXFSZ";
+    kind.refuses = needsNoStepsNorOpen;
+    kind.setUp = setUpSizeLimit;
+    kind.afterEnd = readStdoutFile;
+    kind.seesUnread = true;
+    return kind;
+}
 
 // Each kind, its facts and hooks by name; what a kind leaves out is as plain
 // pipes have it. A new kind is one more entry here, and its cases.
+constexpr StreamKind KINDS[] = {
+    {"pipes", "pipes for stdin, stdout and stderr (the default)"},
+    [] {
+        StreamKind kind{"stdin-closed", "fd 0 is not open"};
+        kind.inChild = closeStdin;
+        kind.leavesClosed = 0;
+        return kind;
+    }(),
+    [] {
+        StreamKind kind{"stdin-directory", "fd 0 is the directory /, so every read fails (EISDIR)"};
+        kind.unavailable = whereDirectoriesRead;
+        kind.inChild = stdinFromRoot;
+        return kind;
+    }(),
+    [] {
+        StreamKind kind{"stdin-reset", "a TCP connection that is reset once everything is typed: "
+                                       "the input arrives, then the next read fails (ECONNRESET)"};
+        kind.setUp = setUpResetConnection;
+        kind.endStdin = resetConnection;
+        return kind;
+    }(),
+    [] {
+        StreamKind kind{"stdin-file", "a regular file holding the input: seekable, its end the end "
+                                      "of input; what the program leaves unread is the file's rest "
+                                      "from the offset it leaves"};
+        kind.refuses = needsNoStepsNorOpen;
+        kind.setUp = setUpStdinFile;
+        kind.afterEnd = readRestOfFile;
+        kind.seesUnread = true;
+        kind.bothLineEnds = true;
+        return kind;
+    }(),
+    [] {
+        StreamKind kind{"stdin-file-reader-leaves",
+                        "stdin-file, and stdout a pipe whose reader leaves once the program waits "
+                        "in its last write (the last of a first run of the same input), the pipe "
+                        "full: SIGPIPE at its default ends the program there"};
+        kind.notOnWindows = "a Windows program has no SIGPIPE, and under wine the runner cannot "
+                            "see where it waits";
+        kind.unavailable = withoutSyscallView;
+        kind.refuses = needsNoStepsNorOpen;
+        kind.setUp = setUpReaderLeaves;
+        kind.eachTurn = leaveAtTheLastWrite;
+        kind.afterEnd = readWhatWasLeft;
+        kind.seesUnread = true;
+        return kind;
+    }(),
+    [] {
+        StreamKind kind{"stdin-file-size-limit",
+                        "stdin-file, and stdout a regular file with a file-size limit (ulimit -f) "
+                        "that the last byte of a first run of the same input would cross: the "
+                        "write that holds it writes the bytes before it, then SIGXFSZ at its "
+                        "default ends the program"};
+        kind.inChild = limitFileSize;
+        return sizeLimited(kind);
+    }(),
+    [] {
+        StreamKind kind{"stdin-file-size-limit-sigxfsz-ignored",
+                        "stdin-file-size-limit with SIGXFSZ ignored: the write that crosses the "
+                        "limit writes the bytes before it, and the next attempt fails (EFBIG)"};
+        kind.inChild = limitFileSizeSigxfszIgnored;
+        return sizeLimited(kind);
+    }(),
+    [] {
+        StreamKind kind{"stdout-closed", "fd 1 is not open"};
+        kind.inChild = closeStdout;
+        kind.leavesClosed = 1;
+        return kind;
+    }(),
+    [] {
+        StreamKind kind{"stdout-full", "fd 1 is /dev/full: every write fails (ENOSPC)"};
+        kind.unavailable = withoutDevFull;
+        kind.inChild = stdoutToFull;
+        return kind;
+    }(),
+    [] {
+        StreamKind kind{"stdout-fails-once",
+                        "a non-blocking pipe, full when the program starts, so its first write "
+                        "fails (EAGAIN); once the program has read all of the input and waits for "
+                        "more, the pipe is emptied and `later` typed"};
+        kind.notOnWindows = "wine does not hand a non-blocking pipe to a program as it is: a write "
+                            "to the full pipe waits instead of failing";
+        kind.refuses = needsInputOnly;
+        kind.setUp = setUpFailsOnce;
+        kind.eachTurn = emptyOnceAllIsRead;
+        kind.typesLater = true;
+        return kind;
+    }(),
+    [] {
+        StreamKind kind{"stdout-reader-gone",
+                        "stdout is a pipe whose reader has gone before the program writes (as in "
+                        "`prog | head -3` once head has ended); SIGPIPE at its default, so the "
+                        "first write ends the program"};
+        kind.notOnWindows = "a Windows program has no SIGPIPE: its write to a pipe without a "
+                            "reader fails, as stdout-reader-gone-sigpipe-ignored pins";
+        kind.setUp = setUpReaderGone;
+        return kind;
+    }(),
+    [] {
+        StreamKind kind{"stdout-reader-gone-sigpipe-ignored",
+                        "the same pipe without a reader, with SIGPIPE ignored, as some parents "
+                        "leave it: every write fails (EPIPE)"};
+        kind.setUp = setUpReaderGone;
+        kind.inChild = ignoreSigpipe;
+        return kind;
+    }(),
+    [] {
+        StreamKind kind{"terminal",
+                        "a terminal (pseudo-terminal) for stdin and stdout, stderr a pipe: no "
+                        "echo, LF written as it is, a read returns a line; stdin stays open until "
+                        "the program exits, so that \\x04 (Ctrl+D) at the start of a line is the "
+                        "one end of input; what it still holds at the end is what is left unread"};
+        kind.unavailable = withoutTerminal;
+        kind.afterEnd = readRestOfTerminal;
+        kind.seesUnread = true;
+        return atATerminal(kind);
+    }(),
+    [] {
+        StreamKind kind{"terminal-hangs-up",
+                        "the terminal, which hangs up once every step is done and the program "
+                        "waits in a read of it: that read fails (EIO), later ones find the end of "
+                        "input, and every write fails (EIO); the last step has no send"};
+        kind.unavailable = withoutHangUp;
+        kind.refuses = needsAWaitAtTheEnd;
+        kind.eachTurn = hangUpInRead;
+        return atATerminal(kind);
+    }(),
+    [] {
+        StreamKind kind{"terminal-hangs-up-writing",
+                        "the terminal with its output stopped (as by Ctrl+S) from the start, "
+                        "which hangs up once the program waits in a write to it: that write and "
+                        "every later one fail (EIO), reads find the end of input; nothing is "
+                        "typed"};
+        kind.unavailable = withoutHangUp;
+        kind.refuses = takesNothing;
+        kind.setUp = setUpStoppedTerminal;
+        kind.eachTurn = hangUpInWrite;
+        return atATerminal(kind);
+    }(),
+};
+
+constexpr bool sameName(const char *a, const char *b) {
+    for (; *a != '\0' && *a == *b; ++a, ++b) {
+    }
+    return *a == *b;
+}
+
+// The table names each kind once: a second kind of a name would never be
+// found.
+constexpr bool eachNamedOnce() {
+    for (std::size_t i = 0; i < std::size(KINDS); ++i) {
+        for (std::size_t j = i + 1; j < std::size(KINDS); ++j) {
+            if (sameName(KINDS[i].name, KINDS[j].name)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+static_assert(eachNamedOnce(), "two kinds of the table have one name");
+
+} // namespace
+
 const std::vector<StreamKind> &streamKinds() {
-    static const std::vector<StreamKind> kinds = [] {
-        std::vector<StreamKind> all;
-        const auto add = [&all](const char *name, const char *doc) -> StreamKind & {
-            all.emplace_back();
-            all.back().name = name;
-            all.back().doc = doc;
-            return all.back();
-        };
-        add("pipes", "pipes for stdin, stdout and stderr (the default)");
-        {
-            StreamKind &kind = add("stdin-closed", "fd 0 is not open");
-            kind.inChild = closeStdin;
-            kind.leavesClosed = 0;
-        }
-        {
-            StreamKind &kind =
-                add("stdin-directory", "fd 0 is the directory /, so every read fails (EISDIR)");
-            kind.unavailable = whereDirectoriesRead;
-            kind.inChild = stdinFromRoot;
-        }
-        {
-            StreamKind &kind =
-                add("stdin-reset", "a TCP connection that is reset once everything is typed: the "
-                                   "input arrives, then the next read fails (ECONNRESET)");
-            kind.setUp = setUpResetConnection;
-            kind.endStdin = resetConnection;
-        }
-        {
-            StreamKind &kind = add("stdin-file", "a regular file holding the input: seekable, its "
-                                                 "end the end of input; what the program leaves "
-                                                 "unread is the file's rest from the offset it "
-                                                 "leaves");
-            kind.refuses = needsNoStepsNorOpen;
-            kind.setUp = setUpStdinFile;
-            kind.afterEnd = readRestOfFile;
-            kind.seesUnread = true;
-            kind.bothLineEnds = true;
-        }
-        {
-            StreamKind &kind =
-                add("stdin-file-reader-leaves",
-                    "stdin-file, and stdout a pipe whose reader leaves once the program waits in "
-                    "its last write (the last of a first run of the same input), the pipe full: "
-                    "SIGPIPE at its default ends the program there");
-            kind.notOnWindows = "a Windows program has no SIGPIPE, and under wine the runner "
-                                "cannot see where it waits";
-            kind.unavailable = withoutSyscallView;
-            kind.refuses = needsNoStepsNorOpen;
-            kind.setUp = setUpReaderLeaves;
-            kind.eachTurn = leaveAtTheLastWrite;
-            kind.afterEnd = readWhatWasLeft;
-            kind.seesUnread = true;
-        }
-        // A file-size limit, with SIGXFSZ at its default and ignored.
-        struct Limited {
-            const char *name;
-            const char *doc;
-            void (*inChild)();
-        };
-        const Limited limited[] = {
-            {"stdin-file-size-limit",
-             "stdin-file, and stdout a regular file with a file-size limit (ulimit -f) that the "
-             "last byte of a first run of the same input would cross: the write that holds it "
-             "writes the bytes before it, then SIGXFSZ at its default ends the program",
-             limitFileSize},
-            {"stdin-file-size-limit-sigxfsz-ignored",
-             "stdin-file-size-limit with SIGXFSZ ignored: the write that crosses the limit writes "
-             "the bytes before it, and the next attempt fails (EFBIG)",
-             limitFileSizeSigxfszIgnored},
-        };
-        for (const Limited &each : limited) {
-            StreamKind &kind = add(each.name, each.doc);
-            kind.notOnWindows = "a Windows program has no SIGXFSZ";
-            kind.refuses = needsNoStepsNorOpen;
-            kind.setUp = setUpSizeLimit;
-            kind.inChild = each.inChild;
-            kind.afterEnd = readStdoutFile;
-            kind.seesUnread = true;
-        }
-        {
-            StreamKind &kind = add("stdout-closed", "fd 1 is not open");
-            kind.inChild = closeStdout;
-            kind.leavesClosed = 1;
-        }
-        {
-            StreamKind &kind = add("stdout-full", "fd 1 is /dev/full: every write fails (ENOSPC)");
-            kind.unavailable = withoutDevFull;
-            kind.inChild = stdoutToFull;
-        }
-        {
-            StreamKind &kind =
-                add("stdout-fails-once",
-                    "a non-blocking pipe, full when the program starts, so its first write fails "
-                    "(EAGAIN); once the program has read all of the input and waits for more, "
-                    "the pipe is emptied and `later` typed");
-            kind.notOnWindows = "wine does not hand a non-blocking pipe to a program as it is: a "
-                                "write to the full pipe waits instead of failing";
-            kind.refuses = needsInputOnly;
-            kind.setUp = setUpFailsOnce;
-            kind.eachTurn = emptyOnceAllIsRead;
-            kind.typesLater = true;
-        }
-        {
-            StreamKind &kind = add("stdout-reader-gone",
-                                   "stdout is a pipe whose reader has gone before the program "
-                                   "writes (as in `prog | head -3` once head has ended); SIGPIPE "
-                                   "at its default, so the first write ends the program");
-            kind.notOnWindows = "a Windows program has no SIGPIPE: its write to a pipe without a "
-                                "reader fails, as stdout-reader-gone-sigpipe-ignored pins";
-            kind.setUp = setUpReaderGone;
-        }
-        {
-            StreamKind &kind = add("stdout-reader-gone-sigpipe-ignored",
-                                   "the same pipe without a reader, with SIGPIPE ignored, as "
-                                   "some parents leave it: every write fails (EPIPE)");
-            kind.setUp = setUpReaderGone;
-            kind.inChild = ignoreSigpipe;
-        }
-        {
-            StreamKind &kind =
-                add("terminal",
-                    "a terminal (pseudo-terminal) for stdin and stdout, stderr a pipe: no echo, LF "
-                    "written as it is, a read returns a line; stdin stays open until the program "
-                    "exits, so that \\x04 (Ctrl+D) at the start of a line is the one end of input; "
-                    "what it still holds at the end is what is left unread");
-            kind.notOnWindows = TERMINAL_NOT_ON_WINDOWS;
-            kind.unavailable = withoutTerminal;
-            kind.setUp = setUpTerminal;
-            kind.inChild = takeTerminal;
-            kind.endStdin = leaveOpen;
-            kind.afterEnd = readRestOfTerminal;
-            kind.terminal = true;
-            kind.seesUnread = true;
-        }
-        {
-            StreamKind &kind =
-                add("terminal-hangs-up",
-                    "the terminal, which hangs up once every step is done and the program waits "
-                    "in a read of it: that read fails (EIO), later ones find the end of input, "
-                    "and every write fails (EIO); the last step has no send");
-            kind.notOnWindows = TERMINAL_NOT_ON_WINDOWS;
-            kind.unavailable = withoutHangUp;
-            kind.refuses = needsAWaitAtTheEnd;
-            kind.setUp = setUpTerminal;
-            kind.inChild = takeTerminal;
-            kind.eachTurn = hangUpInRead;
-            kind.endStdin = leaveOpen;
-            kind.terminal = true;
-        }
-        {
-            StreamKind &kind =
-                add("terminal-hangs-up-writing",
-                    "the terminal with its output stopped (as by Ctrl+S) from the start, which "
-                    "hangs up once the program waits in a write to it: that write and every later "
-                    "one fail (EIO), reads find the end of input; nothing is typed");
-            kind.notOnWindows = TERMINAL_NOT_ON_WINDOWS;
-            kind.unavailable = withoutHangUp;
-            kind.refuses = takesNothing;
-            kind.setUp = setUpStoppedTerminal;
-            kind.inChild = takeTerminal;
-            kind.eachTurn = hangUpInWrite;
-            kind.endStdin = leaveOpen;
-            kind.terminal = true;
-        }
-        return all;
-    }();
+    static const std::vector<StreamKind> kinds(std::begin(KINDS), std::end(KINDS));
     return kinds;
 }
 
