@@ -31,9 +31,10 @@ struct Lack {
 // What the child's standard streams are connected to: plain pipes, a
 // terminal, or one of the faults the table can ask for. Each kind is one
 // entry of the kinds' table (kinds.cpp), which the table parser, the runner
-// and the usage text all read through streamKinds(): its facts by name, and its own hook for each
-// step of a run where it does something that plain pipes do not (nullptr where it does not). Adding
-// a kind is adding its entry, and its cases.
+// and the usage text all read through streamKinds(): its facts by name, and
+// its own hook for each step of a run where it does something that plain
+// pipes do not (nullptr where it does not). Adding a kind is adding its
+// entry, and its cases.
 struct StreamKind {
     const char *name = ""; // as the table names it, after "streams"
     const char *doc = "";  // what the program meets, in a line
