@@ -21,8 +21,8 @@
 namespace classicrypt_test {
 namespace {
 
-const std::string GUIDE = CLASSICRYPT_SOURCE_DIR "/HACKING.md";
-const std::string FORMAT = CLASSICRYPT_SOURCE_DIR "/tests/table.cpp";
+constexpr char GUIDE[] = CLASSICRYPT_SOURCE_DIR "/HACKING.md";
+constexpr char FORMAT[] = CLASSICRYPT_SOURCE_DIR "/tests/table.cpp";
 
 std::string contents(const std::string &path) {
     std::ifstream file(path, std::ios::binary);
@@ -65,11 +65,11 @@ std::vector<Quoted> matches(const std::string &text, const std::regex &pattern,
 std::vector<Quoted> listIn(const std::string &guide, const std::string &opening) {
     const std::size_t from = guide.find(opening);
     if (from == std::string::npos) {
-        ADD_FAILURE_AT(GUIDE.c_str(), 1)
-            << "the guide has no list that starts \"" << opening << "\"; this test reads it there";
+        ADD_FAILURE_AT(GUIDE, 1) << "the guide has no list that starts \"" << opening
+                                 << "\"; this test reads it there";
         return {};
     }
-    const std::size_t to = guide.find_first_of(".", from + opening.size());
+    const std::size_t to = guide.find('.', from + opening.size());
     return matches(guide, std::regex("`([A-Za-z0-9_-]+)`"), from, to);
 }
 
@@ -79,6 +79,7 @@ void expectList(const std::string &guide, const std::string &opening,
     const std::vector<Quoted> listed = listIn(guide, opening);
     const int line = lineAt(guide, listed.empty() ? 0 : listed.front().at);
     std::vector<std::string> names;
+    names.reserve(listed.size());
     for (const Quoted &quoted : listed) {
         names.push_back(quoted.name);
     }

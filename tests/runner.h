@@ -6,6 +6,7 @@
 #include "table.h"
 
 #include <ostream>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,8 +23,9 @@ struct Build {
 const Build &build();
 
 // `request` (what is typed, the streams), made to start `program` of the
-// build under test.
-ChildRequest requestFor(const std::string &program, ChildRequest request = {});
+// build under test: the one in its programs' folder, or in dir.
+ChildRequest requestFor(const std::string &program, ChildRequest request = {},
+                        const std::string &dir = "");
 
 // Why a test cannot run here. need names what this machine lacks for it, as
 // CLASSICRYPT_ALLOWED_SKIPS names it; nullptr when the skip comes with the
@@ -89,8 +91,12 @@ ChildResult runProgram(const std::string &program, const std::string &input,
                        const std::string &streams = "pipes");
 
 // The hostile inputs that tests/stress_tests.cpp feeds program, each with a
-// short description; none when it sets out none for it.
+// short description; throws std::logic_error when it sets out none for it.
 std::vector<std::pair<std::string, std::string>> hostileInputsFor(const std::string &program);
+
+// A number from 0 to limit - 1, drawn evenly, for the inputs that a fixed
+// seed makes the same on every run.
+std::size_t below(std::mt19937 &generator, std::size_t limit);
 
 // Runs every input of program (its table cases' inputs and steps, its hostile
 // inputs and the entries generated for it) on every kind of streams, with
