@@ -79,6 +79,10 @@ struct LoadedTable {
 };
 const LoadedTable &table();
 
+// The bytes of one of the table's names, for a test that takes them from the
+// table; throws std::logic_error when the table has no such name.
+const std::string &named(const std::string &name);
+
 // text cut at each separator, the empty pieces left out.
 std::vector<std::string> split(const std::string &text, char separator);
 

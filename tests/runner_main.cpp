@@ -188,6 +188,14 @@ const LoadedTable &table() {
     return theTable;
 }
 
+const std::string &named(const std::string &name) {
+    const auto found = theTable.names.find(name);
+    if (found == theTable.names.end()) {
+        throw std::logic_error(theTable.path + " defines no " + name + ", which a test takes");
+    }
+    return found->second;
+}
+
 ChildRequest requestFor(const std::string &program, ChildRequest request, const std::string &dir) {
     request.argv = theBuild.launcher;
     request.argv.push_back((dir.empty() ? theBuild.programsDir : dir) + "/" + program +

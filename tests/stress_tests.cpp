@@ -61,16 +61,6 @@ const Target &targetFor(const std::string &program) {
     return *target;
 }
 
-// The bytes of one of the table's names.
-std::string named(const char *name) {
-    const auto found = table().names.find(name);
-    if (found == table().names.end()) {
-        throw std::logic_error(std::string("the table defines no ") + name +
-                               ", which targets in tests/stress_tests.cpp names");
-    }
-    return found->second;
-}
-
 // What a whole run of the table's case of that name types.
 std::string typedIn(const char *caseName) {
     if (caseName == nullptr) {
