@@ -26,18 +26,18 @@ using std::chrono::seconds;
 // What the table says of randtest's entry: the mode prompt as a run that
 // draws shows it (its answer's line end included), and the prompts of the
 // values, one a bit.
-const std::string &modePrompt() {
-    return named("MODE");
+const std::string &modePrompt(const Names &names = table().names) {
+    return named("MODE", names);
 }
 
-const std::string &valuePrompts() {
-    return named("PROMPTS_ALL");
+const std::string &valuePrompts(const Names &names = table().names) {
+    return named("PROMPTS_ALL", names);
 }
 
 // The number of bits of a sequence: one a value prompt.
-int cipherLength() {
+int cipherLength(const Names &names = table().names) {
     int prompts = 0;
-    const std::string &all = valuePrompts();
+    const std::string &all = valuePrompts(names);
     for (std::size_t at = 0; (at = all.find("cipher[", at)) != std::string::npos; ++at) {
         ++prompts;
     }
@@ -46,13 +46,14 @@ int cipherLength() {
 
 // Reads the lines "cipher[i] = b\n" after the mode prompt into bits, one a
 // bit; returns the position after them, or npos when a line is malformed.
-std::size_t readDrawnBits(const std::string &out, std::string &bits) {
-    const std::string &prompt = modePrompt();
+std::size_t readDrawnBits(const std::string &out, std::string &bits,
+                          const Names &names = table().names) {
+    const std::string &prompt = modePrompt(names);
     if (out.compare(0, prompt.size(), prompt) != 0) {
         return std::string::npos;
     }
     std::size_t at = prompt.size();
-    for (int i = 0; i < cipherLength(); ++i) {
+    for (int i = 0; i < cipherLength(names); ++i) {
         const std::string line = "cipher[" + std::to_string(i) + "] = ";
         if (out.compare(at, line.size(), line) != 0 || at + line.size() + 2 > out.size()) {
             return std::string::npos;
@@ -268,4 +269,18 @@ TEST(RandtestRandom, DrawsAgreeWithTheirOwnBitsAndChangeEverySecond) {
 }
 
 } // namespace
+
+std::string randomDrawIn(const DialogueCase &dialogue, const ChildResult &result,
+                         const Names &names) {
+    std::string bits;
+    if (dialogue.program != "randtest" ||
+        readDrawnBits(result.out, bits, names) == std::string::npos) {
+        return "";
+    }
+    return "randtest drew the sequence " + bits +
+           " at random, and a run in another second draws another: a case types its sequence "
+           "(answers y to the mode prompt), and tests/randtest_random_tests.cpp checks the "
+           "draws";
+}
+
 } // namespace classicrypt_test

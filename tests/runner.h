@@ -79,9 +79,16 @@ struct LoadedTable {
 };
 const LoadedTable &table();
 
-// The bytes of one of the table's names, for a test that takes them from the
-// table; throws std::logic_error when the table has no such name.
-const std::string &named(const std::string &name);
+// The bytes of one of the table's names (or of names), for a test that
+// takes them from the table; throws std::logic_error when it has no such
+// name.
+const std::string &named(const std::string &name, const Names &names = table().names);
+
+// Why the run of a randtest case, whose table has names, cannot be recorded:
+// randtest drew its sequence at random, which a later run would not draw
+// again; empty when it did not (tests/randtest_random_tests.cpp).
+std::string randomDrawIn(const DialogueCase &dialogue, const ChildResult &result,
+                         const Names &names);
 
 // text cut at each separator, the empty pieces left out.
 std::vector<std::string> split(const std::string &text, char separator);

@@ -188,10 +188,10 @@ const LoadedTable &table() {
     return theTable;
 }
 
-const std::string &named(const std::string &name) {
-    const auto found = theTable.names.find(name);
-    if (found == theTable.names.end()) {
-        throw std::logic_error(theTable.path + " defines no " + name + ", which a test takes");
+const std::string &named(const std::string &name, const Names &names) {
+    const auto found = names.find(name);
+    if (found == names.end()) {
+        throw std::logic_error("the table defines no " + name + ", which a test takes");
     }
     return found->second;
 }

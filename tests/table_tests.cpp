@@ -562,6 +562,27 @@ TEST(Record, RefusesCasesThatSelectNone) {
     EXPECT_NE(message.find("--cases=^dotdash_: no case of"), std::string::npos) << message;
 }
 
+// A randtest case whose run drew its sequence at random is not recorded: a
+// run in another second draws another. The stand-in prints a draw as
+// randtest does, after the table's prompts.
+TEST(Record, RefusesARandomDraw) {
+    const StandIns standIns("record_draw");
+    std::string drawn = named("MODE");
+    const std::string &prompts = named("PROMPTS_ALL");
+    for (std::size_t from = 0, at = 0; (at = prompts.find("] = ", from)) != std::string::npos;
+         from = at + 4) {
+        drawn += prompts.substr(from, at + 4 - from) + (from % 3 == 0 ? "1\n" : "0\n");
+    }
+    standIns.write("randtest", "cat <<'END'\n" + drawn + "END\n");
+    const std::string text = "case randtest_drawn\nprogram randtest\ninput \"n\\n\"\n";
+    const Recorded recorded = recordInPlace(standIns, "record_draw", text, "", table().path);
+    EXPECT_EQ(recorded.status, 1) << recorded.said;
+    EXPECT_EQ(recorded.text, text);
+    EXPECT_NE(recorded.said.find("not recorded, left as it was: randtest drew the sequence "),
+              std::string::npos)
+        << recorded.said;
+}
+
 // CRLF line ends stay CRLF.
 TEST(Record, KeepsCrlfLineEnds) {
     const StandIns standIns("record_crlf");
