@@ -1,9 +1,9 @@
 // What the developer's guide (HACKING.md) and the table's format (the
-// comment at the top of tests/table.cpp) say of the kinds of streams and of
-// the system's words is what the runner has: the guide's lists of them are
-// the runner's, in its order, and a name in either text that looks like one
-// is one. A kind or a word added, renamed or dropped fails here until the
-// texts follow, at the line to mend.
+// comment at the top of tests/table.cpp) say of the kinds of streams, of the
+// system's words and of what a run may lack is what the runner has: the
+// guide's lists of them are the runner's, in its order, and a name in either
+// text that looks like one is one. A kind or a word added, renamed or
+// dropped fails here until the texts follow, at the line to mend.
 
 #include "runner.h"
 #include "table.h"
@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstddef>
 #include <fstream>
 #include <regex>
@@ -63,13 +64,22 @@ std::vector<Quoted> matches(const std::string &text, const std::regex &pattern,
 // and ends at the first full stop after it; fails the test when the guide
 // has no such list.
 std::vector<Quoted> listIn(const std::string &guide, const std::string &opening) {
-    const std::size_t from = guide.find(opening);
+    // The opening as the guide may wrap it: a line break for any blank.
+    std::string pattern;
+    for (const char c : opening) {
+        const bool plain = std::isalnum(static_cast<unsigned char>(c)) != 0;
+        pattern += c == ' ' ? std::string("\\s+") : (plain ? "" : "\\") + std::string(1, c);
+    }
+    std::smatch found;
+    const bool listed = std::regex_search(guide, found, std::regex(pattern));
+    const std::size_t from =
+        listed ? static_cast<std::size_t>(found.position(0)) : std::string::npos;
     if (from == std::string::npos) {
         ADD_FAILURE_AT(GUIDE, 1) << "the guide has no list that starts \"" << opening
                                  << "\"; this test reads it there";
         return {};
     }
-    const std::size_t to = guide.find('.', from + opening.size());
+    const std::size_t to = guide.find('.', from + static_cast<std::size_t>(found.length(0)));
     return matches(guide, std::regex("`([A-Za-z0-9_-]+)`"), from, to);
 }
 
@@ -114,6 +124,14 @@ TEST(Docs, TheGuideListsTheSystemsWords) {
     }
     expectList(contents(GUIDE),
                "the C library's words for an error instead of spelling them out:", names);
+}
+
+TEST(Docs, TheGuideListsWhatARunMayLack) {
+    std::vector<std::string> names;
+    for (const Need &need : needs()) {
+        names.emplace_back(need.name);
+    }
+    expectList(contents(GUIDE), "the names, as `needs()` lists them:", names);
 }
 
 // A kind's name, quoted in the guide or written in the format, is one the

@@ -59,6 +59,10 @@ bool skipAllowed(const char *need);
 // is not allowed, why the test fails instead.
 std::string skipMessage(const Skip &skip);
 
+// What is wrong with CLASSICRYPT_ALLOWED_SKIPS (a name that is not among
+// needs()); empty when nothing is.
+std::string faultOfAllowedSkips();
+
 // Skips the test for the reason that skip gives, if it gives one; fails it
 // instead, at file:line, where that skip is not allowed.
 #define SKIP_IF_AT(skip_expression, file, line)                                                    \
@@ -92,6 +96,9 @@ std::string randomDrawIn(const DialogueCase &dialogue, const ChildResult &result
 
 // text cut at each separator, the empty pieces left out.
 std::vector<std::string> split(const std::string &text, char separator);
+
+// The words of text, as white space separates them.
+std::vector<std::string> words(const std::string &text);
 
 // The programs of the build, as the build lists them.
 const std::vector<std::string> &programs();

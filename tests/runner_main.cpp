@@ -149,8 +149,6 @@ class DialogueTest : public testing::Test {
 
 } // namespace
 
-namespace {
-
 std::vector<std::string> words(const std::string &text) {
     std::istringstream stream(text);
     std::vector<std::string> split;
@@ -159,8 +157,6 @@ std::vector<std::string> words(const std::string &text) {
     }
     return split;
 }
-
-} // namespace
 
 std::vector<std::string> split(const std::string &text, char separator) {
     std::vector<std::string> pieces;
@@ -203,99 +199,6 @@ ChildRequest requestFor(const std::string &program, ChildRequest request, const 
     request.windowsText = theBuild.windows;
     request.timeoutSeconds = theBuild.timeoutSeconds;
     return request;
-}
-
-Skip whySkipped(const StreamKind &streams) {
-    if (theBuild.windows && streams.notOnWindows != nullptr) {
-        return {nullptr, std::string("streams ") + streams.name + ": " + streams.notOnWindows};
-    }
-    if (streams.unavailable == nullptr) {
-        return {};
-    }
-    const Lack lack = streams.unavailable();
-    return {lack.need,
-            lack.reason.empty() ? "" : std::string("streams ") + streams.name + ": " + lack.reason};
-}
-
-const std::vector<Need> &needs() {
-    static const std::vector<Need> list = {
-        {"pty", "pseudo-terminals (posix_openpt), for the terminal kinds"},
-        {"proc-syscall",
-         "Linux's /proc/PID/syscall, its calls numbered as the runner's (not under an emulator), "
-         "for the kinds whose terminal hangs up, and stdin-file-reader-leaves"},
-        {"dev-full", "/dev/full, for stdout-full"},
-        {"directory-read-error", "a read of a directory that fails, for stdin-directory"},
-        {"fast-runs",
-         "some runs of randtest, launcher included, that fall within one second of the clock, "
-         "for the test that the draw is seeded with its own second"},
-        {"groff", "groff, for ctest's man page checks and their examples (man_page_*, "
-                  "examples_man_*)"},
-        {"python3", "Python 3, for ctest's checks of the manuals' examples, the mutants and the "
-                    "benchmark's inputs (examples_*, mutants, bench_inputs)"},
-        {"wine", "wine, for the Windows build's suite (ctest's suite_under_wine)"},
-    };
-    return list;
-}
-
-namespace {
-
-// The names in CLASSICRYPT_ALLOWED_SKIPS, separated by blanks or commas;
-// nullopt where it is not set.
-const std::optional<std::vector<std::string>> &allowedSkips() {
-    static const std::optional<std::vector<std::string>> names =
-        []() -> std::optional<std::vector<std::string>> {
-        const char *value = std::getenv("CLASSICRYPT_ALLOWED_SKIPS");
-        if (value == nullptr) {
-            return std::nullopt;
-        }
-        std::string text = value;
-        std::replace(text.begin(), text.end(), ',', ' ');
-        return words(text);
-    }();
-    return names;
-}
-
-bool isNeed(const std::string &name) {
-    return std::any_of(needs().begin(), needs().end(),
-                       [&](const Need &need) { return name == need.name; });
-}
-
-// Every need that a kind of streams may lack is one that
-// CLASSICRYPT_ALLOWED_SKIPS may name, so that a run can be allowed to lack it.
-TEST(Needs, EveryKindLacksOnlyWhatCanBeAllowed) {
-    for (const StreamKind &kind : streamKinds()) {
-        if (kind.unavailable != nullptr) {
-            const char *need = kind.unavailable().need;
-            EXPECT_TRUE(need != nullptr && isNeed(need))
-                << "streams " << kind.name << " need " << (need != nullptr ? need : "nullptr");
-        }
-    }
-}
-
-} // namespace
-
-bool skipAllowed(const char *need) {
-    if (need == nullptr) {
-        return true;
-    }
-    if (!isNeed(need)) {
-        throw std::logic_error(std::string("'") + need + "' is not among needs()");
-    }
-    const std::optional<std::vector<std::string>> &names = allowedSkips();
-    return !names || std::find(names->begin(), names->end(), need) != names->end();
-}
-
-std::string skipMessage(const Skip &skip) {
-    if (skip.need == nullptr) {
-        return skip.reason;
-    }
-    if (!skipAllowed(skip.need)) {
-        return std::string("this run may not lack ") + skip.need +
-               " (CLASSICRYPT_ALLOWED_SKIPS does not name it), but: " + skip.reason;
-    }
-    return skip.reason + " (skipped for want of " + skip.need +
-           (allowedSkips() ? ", which CLASSICRYPT_ALLOWED_SKIPS names)"
-                           : ": CLASSICRYPT_ALLOWED_SKIPS is not set)");
 }
 
 const std::vector<std::string> &programs() {
@@ -372,12 +275,8 @@ int main(int argc, char **argv) {
         std::cerr << what << "\n" << usage;
         return 2;
     };
-    for (const std::string &name :
-         classicrypt_test::allowedSkips().value_or(std::vector<std::string>{})) {
-        if (!classicrypt_test::isNeed(name)) {
-            return bad("CLASSICRYPT_ALLOWED_SKIPS names '" + name +
-                       "', which is not among the needs");
-        }
+    if (const std::string fault = classicrypt_test::faultOfAllowedSkips(); !fault.empty()) {
+        return bad(fault);
     }
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
