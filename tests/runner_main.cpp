@@ -226,10 +226,152 @@ ChildResult runProgram(const std::string &program, const std::string &input,
 
 namespace {
 
+using classicrypt_test::theBuild;
+
+// What the command line asks for, beside the build under test (theBuild).
+struct Options {
+    std::string table = CLASSICRYPT_DEFAULT_TABLE;
+    std::string record;
+    std::string chosenCases;
+    std::string compared;
+    std::string comparedProgram;
+    std::string comparedPart;
+    bool help = false;
+};
+
+std::string usage(const std::string &self) {
+    std::string text = "usage: " + self +
+                       " [--programs=DIR] [--table=FILE] [--launcher=CMD] [--windows]"
+                       " [--timeout=SECONDS] [--record=FILE [--cases=REGEX]] [gtest options]\n"
+                       "       " +
+                       self +
+                       " --compare=DIR_A,DIR_B[,...] --program=P [--part=I/N] [--table=FILE]"
+                       " [--launcher=CMD] [--windows] [--timeout=SECONDS]\n"
+                       "       " +
+                       self + " --help\nThe table's streams kinds:\n";
+    for (const classicrypt_test::StreamKind &kind : classicrypt_test::streamKinds()) {
+        text += std::string("  ") + kind.name + ": " + kind.doc + "\n";
+    }
+    text += "The table's names of the system's words (under --windows, whatever words the "
+            "runtime gives):\n";
+    for (const classicrypt_test::SystemWords &words : classicrypt_test::systemWords()) {
+        text += std::string("  ") + words.name + ": \"" + std::strerror(words.error) + "\"\n";
+    }
+    text += "What CLASSICRYPT_ALLOWED_SKIPS may name (blanks or commas between the names): "
+            "where it is set, a test skipped for want of anything it does not name fails:\n";
+    for (const classicrypt_test::Need &need : classicrypt_test::needs()) {
+        text += std::string("  ") + need.name + ": " + need.what + "\n";
+    }
+    return text;
+}
+
 // The value of `--name=value` in arg, or nullptr when arg is not that option.
 const char *optionValue(const std::string &arg, const char *name) {
     const std::string prefix = std::string(name) + "=";
     return arg.rfind(prefix, 0) == 0 ? arg.c_str() + prefix.size() : nullptr;
+}
+
+// Reads --timeout's seconds into theBuild; false when they are no number
+// above 0 and at most a day.
+bool readTimeout(const char *value) {
+    char *end = nullptr;
+    errno = 0;
+    theBuild.timeoutSeconds = std::strtod(value, &end);
+    return *value != '\0' && *end == '\0' && errno == 0 && std::isfinite(theBuild.timeoutSeconds) &&
+           theBuild.timeoutSeconds > 0 && theBuild.timeoutSeconds <= 86400;
+}
+
+// Reads one argument (what gtest leaves) into theBuild and options; what is
+// wrong with it, or empty.
+std::string readArgument(const std::string &arg, Options &options) {
+    const std::pair<const char *, std::string *> texts[] = {
+        {"--table", &options.table},
+        {"--record", &options.record},
+        {"--cases", &options.chosenCases},
+        {"--compare", &options.compared},
+        {"--program", &options.comparedProgram},
+        {"--part", &options.comparedPart},
+        {"--programs", &theBuild.programsDir},
+    };
+    const char *value = nullptr;
+    for (const auto &[name, text] : texts) {
+        if ((value = optionValue(arg, name)) != nullptr) {
+            *text = value;
+            break;
+        }
+    }
+    if (value == nullptr && (value = optionValue(arg, "--launcher")) != nullptr) {
+        theBuild.launcher = classicrypt_test::words(value);
+    } else if (value == nullptr && (value = optionValue(arg, "--timeout")) != nullptr &&
+               !readTimeout(value)) {
+        return "--timeout needs a number of seconds above 0 (at most a day), not '" +
+               std::string(value) + "'";
+    } else if (value == nullptr && arg == "--windows") {
+        theBuild.windows = true;
+    } else if (value == nullptr && arg == "--help") {
+        options.help = true;
+    } else if (value == nullptr) {
+        return "unknown argument: " + arg;
+    }
+    return value != nullptr && *value == '\0' ? arg + " needs a value" : "";
+}
+
+// A whole number of at most six digits.
+bool readCount(const std::string &text, std::size_t &value) {
+    if (text.empty() || text.size() > 6 ||
+        text.find_first_not_of("0123456789") != std::string::npos) {
+        return false;
+    }
+    value = static_cast<std::size_t>(std::stoul(text));
+    return true;
+}
+
+// --compare, its folders and program, and its part I/N (0/1 without one);
+// -1 when they are not as it needs them.
+int compareAsAsked(const Options &options) {
+    using classicrypt_test::programs;
+    const std::vector<std::string> dirs = classicrypt_test::split(options.compared, ',');
+    const std::vector<std::string> numbers = classicrypt_test::split(options.comparedPart, '/');
+    std::size_t part = 0;
+    std::size_t parts = 1;
+    const bool partRead =
+        options.comparedPart.empty() || (numbers.size() == 2 && readCount(numbers[0], part) &&
+                                         readCount(numbers[1], parts) && part < parts);
+    if (dirs.size() < 2 || !partRead ||
+        std::find(programs().begin(), programs().end(), options.comparedProgram) ==
+            programs().end()) {
+        return -1;
+    }
+    return classicrypt_test::compare(dirs[0], {dirs.begin() + 1, dirs.end()},
+                                     options.comparedProgram, options.table, part, parts,
+                                     std::cout);
+}
+
+// Each case of the table is a test of its own, named after it and placed
+// at its line.
+void registerCases(const std::string &table) {
+    classicrypt_test::Names names = classicrypt_test::systemWordNames(theBuild.windows);
+    const std::vector<classicrypt_test::DialogueCase> cases =
+        classicrypt_test::loadTable(table, classicrypt_test::programs(), &names);
+    for (const classicrypt_test::DialogueCase &dialogue : cases) {
+        testing::RegisterTest("Dialogue", dialogue.name.c_str(), nullptr, nullptr, table.c_str(),
+                              dialogue.line, [dialogue]() -> testing::Test * {
+                                  return new classicrypt_test::DialogueTest(dialogue);
+                              });
+    }
+    classicrypt_test::theTable = {table, cases, names};
+}
+
+// The tests, as gtest's options choose them. A filter that selects nothing
+// (a case renamed since ctest listed it, a misspelt name) would otherwise
+// pass without having tested anything.
+int runTests() {
+    const int failed = RUN_ALL_TESTS();
+    if (!GTEST_FLAG_GET(list_tests) && testing::UnitTest::GetInstance()->test_to_run_count() == 0) {
+        std::cerr << "no test matches the filter '" << GTEST_FLAG_GET(filter) << "'\n";
+        return 1;
+    }
+    return failed;
 }
 
 } // namespace
@@ -239,144 +381,46 @@ int main(int argc, char **argv) {
         return 2;
     }
     testing::InitGoogleTest(&argc, argv);
-    using classicrypt_test::theBuild;
     theBuild.programsDir = CLASSICRYPT_DEFAULT_PROGRAMS;
-    std::string table = CLASSICRYPT_DEFAULT_TABLE;
-    std::string record;
-    std::string chosenCases;
-    std::string compared;
-    std::string comparedProgram;
-    std::string comparedPart;
-    std::string usage = std::string("usage: ") + argv[0] +
-                        " [--programs=DIR] [--table=FILE] [--launcher=CMD] [--windows]"
-                        " [--timeout=SECONDS] [--record=FILE [--cases=REGEX]] [gtest options]\n"
-                        "       " +
-                        argv[0] +
-                        " --compare=DIR_A,DIR_B[,...] --program=P [--part=I/N] [--table=FILE]"
-                        " [--launcher=CMD] [--windows] [--timeout=SECONDS]\n"
-                        "       " +
-                        argv[0] +
-                        " --help\n"
-                        "The table's streams kinds:\n";
-    for (const classicrypt_test::StreamKind &kind : classicrypt_test::streamKinds()) {
-        usage += std::string("  ") + kind.name + ": " + kind.doc + "\n";
-    }
-    usage += "The table's names of the system's words (under --windows, whatever words the "
-             "runtime gives):\n";
-    for (const classicrypt_test::SystemWords &words : classicrypt_test::systemWords()) {
-        usage += std::string("  ") + words.name + ": \"" + std::strerror(words.error) + "\"\n";
-    }
-    usage += "What CLASSICRYPT_ALLOWED_SKIPS may name (blanks or commas between the names): "
-             "where it is set, a test skipped for want of anything it does not name fails:\n";
-    for (const classicrypt_test::Need &need : classicrypt_test::needs()) {
-        usage += std::string("  ") + need.name + ": " + need.what + "\n";
-    }
+    Options options;
     const auto bad = [&](const std::string &what) {
-        std::cerr << what << "\n" << usage;
+        std::cerr << what << "\n" << usage(argv[0]);
         return 2;
     };
     if (const std::string fault = classicrypt_test::faultOfAllowedSkips(); !fault.empty()) {
         return bad(fault);
     }
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        const char *value = nullptr;
-        if ((value = optionValue(arg, "--programs")) != nullptr) {
-            theBuild.programsDir = value;
-        } else if ((value = optionValue(arg, "--table")) != nullptr) {
-            table = value;
-        } else if ((value = optionValue(arg, "--launcher")) != nullptr) {
-            theBuild.launcher = classicrypt_test::words(value);
-        } else if ((value = optionValue(arg, "--timeout")) != nullptr) {
-            char *end = nullptr;
-            errno = 0;
-            theBuild.timeoutSeconds = std::strtod(value, &end);
-            if (*value == '\0' || *end != '\0' || errno != 0 ||
-                !std::isfinite(theBuild.timeoutSeconds) || theBuild.timeoutSeconds <= 0 ||
-                theBuild.timeoutSeconds > 86400) {
-                return bad("--timeout needs a number of seconds above 0 (at most a day), not '" +
-                           std::string(value) + "'");
-            }
-        } else if ((value = optionValue(arg, "--record")) != nullptr) {
-            record = value;
-        } else if ((value = optionValue(arg, "--compare")) != nullptr) {
-            compared = value;
-        } else if ((value = optionValue(arg, "--program")) != nullptr) {
-            comparedProgram = value;
-        } else if ((value = optionValue(arg, "--part")) != nullptr) {
-            comparedPart = value;
-        } else if ((value = optionValue(arg, "--cases")) != nullptr) {
-            chosenCases = value;
-        } else if (arg == "--windows") {
-            theBuild.windows = true;
-        } else if (arg == "--help") {
-            std::cout << usage;
-            return 0;
-        } else {
-            return bad("unknown argument: " + arg);
-        }
-        if (value != nullptr && *value == '\0') {
-            return bad(arg + " needs a value");
+    for (int i = 1; i < argc && !options.help; ++i) {
+        if (const std::string fault = readArgument(argv[i], options); !fault.empty()) {
+            return bad(fault);
         }
     }
-    if (!chosenCases.empty() && record.empty()) {
+    if (options.help) {
+        std::cout << usage(argv[0]);
+        return 0;
+    }
+    if (!options.chosenCases.empty() && options.record.empty()) {
         return bad("--cases chooses the cases that --record records; it needs --record");
     }
     try {
-        if (!record.empty()) {
-            return classicrypt_test::record(record, table, chosenCases, std::cout);
+        if (!options.record.empty()) {
+            return classicrypt_test::record(options.record, options.table, options.chosenCases,
+                                            std::cout);
         }
-        classicrypt_test::Names names = classicrypt_test::systemWordNames(theBuild.windows);
-        const std::vector<classicrypt_test::DialogueCase> cases =
-            classicrypt_test::loadTable(table, classicrypt_test::programs(), &names);
-        for (const classicrypt_test::DialogueCase &dialogue : cases) {
-            testing::RegisterTest("Dialogue", dialogue.name.c_str(), nullptr, nullptr,
-                                  table.c_str(), dialogue.line, [dialogue]() -> testing::Test * {
-                                      return new classicrypt_test::DialogueTest(dialogue);
-                                  });
-        }
-        classicrypt_test::theTable = {table, cases, names};
+        registerCases(options.table);
         // The comparison takes the hostile inputs, which grow from the table.
-        if (!compared.empty() || !comparedProgram.empty()) {
-            const std::vector<std::string> dirs = classicrypt_test::split(compared, ',');
-            std::size_t part = 0;
-            std::size_t parts = 1;
-            if (!comparedPart.empty()) {
-                const std::vector<std::string> numbers = classicrypt_test::split(comparedPart, '/');
-                const auto number = [](const std::string &text, std::size_t &value) {
-                    if (text.empty() || text.size() > 6 ||
-                        text.find_first_not_of("0123456789") != std::string::npos) {
-                        return false;
-                    }
-                    value = static_cast<std::size_t>(std::stoul(text));
-                    return true;
-                };
-                if (numbers.size() != 2 || !number(numbers[0], part) ||
-                    !number(numbers[1], parts)) {
-                    parts = 0;
-                }
-            }
-            if (dirs.size() < 2 || parts == 0 || part >= parts ||
-                std::find(classicrypt_test::programs().begin(), classicrypt_test::programs().end(),
-                          comparedProgram) == classicrypt_test::programs().end()) {
-                return bad("--compare needs two folders or more, DIR_A,DIR_B,..., --program one "
-                           "of the build's programs (" +
-                           std::string(CLASSICRYPT_PROGRAMS) +
-                           "), and --part, if given, I/N with I below N");
-            }
-            return classicrypt_test::compare(dirs[0], {dirs.begin() + 1, dirs.end()},
-                                             comparedProgram, table, part, parts, std::cout);
+        if (!options.compared.empty() || !options.comparedProgram.empty()) {
+            const int status = compareAsAsked(options);
+            return status >= 0
+                       ? status
+                       : bad("--compare needs two folders or more, DIR_A,DIR_B,..., --program one "
+                             "of the build's programs (" +
+                             std::string(CLASSICRYPT_PROGRAMS) +
+                             "), and --part, if given, I/N with I below N");
         }
     } catch (const std::exception &error) {
         std::cerr << error.what() << "\n";
         return 2;
     }
-    const int failed = RUN_ALL_TESTS();
-    // A filter that selects nothing (a case renamed since ctest listed it, a
-    // misspelt name) would otherwise pass without having tested anything.
-    if (!GTEST_FLAG_GET(list_tests) && testing::UnitTest::GetInstance()->test_to_run_count() == 0) {
-        std::cerr << "no test matches the filter '" << GTEST_FLAG_GET(filter) << "'\n";
-        return 1;
-    }
-    return failed;
+    return runTests();
 }
