@@ -1,17 +1,7 @@
 // Runs the dialogue table, and the tests that cannot be written as table cases,
-// against one build of the programs:
-//   classicrypt_tests [--programs=DIR] [--table=FILE] [--launcher="CMD ARGS"]
-//                     [--windows] [--timeout=SECONDS] [--record=FILE [--cases=REGEX]]
-//                     [gtest options]
-// Without --programs and --table it tests its own build's programs against the
-// table of its source tree. --record runs the cases of FILE (the table, or a
-// draft, which may use the names of the --table) whose names match REGEX
-// (every case without --cases), and writes what each program did into FILE,
-// in place, as the case's stdout, status, signal, stderr and unread
-// (tests/record.cpp).
-//   classicrypt_tests --compare=DIR_A,DIR_B[,...] --program=P [--part=I/N]
-// runs P of DIR_A and of each other folder side by side on every input and
-// kind of streams and shows the first difference (see compare() in runner.h).
+// against one build of the programs; records a table's cases (--record,
+// tests/record.cpp), or compares builds (--compare, tests/compare.cpp).
+// `classicrypt_tests --help` says how.
 
 #include "runner.h"
 #include "table.h"
