@@ -2,7 +2,7 @@
 // bytes expected on stdout and stderr, and the exit status.
 #pragma once
 
-#include "child.h"
+#include "harness/child.h"
 
 #include <istream>
 #include <map>

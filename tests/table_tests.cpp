@@ -28,7 +28,10 @@ namespace {
 struct BadTable {
     const char *fault;
     const char *text;
-    const char *error; // what the message must contain after "file:line: "
+    // What the message must contain after "file:line: "; "{the kinds that
+    // see it}" stands for the kinds of the table that see what is left
+    // unread, as "a, b or c".
+    const char *error;
     int line;
 };
 
@@ -114,14 +117,10 @@ const BadTable badTables[] = {
      "case a\nprogram dotdash\nstreams terminal-hangs-up\nexpect \"E\"\nsend \"x\\n\"\n",
      "terminal-hangs-up needs expect/send steps, the last an expect without a send", 1},
     {"unread_through_pipes", "case a\nprogram dotdash\ninput \"x\\n\"\nunread \"y\"\n",
-     "case 'a': 'unread' needs streams stdin-file, stdin-file-reader-leaves, "
-     "stdin-file-size-limit, stdin-file-size-limit-sigxfsz-ignored or terminal",
-     1},
+     "case 'a': 'unread' needs streams {the kinds that see it}", 1},
     {"unread_at_a_terminal_that_hangs_up",
      "case a\nprogram dotdash\nstreams terminal-hangs-up\nexpect \"E\"\nunread \"\"\n",
-     "case 'a': 'unread' needs streams stdin-file, stdin-file-reader-leaves, "
-     "stdin-file-size-limit, stdin-file-size-limit-sigxfsz-ignored or terminal",
-     1},
+     "case 'a': 'unread' needs streams {the kinds that see it}", 1},
     {"file_with_steps",
      "case a\nprogram dotdash\nstreams stdin-file\nexpect \"E\"\nsend \"x\\n\"\n",
      "stdin-file takes an input, no steps and no stdin-open", 1},
@@ -155,6 +154,24 @@ std::string writeTable(const std::string &name, const std::string &text) {
     return path;
 }
 
+// error with the names of the kinds that see what is left unread in place
+// of "{the kinds that see it}".
+std::string withKindsThatSeeUnread(std::string error) {
+    std::vector<std::string> names;
+    for (const StreamKind &kind : streamKinds()) {
+        if (kind.seesUnread) {
+            names.emplace_back(kind.name);
+        }
+    }
+    std::string listed;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        listed += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i];
+    }
+    const std::string marker = "{the kinds that see it}";
+    const std::size_t at = error.find(marker);
+    return at == std::string::npos ? error : error.replace(at, marker.size(), listed);
+}
+
 class TableRejects : public testing::TestWithParam<BadTable> {};
 
 TEST_P(TableRejects, NamingFileLineAndFault) {
@@ -171,7 +188,7 @@ TEST_P(TableRejects, NamingFileLineAndFault) {
     ASSERT_FALSE(message.empty()) << "the table was accepted";
     const std::string where = path + ":" + std::to_string(bad.line) + ": ";
     EXPECT_EQ(message.rfind(where, 0), 0U) << message;
-    EXPECT_NE(message.find(bad.error), std::string::npos) << message;
+    EXPECT_NE(message.find(withKindsThatSeeUnread(bad.error)), std::string::npos) << message;
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, TableRejects, testing::ValuesIn(badTables),
@@ -581,6 +598,27 @@ TEST(Record, RefusesCasesThatSelectNone) {
         message = error.what();
     }
     EXPECT_NE(message.find("--cases=^dotdash_: no case of"), std::string::npos) << message;
+}
+
+// A randtest case whose run drew its sequence at random is not recorded: a
+// run in another second draws another. The stand-in prints a draw as
+// randtest does, after the table's prompts.
+TEST(Record, RefusesARandomDraw) {
+    const StandIns standIns("record_draw");
+    std::string drawn = named("MODE");
+    const std::string &prompts = named("PROMPTS_ALL");
+    for (std::size_t from = 0, at = 0; (at = prompts.find("] = ", from)) != std::string::npos;
+         from = at + 4) {
+        drawn += prompts.substr(from, at + 4 - from) + (from % 3 == 0 ? "1\n" : "0\n");
+    }
+    standIns.write("randtest", "cat <<'END'\n" + drawn + "END\n");
+    const std::string text = "case randtest_drawn\nprogram randtest\ninput \"n\\n\"\n";
+    const Recorded recorded = recordInPlace(standIns, "record_draw", text, "", table().path);
+    EXPECT_EQ(recorded.status, 1) << recorded.said;
+    EXPECT_EQ(recorded.text, text);
+    EXPECT_NE(recorded.said.find("not recorded, left as it was: randtest drew the sequence "),
+              std::string::npos)
+        << recorded.said;
 }
 
 // CRLF line ends stay CRLF.

@@ -6,7 +6,8 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCLASSICRYPT_STATIC=
   -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
 cmake --build "$build"
 # The library takes the descriptor that a program finds closed, so the
-# kinds that leave one closed start their program without it (child.cpp).
+# kinds that leave one closed start their program without it
+# (tests/harness/launch.cpp).
 taken="$(faketime -f '+15d' sh -c 'exec 0<&-; readlink /proc/self/fd/0' || true)"
 [ -n "$taken" ] || ci_fail "faketime no longer opens a file on a closed fd 0: this step tests nothing"
 if ! faketime -f '+15d' "$build/tests/classicrypt_tests" >"$CI_TMP/preloaded.log"; then

@@ -16,7 +16,7 @@ struct Step {
 };
 
 struct ChildRequest;
-// One run of a program as the runner drives it (child.cpp), which a kind's
+// One run of a program as the runner drives it (run.h), which a kind's
 // hooks work on.
 struct Run;
 
@@ -30,10 +30,11 @@ struct Lack {
 
 // What the child's standard streams are connected to: plain pipes, a
 // terminal, or one of the faults the table can ask for. Each kind is one
-// entry of streamKinds(), which the table parser, the runner and the usage
-// text all read: its facts by name, and its own hook for each step of a run
-// where it does something that plain pipes do not (nullptr where it does
-// not). Adding a kind is adding its entry, and its cases.
+// entry of the kinds' table (kinds.cpp), which the table parser, the runner
+// and the usage text all read through streamKinds(): its facts by name, and
+// its own hook for each step of a run where it does something that plain
+// pipes do not (nullptr where it does not). Adding a kind is adding its
+// entry, and its cases.
 struct StreamKind {
     const char *name = ""; // as the table names it, after "streams"
     const char *doc = "";  // what the program meets, in a line
@@ -61,9 +62,9 @@ struct StreamKind {
     void (*afterEnd)(Run &run) = nullptr;
 
     // What the rest of the suite asks of a kind:
-    bool terminal = false;   // stdin and stdout are a terminal, the child's controlling one
     int leavesClosed = -1;   // the fd of 0 to 2 the program finds closed (started without
                              // preloaded libraries, which could take it), or -1
+    bool terminal = false;   // stdin and stdout are a terminal, the child's controlling one
     bool seesUnread = false; // a run shows what is left unread (ChildResult::unread)
     // A case runs twice: with the line ends windowsText types, and with the
     // other ones (ChildRequest::otherLineEnds), so that a program meets both.
@@ -127,11 +128,6 @@ ChildResult runChild(const ChildRequest &request);
 // very descriptors the child's set-up rewires. First thing in main; false,
 // having said why where it can, when it cannot.
 bool openStandardStreams();
-
-// In a child just forked: makes in, out and err its fds 0 to 2, rewires them
-// as the request's kind says and starts the program, as runChild does; never
-// returns. For a run that the caller watches in a way of its own.
-[[noreturn]] void startProgramInChild(const ChildRequest &request, int in, int out, int err);
 
 // Shows bytes with C escapes, for failure messages (and as the table writes
 // them).

@@ -1,0 +1,669 @@
+// The kinds of streams a case can give its program: each kind's hooks, in
+// the order of a run, and the kinds' table. The streams themselves are made
+// in streams.cpp.
+#include "run.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <iterator>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace classicrypt_test {
+
+// A terminal is no stream that ends once everything is typed: the program
+// must end by itself, or the person at it types Ctrl+D. It is closed when the
+// run ends.
+void leaveOpen(int & /*fd*/) {}
+
+namespace {
+
+Lack withoutHangUp() {
+    Lack terminal = withoutTerminal();
+    return terminal.reason.empty() ? withoutSyscallView() : terminal;
+}
+
+// The child's side of a terminal: it becomes the child's controlling terminal,
+// as a login's is, so that the child is in its foreground and Ctrl+C would
+// interrupt it. A terminal that hangs up sends its foreground SIGHUP, which
+// would end the program before it met the hung-up terminal at all; the child
+// ignores it, as under nohup, so that the case sees what the program does
+// when its reads end and its writes fail (EIO).
+void takeTerminal() {
+    ::ioctl(0, TIOCSCTTY, 0);
+    ::signal(SIGHUP, SIG_IGN);
+}
+
+// The child's side of the kinds: runs once fds 0 to 2 are the pipes.
+void closeStdin() {
+    ::close(0);
+}
+
+void stdinFromRoot() {
+    const int root = ::open("/", O_RDONLY | O_DIRECTORY);
+    if (root < 0 || ::dup2(root, 0) < 0) {
+        setupFailed("opening / as stdin");
+    }
+    ::close(root);
+}
+
+void closeStdout() {
+    ::close(1);
+}
+
+// As some parents leave it for their children (a shell started with it
+// ignored, a program that ignores it and starts another).
+void ignoreSigpipe() {
+    ::signal(SIGPIPE, SIG_IGN);
+}
+
+void stdoutToFull() {
+    const int full = ::open("/dev/full", O_WRONLY);
+    if (full < 0 || ::dup2(full, 1) < 0) {
+        setupFailed("opening /dev/full as stdout");
+    }
+    ::close(full);
+}
+
+// The kinds' hooks, in the order of a run: setUp, inChild (above), eachTurn,
+// endStdin (above), afterEnd.
+
+void stdinPipe(Run &run) {
+    int ends[2];
+    makePipe(ends);
+    run.childIn = ends[0];
+    run.typedInto = ends[1];
+}
+
+void stdoutPipe(Run &run) {
+    int ends[2];
+    makePipe(ends);
+    run.childOut = ends[1];
+    run.screen = ends[0];
+}
+
+} // namespace
+
+void setUpPipes(Run &run) {
+    stdinPipe(run);
+    stdoutPipe(run);
+}
+
+namespace {
+
+// The runner keeps the child's end too: to see that nothing typed still
+// waits there unread (Typist::allDelivered).
+void setUpResetConnection(Run &run) {
+    int ends[2];
+    connectedSockets(ends);
+    run.childIn = ends[0];
+    run.kept = ends[0];
+    run.typedInto = ends[1];
+    stdoutPipe(run);
+}
+
+// Whether the file for stdin has CRLF line ends: as typed under windowsText,
+// unless the request asks for the other line ends.
+bool crlfFile(const ChildRequest &request) {
+    return request.windowsText != request.otherLineEnds;
+}
+
+// The input is in the file before the program starts; nothing is typed.
+void stdinFile(Run &run) {
+    int ends[2];
+    makeStdinFile(ends);
+    writeAll(ends[1], crlfFile(run.request) ? toWindowsText(run.request.input) : run.request.input);
+    ::close(ends[1]);
+    run.childIn = ends[0];
+    run.kept = ends[0];
+}
+
+void setUpStdinFile(Run &run) {
+    stdinFile(run);
+    stdoutPipe(run);
+}
+
+void setUpReaderGone(Run &run) {
+    setUpPipes(run);
+    closeFd(run.screen);
+}
+
+// The pipe is full when the program starts, so that its first write fails.
+// The flag belongs to the pipe's write end, which the child shares.
+void setUpFailsOnce(Run &run) {
+    setUpPipes(run);
+    ::fcntl(run.childOut, F_SETFL, O_NONBLOCK);
+    run.filledWith = fillPipe(run.childOut);
+    run.stdoutFull = true;
+}
+
+// The child has read all it was given, after its first (failed) write, and
+// waits in a read for more (or has ended): empty the pipe, and type `later`.
+// Not before it waits, where the runner can see that (proc-syscall): the
+// writes it makes for what it has read would then fail or not as the
+// scheduler decides.
+void emptyOnceAllIsRead(Run &run) {
+    static const bool seesWaits = withoutHangUp().reason.empty();
+    if (run.stdoutFull && ((run.typist.allTyped() && run.typist.allRead() &&
+                            (!seesWaits || waitsForHangUp(run.pid, true))) ||
+                           run.exited)) {
+        discard(run.screen, run.filledWith);
+        run.stdoutFull = false;
+        run.typist.typeLater(run.request.laterInput);
+    }
+}
+
+// stdout is the terminal too; the runner reads it from the master, through a
+// descriptor of its own, and keeps the slave side: to read what is left
+// unread at the end, or to stop the terminal's output before a hang-up.
+void setUpTerminal(Run &run) {
+    int ends[2];
+    makeTerminal(ends);
+    run.childIn = ends[0];
+    run.childOut = ends[0];
+    run.kept = ends[0];
+    run.typedInto = ends[1];
+    run.screen = closeOnExec(::dup(ends[1]));
+}
+
+// The output stopped, as by Ctrl+S: the program's first write to it waits.
+void setUpStoppedTerminal(Run &run) {
+    setUpTerminal(run);
+    if (::tcflow(run.kept, TCOOFF) != 0) {
+        fatal("stopping the terminal's output");
+    }
+}
+
+// Once everything is typed and the program waits where the kind says, what
+// it wrote so far is read, and the runner closes the master, which hangs up
+// the terminal. Its output is stopped first (as by Ctrl+S): a read that the
+// hang-up ends (EIO) returns while the kernel is still hanging up the
+// terminal, and a write in that moment would still go through; stopped, it
+// waits, and the hang-up fails it (EIO) as it fails every later one.
+void hangUpOnceItWaits(Run &run, bool inRead) {
+    if (run.hungUp || run.exited || !run.typist.allTyped() || !run.typist.allDelivered(run.kept) ||
+        !waitsForHangUp(run.pid, inRead)) {
+        return;
+    }
+    run.readScreen();
+    if (::tcflow(run.kept, TCOOFF) != 0) {
+        fatal("stopping the terminal's output");
+    }
+    run.typist.close();
+    closeFd(run.screen);
+    closeFd(run.kept);
+    run.hungUp = true;
+}
+
+void hangUpInRead(Run &run) {
+    hangUpOnceItWaits(run, true);
+}
+
+void hangUpInWrite(Run &run) {
+    hangUpOnceItWaits(run, false);
+}
+
+// Read before the master closes, which would hang the terminal up; the
+// program has ended, so nothing more of it is read. What is left is given as
+// the terminal holds it once typed: a CR turned into a newline, and Ctrl+D,
+// which ends a line, held as a zero byte. The text not typed yet, and the
+// text typed so late that the terminal takes it in only after the switch to
+// non-canonical mode, are given so too: what is left unread must not depend
+// on how far typing had got when the program ended.
+void readRestOfTerminal(Run &run) {
+    std::string unread = restOfTerminal(run.kept) + run.typist.untyped();
+    for (char &c : unread) {
+        c = c == '\r' ? '\n' : c == '\x04' ? '\0' : c;
+    }
+    run.result.unread = unread;
+    run.result.unreadKnown = true;
+}
+
+// Of a file with CRLF line ends, the rest is given with LF ones, as typed;
+// a rest that is not the CRLF form of a text (the program took a line's CR
+// and left its LF, say) is given as it is, so that it shows.
+void readRestOfFile(Run &run) {
+    run.result.unread = restOfFile(run.kept);
+    if (crlfFile(run.request)) {
+        const std::string typed = fromWindowsText(run.result.unread);
+        if (toWindowsText(typed) == run.result.unread) {
+            run.result.unread = typed;
+        }
+    }
+    run.result.unreadKnown = true;
+}
+
+// ---- The kinds that end a run in the middle of its last write: a program
+// that gives back what stdin's buffer read past the dialogue must have done
+// so by then, since a program killed there does not reach the C library's
+// own give-back at exit. The runner learns which write is the last from a
+// first run of the same input, whose stdout is a packet pipe: each write
+// takes a packet of its own (a page at most), read one at a time.
+
+// Takes one packet out of stdout's pipe, if one is there: the first
+// `filledWith` are the runner's own, the others the program's output.
+bool takePacket(Run &run) {
+    char buffer[65536];
+    const ssize_t got = run.screen < 0 ? -1 : ::read(run.screen, buffer, sizeof buffer);
+    if (got <= 0) {
+        return false;
+    }
+    if (run.taken++ >= run.filledWith) {
+        run.result.out.append(buffer, static_cast<std::size_t>(got));
+        run.packets.push_back(static_cast<std::size_t>(got));
+    }
+    return true;
+}
+
+void takeEveryPacket(Run &run) {
+    while (takePacket(run)) {
+    }
+}
+
+// The first run: stdin the file, stdout a packet pipe that the runner
+// empties at each turn, noting each packet's size.
+void setUpFirstRun(Run &run) {
+    stdinFile(run);
+    int ends[2];
+    makePacketPipe(ends);
+    run.childOut = ends[1];
+    run.screen = ends[0];
+    setNonBlocking(run.screen, true);
+    run.stdoutFull = true; // read by the kind, not by the runner's turns
+}
+
+constexpr StreamKind FIRST_RUN = [] {
+    StreamKind kind{"stdin-file, stdout a packet pipe"};
+    kind.setUp = setUpFirstRun;
+    kind.eachTurn = takeEveryPacket;
+    kind.afterEnd = takeEveryPacket;
+    return kind;
+}();
+
+// The sizes of the writes to stdout of a run of the same input; none when
+// that run did not end by itself.
+std::vector<std::size_t> writesOfAFirstRun(const ChildRequest &request) {
+    ChildRequest first = request;
+    first.streams = &FIRST_RUN;
+    Run run(first);
+    run.runToEnd();
+    const ChildResult &result = run.result;
+    return result.timedOut || result.overflowed || !result.setupFailed.empty()
+               ? std::vector<std::size_t>{}
+               : run.packets;
+}
+
+// stdin-file-reader-leaves: stdout is a packet pipe, full of the runner's
+// one-byte packets when the program starts. The runner takes out as many
+// packets as the writes before the last one need, no more: the last write
+// then finds the pipe full and waits, and the reader leaves.
+void setUpReaderLeaves(Run &run) {
+    const std::vector<std::size_t> writes = writesOfAFirstRun(run.request);
+    stdinFile(run);
+    int ends[2];
+    makePacketPipe(ends);
+    run.childOut = ends[1];
+    run.screen = ends[0];
+    setNonBlocking(run.screen, true);
+    setNonBlocking(run.childOut, true);
+    for (char byte = 'x'; ::write(run.childOut, &byte, 1) == 1;) {
+        ++run.filledWith;
+    }
+    if (errno != EAGAIN) {
+        fatal("filling the pipe");
+    }
+    setNonBlocking(run.childOut, false); // the program's writes wait
+    run.stdoutFull = true;               // read by the kind, not by the runner's turns
+    run.lastWrite = writes.size();
+    for (std::size_t i = 0; i + 1 < writes.size(); ++i) {
+        run.beforeLastWrite += writes[i];
+    }
+}
+
+// Each turn takes out what the writes before the last need. Once all of
+// them are in the pipe and the program waits in a write to stdout, that is
+// the last one: what the pipe holds is copied (tee leaves it in the pipe,
+// so no packet gets through), and the reader leaves.
+void leaveAtTheLastWrite(Run &run) {
+    if (run.hungUp || run.exited || run.lastWrite == 0) {
+        return;
+    }
+    while (run.taken + 1 < run.lastWrite && takePacket(run)) {
+    }
+    const std::size_t ownLeft = run.filledWith - std::min(run.taken, run.filledWith);
+    const auto held = static_cast<std::size_t>(unreadInPipe(run.screen));
+    if (run.taken + 1 < run.lastWrite || held < ownLeft ||
+        run.result.out.size() + held - ownLeft != run.beforeLastWrite ||
+        !waitsForHangUp(run.pid, false)) {
+        return;
+    }
+    int copy[2];
+    makePipe(copy);
+    closeOnExec(copy[0]);
+    closeOnExec(copy[1]);
+#ifdef __linux__
+    const ssize_t copied = held == 0 ? 0 : ::tee(run.screen, copy[1], held, SPLICE_F_NONBLOCK);
+#else
+    const ssize_t copied = -1; // no kind of this system's sees where a program waits
+#endif
+    ::close(copy[1]);
+    run.outLeft = copy[0];
+    if (copied != static_cast<ssize_t>(held)) {
+        fatal("copying what the pipe holds");
+    }
+    closeFd(run.screen);
+    run.hungUp = true;
+}
+
+// What the pipe held when its reader left (the runner's own packets left
+// out), or, when it did not leave, what the program wrote; then the rest of
+// stdin's file.
+void readWhatWasLeft(Run &run) {
+    if (run.outLeft >= 0) {
+        std::string held;
+        drainReady(run.outLeft, held);
+        const std::size_t ownLeft = run.filledWith - std::min(run.taken, run.filledWith);
+        run.result.out += held.substr(std::min(ownLeft, held.size()));
+    }
+    takeEveryPacket(run);
+    readRestOfFile(run);
+}
+
+// stdin-file-size-limit: stdout is a regular file, and the program may
+// write no file past FILE_SIZE_LIMIT. Its output is put so that the last of
+// the first run's bytes would land past the limit: the write that holds it
+// writes the bytes before it, and the next attempt raises SIGXFSZ.
+constexpr off_t FILE_SIZE_LIMIT = off_t{1} << 30;
+
+void setUpSizeLimit(Run &run) {
+    std::size_t bytes = 0;
+    for (const std::size_t size : writesOfAFirstRun(run.request)) {
+        bytes += size;
+    }
+    stdinFile(run);
+    int ends[2];
+    makeStdinFile(ends); // a file as any other, unlinked: here for stdout
+    run.childOut = ends[1];
+    run.outLeft = ends[0];
+    run.outFrom = bytes == 0 ? 0 : FILE_SIZE_LIMIT - static_cast<off_t>(bytes - 1);
+    if (::lseek(run.childOut, run.outFrom, SEEK_SET) != run.outFrom) {
+        fatal("placing stdout in its file");
+    }
+}
+
+// In the child; no core file for SIGXFSZ.
+void limitFileSize() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 ||
+        (limit.rlim_max != RLIM_INFINITY &&
+         limit.rlim_max < static_cast<rlim_t>(FILE_SIZE_LIMIT))) {
+        setupFailed("the file-size limit (ulimit -f) is below the one this kind sets");
+    }
+    limit.rlim_cur = static_cast<rlim_t>(FILE_SIZE_LIMIT);
+    rlimit noCore{};
+    ::getrlimit(RLIMIT_CORE, &noCore);
+    noCore.rlim_cur = 0;
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0 || ::setrlimit(RLIMIT_CORE, &noCore) != 0) {
+        setupFailed("setting the file-size limit");
+    }
+}
+
+// In the child: the limit as above, with SIGXFSZ ignored, as some parents
+// leave it, so that the write past the limit fails (EFBIG) instead.
+void limitFileSizeSigxfszIgnored() {
+    limitFileSize();
+    ::signal(SIGXFSZ, SIG_IGN);
+}
+
+void readStdoutFile(Run &run) {
+    char buffer[65536];
+    ssize_t got = 0;
+    for (off_t at = run.outFrom; (got = ::pread(run.outLeft, buffer, sizeof buffer, at)) > 0;
+         at += got) {
+        run.result.out.append(buffer, static_cast<std::size_t>(got));
+    }
+    readRestOfFile(run);
+}
+
+// What the table must not ask of a kind, as the parser says it after the
+// kind's name.
+const char *needsInputOnly(const ChildRequest &request) {
+    return request.input.empty() || !request.steps.empty() ? " needs an input, and no steps"
+                                                           : nullptr;
+}
+
+const char *needsNoStepsNorOpen(const ChildRequest &request) {
+    return !request.steps.empty() || request.keepStdinOpen
+               ? " takes an input, no steps and no stdin-open"
+               : nullptr;
+}
+
+// A hang-up's point must be certain: where the program waits after the last
+// text expected, with nothing typed that it may not have read.
+const char *needsAWaitAtTheEnd(const ChildRequest &request) {
+    return request.steps.empty() || !request.steps.back().send.empty()
+               ? " needs expect/send steps, the last an expect without a send"
+               : nullptr;
+}
+
+const char *takesNothing(const ChildRequest &request) {
+    return !request.input.empty() || !request.steps.empty() ? " takes no input and no steps"
+                                                            : nullptr;
+}
+
+} // namespace
+
+namespace {
+
+// The terminal kinds: stdin and stdout one pseudo-terminal, the child's
+// controlling one, which never ends stdin by itself. wine puts a console of
+// its own making between a Windows program and a Unix terminal: what reaches
+// the terminal is that console's screen, redrawn with escape sequences
+// (cursor moves for blanks, line erasures), not the program's bytes.
+constexpr StreamKind atATerminal(StreamKind kind) {
+    kind.notOnWindows = "wine cannot give a Windows program a Unix pseudo-terminal as its "
+                        "console: it draws a console of its own on it";
+    kind.setUp = kind.setUp != nullptr ? kind.setUp : setUpTerminal;
+    kind.inChild = takeTerminal;
+    kind.endStdin = leaveOpen;
+    kind.terminal = true;
+    return kind;
+}
+
+// The kinds whose stdin is a file and whose stdout is another, with a
+// file-size limit.
+constexpr StreamKind sizeLimited(StreamKind kind) {
+    kind.notOnWindows = "a Windows program has no SIGXFSZ";
+    kind.refuses = needsNoStepsNorOpen;
+    kind.setUp = setUpSizeLimit;
+    kind.afterEnd = readStdoutFile;
+    kind.seesUnread = true;
+    return kind;
+}
+
+// Each kind, its facts and hooks by name; what a kind leaves out is as plain
+// pipes have it. A new kind is one more entry here, and its cases.
+constexpr StreamKind KINDS[] = {
+    {"pipes", "pipes for stdin, stdout and stderr (the default)"},
+    [] {
+        StreamKind kind{"stdin-closed", "fd 0 is not open"};
+        kind.inChild = closeStdin;
+        kind.leavesClosed = 0;
+        return kind;
+    }(),
+    [] {
+        StreamKind kind{"stdin-directory", "fd 0 is the directory /, so every read fails (EISDIR)"};
+        kind.unavailable = whereDirectoriesRead;
+        kind.inChild = stdinFromRoot;
+        return kind;
+    }(),
+    [] {
+        StreamKind kind{"stdin-reset", "a TCP connection that is reset once everything is typed: "
+                                       "the input arrives, then the next read fails (ECONNRESET)"};
+        kind.setUp = setUpResetConnection;
+        kind.endStdin = resetConnection;
+        return kind;
+    }(),
+    [] {
+        StreamKind kind{"stdin-file", "a regular file holding the input: seekable, its end the end "
+                                      "of input; what the program leaves unread is the file's rest "
+                                      "from the offset it leaves"};
+        kind.refuses = needsNoStepsNorOpen;
+        kind.setUp = setUpStdinFile;
+        kind.afterEnd = readRestOfFile;
+        kind.seesUnread = true;
+        kind.bothLineEnds = true;
+        return kind;
+    }(),
+    [] {
+        StreamKind kind{"stdin-file-reader-leaves",
+                        "stdin-file, and stdout a pipe whose reader leaves once the program waits "
+                        "in its last write (the last of a first run of the same input), the pipe "
+                        "full: SIGPIPE at its default ends the program there"};
+        kind.notOnWindows = "a Windows program has no SIGPIPE, and under wine the runner cannot "
+                            "see where it waits";
+        kind.unavailable = withoutSyscallView;
+        kind.refuses = needsNoStepsNorOpen;
+        kind.setUp = setUpReaderLeaves;
+        kind.eachTurn = leaveAtTheLastWrite;
+        kind.afterEnd = readWhatWasLeft;
+        kind.seesUnread = true;
+        return kind;
+    }(),
+    [] {
+        StreamKind kind{"stdin-file-size-limit",
+                        "stdin-file, and stdout a regular file with a file-size limit (ulimit -f) "
+                        "that the last byte of a first run of the same input would cross: the "
+                        "write that holds it writes the bytes before it, then SIGXFSZ at its "
+                        "default ends the program"};
+        kind.inChild = limitFileSize;
+        return sizeLimited(kind);
+    }(),
+    [] {
+        StreamKind kind{"stdin-file-size-limit-sigxfsz-ignored",
+                        "stdin-file-size-limit with SIGXFSZ ignored: the write that crosses the "
+                        "limit writes the bytes before it, and the next attempt fails (EFBIG)"};
+        kind.inChild = limitFileSizeSigxfszIgnored;
+        return sizeLimited(kind);
+    }(),
+    [] {
+        StreamKind kind{"stdout-closed", "fd 1 is not open"};
+        kind.inChild = closeStdout;
+        kind.leavesClosed = 1;
+        return kind;
+    }(),
+    [] {
+        StreamKind kind{"stdout-full", "fd 1 is /dev/full: every write fails (ENOSPC)"};
+        kind.unavailable = withoutDevFull;
+        kind.inChild = stdoutToFull;
+        return kind;
+    }(),
+    [] {
+        StreamKind kind{"stdout-fails-once",
+                        "a non-blocking pipe, full when the program starts, so its first write "
+                        "fails (EAGAIN); once the program has read all of the input and waits for "
+                        "more, the pipe is emptied and `later` typed"};
+        kind.notOnWindows = "wine does not hand a non-blocking pipe to a program as it is: a write "
+                            "to the full pipe waits instead of failing";
+        kind.refuses = needsInputOnly;
+        kind.setUp = setUpFailsOnce;
+        kind.eachTurn = emptyOnceAllIsRead;
+        kind.typesLater = true;
+        return kind;
+    }(),
+    [] {
+        StreamKind kind{"stdout-reader-gone",
+                        "stdout is a pipe whose reader has gone before the program writes (as in "
+                        "`prog | head -3` once head has ended); SIGPIPE at its default, so the "
+                        "first write ends the program"};
+        kind.notOnWindows = "a Windows program has no SIGPIPE: its write to a pipe without a "
+                            "reader fails, as stdout-reader-gone-sigpipe-ignored pins";
+        kind.setUp = setUpReaderGone;
+        return kind;
+    }(),
+    [] {
+        StreamKind kind{"stdout-reader-gone-sigpipe-ignored",
+                        "the same pipe without a reader, with SIGPIPE ignored, as some parents "
+                        "leave it: every write fails (EPIPE)"};
+        kind.setUp = setUpReaderGone;
+        kind.inChild = ignoreSigpipe;
+        return kind;
+    }(),
+    [] {
+        StreamKind kind{"terminal",
+                        "a terminal (pseudo-terminal) for stdin and stdout, stderr a pipe: no "
+                        "echo, LF written as it is, a read returns a line; stdin stays open until "
+                        "the program exits, so that \\x04 (Ctrl+D) at the start of a line is the "
+                        "one end of input; what it still holds at the end is what is left unread"};
+        kind.unavailable = withoutTerminal;
+        kind.afterEnd = readRestOfTerminal;
+        kind.seesUnread = true;
+        return atATerminal(kind);
+    }(),
+    [] {
+        StreamKind kind{"terminal-hangs-up",
+                        "the terminal, which hangs up once every step is done and the program "
+                        "waits in a read of it: that read fails (EIO), later ones find the end of "
+                        "input, and every write fails (EIO); the last step has no send"};
+        kind.unavailable = withoutHangUp;
+        kind.refuses = needsAWaitAtTheEnd;
+        kind.eachTurn = hangUpInRead;
+        return atATerminal(kind);
+    }(),
+    [] {
+        StreamKind kind{"terminal-hangs-up-writing",
+                        "the terminal with its output stopped (as by Ctrl+S) from the start, "
+                        "which hangs up once the program waits in a write to it: that write and "
+                        "every later one fail (EIO), reads find the end of input; nothing is "
+                        "typed"};
+        kind.unavailable = withoutHangUp;
+        kind.refuses = takesNothing;
+        kind.setUp = setUpStoppedTerminal;
+        kind.eachTurn = hangUpInWrite;
+        return atATerminal(kind);
+    }(),
+};
+
+constexpr bool sameName(const char *a, const char *b) {
+    for (; *a != '\0' && *a == *b; ++a, ++b) {
+    }
+    return *a == *b;
+}
+
+// The table names each kind once: a second kind of a name would never be
+// found.
+constexpr bool eachNamedOnce() {
+    for (std::size_t i = 0; i < std::size(KINDS); ++i) {
+        for (std::size_t j = i + 1; j < std::size(KINDS); ++j) {
+            if (sameName(KINDS[i].name, KINDS[j].name)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+static_assert(eachNamedOnce(), "two kinds of the table have one name");
+
+} // namespace
+
+const std::vector<StreamKind> &streamKinds() {
+    static const std::vector<StreamKind> kinds(std::begin(KINDS), std::end(KINDS));
+    return kinds;
+}
+
+const StreamKind *findStreamKind(const std::string &name) {
+    for (const StreamKind &kind : streamKinds()) {
+        if (name == kind.name) {
+            return &kind;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace classicrypt_test

@@ -1,0 +1,193 @@
+// Running a dialogue: the turns of a run, each answering what has appeared,
+// typing and reading, until the program has ended, and what it did.
+#include "run.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <poll.h>
+#include <stdexcept>
+#include <sys/wait.h>
+
+namespace classicrypt_test {
+
+// One turn: answers what has appeared, lets the kind do its part, types,
+// reads, and watches for the end. False once the run is over.
+bool Run::turn() {
+    typist.sawOutput(result.out);
+    if (kind.eachTurn != nullptr) {
+        kind.eachTurn(*this);
+    }
+    // Once everything is typed, stdin ends, unless the child must do without
+    // it (the child's exit then ends its output streams).
+    if (typist.allTyped() && !stdoutFull && !request.keepStdinOpen) {
+        typist.end();
+    }
+    if (request.endWhenWaiting && waitsForNothing()) {
+        result.waitedForInput = true;
+        result.waitingFor = typist.waitingFor();
+        killAll();
+        return false;
+    }
+    // A kind that reads something of the program's end waits for the end
+    // itself, not only for its streams to close.
+    if (screen < 0 && errFd < 0 && (exited || kind.afterEnd == nullptr)) {
+        return false;
+    }
+    // A launcher's helpers (wine's server) may keep the pipes open after the
+    // program has gone: its exit ends the run once the pipes are quiet.
+    // WNOWAIT leaves the child a zombie, not reaped, until the end.
+    siginfo_t info{};
+    if (!exited &&
+        ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+        info.si_pid == pid) {
+        exited = true;
+    }
+
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+        result.timedOut = true;
+        result.exitedBeforeTimeout = exited;
+        result.waitingFor = typist.waitingFor();
+        killAll();
+        return false;
+    }
+    if (result.out.size() > request.outputLimit || result.err.size() > request.outputLimit) {
+        result.overflowed = true;
+        killAll();
+        return false;
+    }
+    pollfd fds[4];
+    nfds_t used = 0;
+    if (screen >= 0 && !stdoutFull) {
+        fds[used++] = {screen, POLLIN, 0};
+    }
+    if (errFd >= 0) {
+        fds[used++] = {errFd, POLLIN, 0};
+    }
+    if (typist.writable() >= 0) {
+        fds[used++] = {typist.writable(), POLLOUT, 0};
+    }
+    if (used == 0 && exited) {
+        return false; // nothing is left to wait for (a kind that reads stdout itself)
+    }
+    if (exitWatch >= 0 && !exited) {
+        fds[used++] = {exitWatch, POLLIN, 0};
+    }
+    // Once it has exited, all it wrote is there to read at once: a poll that
+    // finds nothing ends the run (a launcher's helpers may keep the pipes
+    // open after it).
+    const auto wait =
+        exited ? std::chrono::milliseconds(0) : std::min(left, std::chrono::milliseconds(idleWait));
+    const int ready = ::poll(fds, used, static_cast<int>(wait.count()));
+    if (ready < 0 && errno != EINTR) {
+        fatal("poll");
+    }
+    if (ready <= 0 && exited) {
+        return false; // the program has exited and nothing more is waiting
+    }
+    idleWait = ready > 0 ? 1 : std::min(idleWait * 2, 10);
+    for (nfds_t i = 0; i < used; ++i) {
+        if (fds[i].revents == 0 || fds[i].fd == exitWatch) {
+            continue; // an exit is seen by the next turn's look
+        }
+        if (fds[i].fd == screen) {
+            drain(screen, result.out);
+        } else if (fds[i].fd == errFd) {
+            drain(errFd, result.err);
+        } else {
+            typist.write();
+        }
+    }
+    return true;
+}
+
+// endWhenWaiting: everything typed has reached the program and none of it
+// waits there unread, the program waits in a read of stdin, and then, with
+// all it wrote before that read taken in, nothing is left to type and
+// nothing will end stdin (it stays open, or a prompt that is not on stdout
+// holds back the next step). In that order: what it wrote may hold the
+// prompt of the next step, whose answer (or, after the last, the end of
+// stdin) is still to come; and a look at where it waits says nothing while
+// typed text is still on its way to it. A terminal takes typed text in a
+// moment after the write, and what the line discipline had no room for
+// later still, once the program has read some: there the wait must be seen
+// at every look for 20 ms.
+bool Run::waitsForNothing() {
+    const auto stdinStays = [this] {
+        const bool neverEnds = kind.endStdin == leaveOpen && kind.eachTurn == nullptr;
+        return request.keepStdinOpen || neverEnds || !typist.allTyped();
+    };
+    if (!stdinStays() || exited || hungUp || stdoutFull || typist.writable() >= 0 ||
+        !typist.allDelivered(kept) || !waitsForHangUp(pid, true)) {
+        waitingSince = {};
+        return false;
+    }
+    drainReady(screen, result.out);
+    drainReady(errFd, result.err);
+    typist.sawOutput(result.out);
+    if (!stdinStays() || typist.writable() >= 0) {
+        waitingSince = {};
+        return false;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (!kind.terminal) {
+        return true;
+    }
+    if (waitingSince == std::chrono::steady_clock::time_point{}) {
+        waitingSince = now;
+    }
+    return now - waitingSince >= std::chrono::milliseconds(20);
+}
+
+void Run::finish() {
+    if (kind.afterEnd != nullptr && exited && !result.timedOut && !result.overflowed) {
+        kind.afterEnd(*this);
+    }
+    typist.end();
+    typist.close();
+    closeFd(kept);
+    closeFd(outLeft);
+    closeFd(screen);
+    closeFd(errFd);
+    closeFd(exitWatch);
+    int waitStatus = 0;
+    ::waitpid(pid, &waitStatus, 0);
+    result.out.resize(std::min(result.out.size(), request.outputLimit));
+    result.err.resize(std::min(result.err.size(), request.outputLimit));
+    if (request.windowsText) {
+        result.out = fromWindowsText(result.out, &result.bareLineFeeds);
+        result.err = fromWindowsText(result.err);
+    }
+    if (WIFEXITED(waitStatus) && (!result.timedOut || result.exitedBeforeTimeout)) {
+        result.exitStatus = WEXITSTATUS(waitStatus);
+    } else if (WIFSIGNALED(waitStatus) && !result.timedOut && !result.overflowed &&
+               !result.waitedForInput) {
+        result.signal = WTERMSIG(waitStatus);
+    }
+}
+
+void Run::runToEnd() {
+    start();
+    // What failed in the child before the program started ends the run.
+    try {
+        while (result.setupFailed.empty() && turn()) {
+        }
+    } catch (const std::runtime_error &) {
+        killAll(); // the runner could not go on with it
+        finish();
+        throw;
+    }
+    finish();
+}
+
+ChildResult runChild(const ChildRequest &request) {
+    ::signal(SIGPIPE, SIG_IGN); // a child may exit before it has read all input
+    Run run(request);
+    run.runToEnd();
+    return run.result;
+}
+
+} // namespace classicrypt_test
