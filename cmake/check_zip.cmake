@@ -3,7 +3,9 @@ cmake_minimum_required(VERSION 3.25)
 # packed again: fails unless README.txt names every file of the zip (a name
 # with its extension, as keyshift.exe) and names no file the zip lacks, and
 # unless every .txt file in it is ASCII with CRLF line ends (Notepad and the
-# console's type then show it alike).
+# console's type then show it alike), and unless a program's manual in it
+# speaks of Windows: no man page reference (keyshift(1)), Ctrl+D, /dev/ or
+# shell prompt ($ keyshift) of Linux.
 foreach(package IN LISTS CPACK_PACKAGE_FILES)
   if(NOT package MATCHES "\\.zip$")
     continue()
@@ -49,6 +51,17 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
     if(hex MATCHES " 0[ad]")
       list(APPEND faults "${file} has a line end that is not CRLF")
     endif()
+    # A program's manual speaks of Windows: what man would show is rendered
+    # for the zip (windows/man.local).
+    string(REGEX REPLACE "\\.txt$" ".exe" program "${file}")
+    if(program IN_LIST files)
+      file(READ ${work}/${file} text)
+      foreach(linux IN ITEMS "[A-Za-z]+\\([1-9]\\)" "Ctrl\\+D" "/dev/" "\\$ [a-z]+")
+        if(text MATCHES "${linux}")
+          list(APPEND faults "${file} speaks of Linux, not Windows: ${CMAKE_MATCH_0}")
+        endif()
+      endforeach()
+    endif()
   endforeach()
   file(REMOVE_RECURSE ${work})
   if(faults)
@@ -56,5 +69,6 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
     message(FATAL_ERROR "${package}:\n  ${faults}")
   endif()
   list(LENGTH files count)
-  message(STATUS "${package}: README.txt names each of its ${count} files, none other, and its text is ASCII with CRLF")
+  message(STATUS "${package}: README.txt names each of its ${count} files, none other, its text "
+                 "is ASCII with CRLF, and its manuals speak of Windows")
 endforeach()

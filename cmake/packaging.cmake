@@ -52,6 +52,7 @@ if(WIN32)
       COMMAND ${CMAKE_COMMAND} ${groff_option} -DINPUT=${PROJECT_SOURCE_DIR}/${input}
               -DOUTPUT=${packaging_dir}/${output} -P ${PROJECT_SOURCE_DIR}/cmake/windows_text.cmake
       DEPENDS ${PROJECT_SOURCE_DIR}/${input} ${PROJECT_SOURCE_DIR}/cmake/windows_text.cmake
+              ${PROJECT_SOURCE_DIR}/windows/man.local
       COMMENT "Writing ${output}" VERBATIM)
     list(APPEND packaging_files ${packaging_dir}/${output})
     install(FILES ${packaging_dir}/${output} DESTINATION .)

@@ -4,10 +4,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
-#include <sys/stat.h>
 #endif
 
 namespace {
@@ -33,6 +33,91 @@ constexpr const char *morseCode[ALPHABET_LENGTH] = {
     "*---", "-*-",  "*-**", "--",   "-*",  "---",  "*--*", "--*-", "*-*",
     "***",  "-",    "**-",  "***-", "*--", "-**-", "-*--", "--**"};
 
+// stdin as the dialogue reads it. A file, whose reads never wait, is read in
+// blocks of the dialogue's own (ahead): what a block holds past the last byte
+// the dialogue has used can then be given back to the file by one seek, as
+// the line is read, and still be used after it (giveBack). A pipe or a
+// terminal is read through the C library's buffer, a byte at a time: there a
+// read may wait, and takes only what is there (at a terminal, one line).
+// Plain data, as C has it, owned by main.
+struct Input {
+    bool file;         // stdin is a file: read in blocks, unbuffered, given back
+    bool seekFailed;   // moving the file's offset failed (errno said why)
+    std::size_t used;  // of ahead, the bytes the dialogue has used
+    std::size_t held;  // of ahead, the bytes the last read put there
+    std::size_t given; // of ahead, the bytes given back to the file
+    char ahead[INPUT_BUFFER_SIZE];
+};
+
+// Whether stdin is a file (a regular one), which giveBack() serves. Asked
+// of the system before stdin is used at all, since that decides its buffer:
+// standard C++ can tell a file only by a seek, which would be a use of it.
+bool isFile() {
+#ifdef _WIN32
+    struct _stat status {};
+    return _fstat(_fileno(stdin), &status) == 0 && (status.st_mode & _S_IFREG) != 0;
+#else
+    struct stat status {};
+    return fstat(fileno(stdin), &status) == 0 && S_ISREG(status.st_mode);
+#endif
+}
+
+// The next byte of stdin, or EOF at its end or when a read failed
+// (inputFailed tells which). A file's next block is read once the dialogue
+// has used the last, the file's offset first moved past what was given back
+// of it.
+int nextByte(Input &input) {
+    if (!input.file) {
+        return std::getchar();
+    }
+    if (input.used == input.held) {
+        if (input.given != 0 && std::fseek(stdin, static_cast<long>(input.given), SEEK_CUR) != 0) {
+            input.seekFailed = true;
+            return EOF;
+        }
+        input.given = 0;
+        input.used = 0;
+        input.held = std::fread(input.ahead, 1, sizeof input.ahead, stdin);
+        if (input.held == 0) {
+            return EOF;
+        }
+    }
+    return static_cast<unsigned char>(input.ahead[input.used++]);
+}
+
+// Puts back c, the byte nextByte() has just given, for the next read.
+void putBack(Input &input, int c) {
+    if (input.file) {
+        --input.used;
+    } else {
+        std::ungetc(c, stdin);
+    }
+}
+
+// Whether the last EOF of nextByte() was a failed read, not the end.
+bool inputFailed(const Input &input) {
+    return input.seekFailed || std::ferror(stdin) != 0;
+}
+
+// Gives back what the block holds past the last byte the dialogue has used:
+// the file's offset moves back to just past that byte, so that the next
+// reader of the file gets the rest whenever the run ends from here on, a
+// signal in any later write included (the C library's own give-back at exit
+// never comes then, and Microsoft's does none). Called once the line is
+// read, before anything is written. The C library keeps no buffer of the file
+// (stdin is unbuffered then), so its fseek moves the offset and reads
+// nothing. A pipe or a terminal cannot seek: what was read there is gone
+// either way.
+void giveBack(Input &input) {
+    const std::size_t unused = input.held - input.used;
+    if (input.file && unused != input.given) {
+        const long move = static_cast<long>(input.given) - static_cast<long>(unused);
+        if (std::fseek(stdin, move, SEEK_CUR) == 0) {
+            input.given = unused;
+        }
+    }
+}
+
 // Reads at most SIZE - 1 characters of one line into line, a newline that
 // fits included, and leaves the rest of a longer line unread. A CR right
 // before the newline (a line from Windows) is part of the newline, kept as a
@@ -41,20 +126,20 @@ constexpr const char *morseCode[ALPHABET_LENGTH] = {
 // and a CR elsewhere included, is kept; end of input before any character
 // gives an empty line. Returns the number of characters read, or -1 when a
 // read failed.
-int readLine(char *line, int SIZE) {
+int readLine(Input &input, char *line, int SIZE) {
     int length = 0;
     while (length < SIZE - 1) {
-        int c = std::getchar();
+        int c = nextByte(input);
         if (c == '\r') {
-            const int next = std::getchar();
+            const int next = nextByte(input);
             if (next == '\n') {
                 c = next;
             } else if (next != EOF) {
-                std::ungetc(next, stdin);
+                putBack(input, next);
             }
         }
         if (c == EOF) {
-            if (std::ferror(stdin) != 0) {
+            if (inputFailed(input)) {
                 return -1;
             }
             break;
@@ -87,51 +172,19 @@ void say(const char *text) {
 // wait for. The reason is errno as the failed write left it, which may have
 // been inside say(), at a terminal's line end or wherever a runtime writes as
 // it goes: errno is cleared for the flush only while no write has failed.
+// The stream's error indicator tells that a write failed, as the flush's
+// result does not on every runtime (not on Microsoft's).
 bool flushed() {
-    bool failed = std::ferror(stdout) != 0;
-    if (!failed) {
+    if (std::ferror(stdout) == 0) {
         errno = 0;
-        failed = std::fflush(stdout) != 0 || std::ferror(stdout) != 0;
+        std::fflush(stdout);
     }
-    if (failed) {
+    if (std::ferror(stdout) != 0) {
         std::fprintf(stderr, "dotdash: write error: %s\n",
                      errno != 0 ? std::strerror(errno) : "output failed");
         return false;
     }
     return true;
-}
-
-// Gives back what stdin's buffer holds past the last byte the dialogue has
-// used: on a file the offset moves back to that byte, so that the next
-// reader of the file gets the rest whenever the run ends from here on, a
-// signal in any later write included (the C library's own give-back at exit
-// never comes then, and Microsoft's does none). Called once the line is
-// read, before anything is written. POSIX has fflush of an input stream do
-// exactly this (standard C leaves it undefined; a seek within the buffer
-// moves no offset in the GNU C library); Microsoft's fseek does it. A pipe or
-// a terminal cannot seek (seekable is false): what was read there is gone
-// either way, and nothing is given back.
-void giveBack(bool seekable) {
-    if (seekable) {
-#ifdef _WIN32
-        std::fseek(stdin, 0, SEEK_CUR);
-#else
-        std::fflush(stdin);
-#endif
-    }
-}
-
-// Whether stdin is a file that seeks, whose next reader giveBack() serves.
-// On Windows only a disk file counts: Microsoft's runtime leaves a seek of a
-// console or a pipe undefined, and its fseek drops what the buffer held.
-bool isSeekable() {
-#ifdef _WIN32
-    struct _stat status {};
-    if (_fstat(_fileno(stdin), &status) != 0 || (status.st_mode & _S_IFREG) == 0) {
-        return false;
-    }
-#endif
-    return std::fseek(stdin, 0, SEEK_CUR) == 0;
 }
 
 // Ends the run's streams and returns its exit status: the dialogue is
@@ -159,14 +212,19 @@ int main() {
         _setmode(_fileno(stdin), _O_BINARY);
     }
 #endif
-    std::setvbuf(stdin, inputBuffer, _IOFBF, INPUT_BUFFER_SIZE);
-    const bool seekable = isSeekable();
+    Input input{};
+    input.file = isFile();
+    if (input.file) {
+        std::setvbuf(stdin, nullptr, _IONBF, 0);
+    } else {
+        std::setvbuf(stdin, inputBuffer, _IOFBF, INPUT_BUFFER_SIZE);
+    }
     char line[LINE_SIZE];
     say("Enter a string at most 50 characters please : ");
     if (!flushed()) {
         return finishRun(1, true);
     }
-    int length = readLine(line, LINE_SIZE);
+    int length = readLine(input, line, LINE_SIZE);
     if (length < 0) {
         // Nothing is encoded from a line that could not be read.
         const int reason = errno;
@@ -185,7 +243,7 @@ int main() {
         }
     }
 
-    giveBack(seekable);
+    giveBack(input);
     say("\n\nPlain Text : ");
     if (std::ferror(stdout) == 0) {
         std::fwrite(line, 1, static_cast<std::size_t>(length), stdout);

@@ -9,10 +9,10 @@
 #include <cstring>
 #include <ctime>
 #include <random>
+#include <sys/stat.h>
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
-#include <sys/stat.h>
 #endif
 
 namespace {
@@ -28,6 +28,91 @@ namespace {
 constexpr std::size_t INPUT_BUFFER_SIZE = 4096;
 
 constexpr int CIPHER_LENGTH = 31;
+
+// stdin as the dialogue reads it. A file, whose reads never wait, is read in
+// blocks of the dialogue's own (ahead): what a block holds past the last byte
+// the dialogue has used can then be given back to the file by one seek, as
+// each entry is read, and still be used after it (giveBack). A pipe or a
+// terminal is read through the C library's buffer, a byte at a time: there a
+// read may wait, and takes only what is there (at a terminal, one line).
+// Plain data, as C has it, owned by main.
+struct Input {
+    bool file;         // stdin is a file: read in blocks, unbuffered, given back
+    bool seekFailed;   // moving the file's offset failed (errno said why)
+    std::size_t used;  // of ahead, the bytes the dialogue has used
+    std::size_t held;  // of ahead, the bytes the last read put there
+    std::size_t given; // of ahead, the bytes given back to the file
+    char ahead[INPUT_BUFFER_SIZE];
+};
+
+// Whether stdin is a file (a regular one), which giveBack() serves. Asked
+// of the system before stdin is used at all, since that decides its buffer:
+// standard C++ can tell a file only by a seek, which would be a use of it.
+bool isFile() {
+#ifdef _WIN32
+    struct _stat status {};
+    return _fstat(_fileno(stdin), &status) == 0 && (status.st_mode & _S_IFREG) != 0;
+#else
+    struct stat status {};
+    return fstat(fileno(stdin), &status) == 0 && S_ISREG(status.st_mode);
+#endif
+}
+
+// The next byte of stdin, or EOF at its end or when a read failed
+// (inputFailed tells which). A file's next block is read once the dialogue
+// has used the last, the file's offset first moved past what was given back
+// of it.
+int nextByte(Input &input) {
+    if (!input.file) {
+        return std::getchar();
+    }
+    if (input.used == input.held) {
+        if (input.given != 0 && std::fseek(stdin, static_cast<long>(input.given), SEEK_CUR) != 0) {
+            input.seekFailed = true;
+            return EOF;
+        }
+        input.given = 0;
+        input.used = 0;
+        input.held = std::fread(input.ahead, 1, sizeof input.ahead, stdin);
+        if (input.held == 0) {
+            return EOF;
+        }
+    }
+    return static_cast<unsigned char>(input.ahead[input.used++]);
+}
+
+// Puts back c, the byte nextByte() has just given, for the next read.
+void putBack(Input &input, int c) {
+    if (input.file) {
+        --input.used;
+    } else {
+        std::ungetc(c, stdin);
+    }
+}
+
+// Whether the last EOF of nextByte() was a failed read, not the end.
+bool inputFailed(const Input &input) {
+    return input.seekFailed || std::ferror(stdin) != 0;
+}
+
+// Gives back what the block holds past the last byte the dialogue has used:
+// the file's offset moves back to just past that byte, so that the next
+// reader of the file gets the rest whenever the run ends from here on, a
+// signal in any later write included (the C library's own give-back at exit
+// never comes then, and Microsoft's does none). Called after each entry,
+// before anything is written. The C library keeps no buffer of the file
+// (stdin is unbuffered then), so its fseek moves the offset and reads
+// nothing. A pipe or a terminal cannot seek: what was read there is gone
+// either way.
+void giveBack(Input &input) {
+    const std::size_t unused = input.held - input.used;
+    if (input.file && unused != input.given) {
+        const long move = static_cast<long>(input.given) - static_cast<long>(unused);
+        if (std::fseek(stdin, move, SEEK_CUR) == 0) {
+            input.given = unused;
+        }
+    }
+}
 
 // Writes a piece of the dialogue, formatted as printf does with up to two
 // values, unless a write of the dialogue has failed already: the dialogue
@@ -46,51 +131,19 @@ void say(const char *format, int value = 0, int other = 0) {
 // wait for. The reason is errno as the failed write left it, which may have
 // been inside say(), at a terminal's line end or wherever a runtime writes as
 // it goes: errno is cleared for the flush only while no write has failed.
+// The stream's error indicator tells that a write failed, as the flush's
+// result does not on every runtime (not on Microsoft's).
 bool flushed() {
-    bool failed = std::ferror(stdout) != 0;
-    if (!failed) {
+    if (std::ferror(stdout) == 0) {
         errno = 0;
-        failed = std::fflush(stdout) != 0 || std::ferror(stdout) != 0;
+        std::fflush(stdout);
     }
-    if (failed) {
+    if (std::ferror(stdout) != 0) {
         std::fprintf(stderr, "randtest: write error: %s\n",
                      errno != 0 ? std::strerror(errno) : "output failed");
         return false;
     }
     return true;
-}
-
-// Gives back what stdin's buffer holds past the last byte the dialogue has
-// used: on a file the offset moves back to that byte, so that the next
-// reader of the file gets the rest whenever the run ends from here on, a
-// signal in any later write included (the C library's own give-back at exit
-// never comes then, and Microsoft's does none). Called after each entry,
-// before anything is written; the next read takes the buffer anew. POSIX
-// has fflush of an input stream do exactly this (standard C leaves it
-// undefined; a seek within the buffer moves no offset in the GNU C library);
-// Microsoft's fseek does it. A pipe or a terminal cannot seek (seekable is
-// false): what was read there is gone either way, and nothing is given back.
-void giveBack(bool seekable) {
-    if (seekable) {
-#ifdef _WIN32
-        std::fseek(stdin, 0, SEEK_CUR);
-#else
-        std::fflush(stdin);
-#endif
-    }
-}
-
-// Whether stdin is a file that seeks, whose next reader giveBack() serves.
-// On Windows only a disk file counts: Microsoft's runtime leaves a seek of a
-// console or a pipe undefined, and its fseek drops what the buffer held.
-bool isSeekable() {
-#ifdef _WIN32
-    struct _stat status {};
-    if (_fstat(_fileno(stdin), &status) != 0 || (status.st_mode & _S_IFREG) == 0) {
-        return false;
-    }
-#endif
-    return std::fseek(stdin, 0, SEEK_CUR) == 0;
 }
 
 // What a read of one entry found.
@@ -110,18 +163,18 @@ void reportReadError(int reason) {
 // anything. Returns READ_OK with the value in *bit, READ_REJECTED for any
 // other token, READ_END at end of input before a token and READ_FAILED when
 // a read fails, even in the middle of a token.
-ReadResult readBit(int *bit) {
-    int c = std::getchar();
+ReadResult readBit(Input &input, int *bit) {
+    int c = nextByte(input);
     while (c != EOF && std::isspace(static_cast<unsigned char>(c)) != 0) {
-        c = std::getchar();
+        c = nextByte(input);
     }
     if (c == EOF) {
-        return std::ferror(stdin) != 0 ? READ_FAILED : READ_END;
+        return inputFailed(input) ? READ_FAILED : READ_END;
     }
     bool negative = false;
     if (c == '+' || c == '-') {
         negative = c == '-';
-        c = std::getchar();
+        c = nextByte(input);
     }
     bool wellFormed = true;
     bool anyDigit = false;
@@ -136,11 +189,11 @@ ReadResult readBit(int *bit) {
         } else {
             wellFormed = false;
         }
-        c = std::getchar();
+        c = nextByte(input);
     }
     if (c != EOF) {
-        std::ungetc(c, stdin); // the separator belongs to the next read
-    } else if (std::ferror(stdin) != 0) {
+        putBack(input, c); // the separator belongs to the next read
+    } else if (inputFailed(input)) {
         return READ_FAILED;
     }
     if (!wellFormed || !anyDigit || value > 1 || (negative && value != 0)) {
@@ -159,21 +212,21 @@ enum Entry { FILLED, STOPPED, WRITE_FAILED };
 // Asks for the entry mode and fills cipherBits[0..count-1]; a prompt that
 // cannot be written stops it before the read. Each answer read is given back
 // at once (giveBack).
-Entry readCipher(int cipherBits[], int count, bool seekable) {
+Entry readCipher(Input &input, int cipherBits[], int count) {
     say("Would you like to enter 31-bit cipher manually?('yes' or 'no')\n> ");
     if (!flushed()) {
         return WRITE_FAILED;
     }
     // One whole line of any length; only its first byte counts.
-    const int first = std::getchar();
+    const int first = nextByte(input);
     for (int c = first; c != EOF && c != '\n';) {
-        c = std::getchar();
+        c = nextByte(input);
     }
-    if (std::ferror(stdin) != 0) {
+    if (inputFailed(input)) {
         reportReadError(errno);
         return STOPPED;
     }
-    giveBack(seekable);
+    giveBack(input);
     say("\n");
 
     if (first == 'y') {
@@ -182,8 +235,8 @@ Entry readCipher(int cipherBits[], int count, bool seekable) {
             if (!flushed()) {
                 return WRITE_FAILED;
             }
-            const ReadResult result = readBit(&cipherBits[i]);
-            giveBack(seekable);
+            const ReadResult result = readBit(input, &cipherBits[i]);
+            giveBack(input);
             if (result == READ_FAILED) {
                 reportReadError(errno);
                 return STOPPED;
@@ -323,10 +376,15 @@ int main() {
         _setmode(_fileno(stdin), _O_BINARY);
     }
 #endif
-    std::setvbuf(stdin, inputBuffer, _IOFBF, INPUT_BUFFER_SIZE);
-    const bool seekable = isSeekable();
+    Input input{};
+    input.file = isFile();
+    if (input.file) {
+        std::setvbuf(stdin, nullptr, _IONBF, 0);
+    } else {
+        std::setvbuf(stdin, inputBuffer, _IOFBF, INPUT_BUFFER_SIZE);
+    }
     int cipherBits[CIPHER_LENGTH] = {};
-    const Entry entry = readCipher(cipherBits, CIPHER_LENGTH, seekable);
+    const Entry entry = readCipher(input, cipherBits, CIPHER_LENGTH);
     if (entry != FILLED) {
         return finishRun(1, entry == WRITE_FAILED);
     }

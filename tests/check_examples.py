@@ -4,7 +4,7 @@ the programs, and checks that every message the manual quotes is one that its
 program writes.
 
   check_examples.py --programs=DIR --names="a b c" [--groff=PATH]
-                    [--launcher="qemu-aarch64 -L x"] [--windows] DOC...
+                    [--launcher="qemu-aarch64 -L x"] [--windows --macros=FILE] DOC...
 
 An example is a terminal session: its first line is "$ PROGRAM", its last line
 the shell's "$" once the program has ended, and in between what the program
@@ -14,12 +14,13 @@ out. What was typed is marked:
   README.md  an indented code block right after the line <!-- example -->,
              or <!-- example, typed: "line" "line" --> naming the typed lines
              in order; each is found in the block
-  man page   a block between .EX and .EE, the typed text in bold (\\fB..\\fR).
-             It is checked as man shows it: man-db shows two or more blank
-             lines in a row as one, so the page writes a note in italics
-             instead, which the check reads: (N blank lines) on a line of its
-             own for N blank lines, and (Enter) at the end of a line for an
-             empty line typed there.
+  man page   a block between .EX and .EE, the typed text in bold (\\fB..\\fR),
+             rendered with the page's own definitions (its lines before .TH:
+             the shell's lines are its macro .shell). It is checked as man
+             shows it: man-db shows two or more blank lines in a row as one,
+             so the page writes a note in italics instead, which the check
+             reads: (N blank lines) on a line of its own for N blank lines,
+             and (Enter) at the end of a line for an empty line typed there.
 The typed lines are the program's stdin, which ends after the last one (as
 Ctrl+D ends it at a terminal). The program's stdout and then its stderr must be
 the rest of the example, blanks at the end of a line aside (they are
@@ -40,6 +41,13 @@ goes unchecked.
 
 With --windows the programs are PROGRAM.exe, each typed line ends with CR LF
 as a Windows console gives it, and CR LF in what they write is a line end.
+A man page's example is then checked as the zip's manual shows it: rendered
+with the zip's macros too (--macros, windows/man.local), and blank lines as
+they are (no man squeezes them). It is a session of Command Prompt, in the
+folder C:\\classicrypt: "C:\\classicrypt>PROGRAM" on its first line, and on its
+last the prompt alone, after the line end that cmd writes before it; the
+text ^Z typed at the end of a line is Ctrl+Z and Enter, where the input
+ends.
 """
 
 import argparse
@@ -51,6 +59,11 @@ import tempfile
 
 # What a piece of an example's line is.
 WRITTEN, TYPED, NOTE = "written", "typed", "note"
+# The shell's prompt in an example: a Linux shell's, and Command Prompt's in
+# the zip's manuals (windows/man.local writes it); a command follows it.
+PROMPTS = {False: ("$", " "), True: ("C:\\classicrypt>", "")}
+# What the console shows of Ctrl+Z, typed where the input ends.
+CTRL_Z = "^Z"
 BLANK_LINES_NOTE = re.compile(r"\((\d+) blank lines\)")
 ENTER_NOTE = "(Enter)"
 
@@ -121,21 +134,28 @@ class Check:
     def example(self, where, lines, hint=""):
         """One example: its lines, each a list of (text, kind) pieces; hint
         is said if it fails."""
+        prompt, gap = PROMPTS[self.options.windows]
         command = text_of(lines[0])
-        match = re.fullmatch(r"\$ ([a-z0-9]+)", command)
+        match = re.fullmatch(re.escape(prompt + gap) + r"([a-z0-9]+)", command)
         if not match or match.group(1) not in self.options.names:
-            self.faults.append(f'{where}: an example starts with "$ PROGRAM", not "{command}"')
+            self.faults.append(f'{where}: an example starts with "{prompt}{gap}PROGRAM", not "{command}"')
             return
         program = match.group(1)
         self.examples.add(program)
-        if len(lines) < 2 or text_of(lines[-1]) != "$":
-            self.faults.append(f'{where}: an example ends with the shell\'s "$" on a line of its own')
+        if len(lines) < 2 or text_of(lines[-1]) != prompt:
+            self.faults.append(f'{where}: an example ends with the shell\'s "{prompt}" on a line of its own')
             return
         # What was typed goes to stdin; the rest is what the program wrote.
-        typed, expected = [], ""
+        typed, expected, ended = [], "", False
         for line in lines[1:-1]:
             kinds = [kind for _, kind in line]
-            if kinds and kinds[-1] == NOTE:  # (Enter)
+            if ended and (TYPED in kinds or kinds and kinds[-1] == NOTE):
+                self.faults.append(f"{where}: a line is typed after {CTRL_Z}, where the input has ended")
+                return
+            if self.options.windows and text_of(line, TYPED) == CTRL_Z:
+                ended = True
+                expected += text_of(line, WRITTEN)
+            elif kinds and kinds[-1] == NOTE:  # (Enter)
                 typed.append("")
                 expected += text_of(line, WRITTEN)
             elif TYPED in kinds:
@@ -146,6 +166,15 @@ class Check:
                 expected += text_of(line, WRITTEN)
             else:
                 expected += text_of(line) + "\n"
+        if self.options.windows:
+            # Command Prompt ends the line before it shows its prompt again.
+            if not expected.endswith("\n"):
+                self.faults.append(
+                    f'{where}: the line before the prompt "{prompt}" is typed; the program\'s own line, '
+                    "which Command Prompt ends, comes between"
+                )
+                return
+            expected = expected[:-1]
         line_end = "\r\n" if self.options.windows else "\n"
         stdin = "".join(text + line_end for text in typed).encode()
         out, err, status = self.run(program, stdin)
@@ -217,7 +246,13 @@ class Check:
     def man_page(self, path):
         program = os.path.splitext(os.path.basename(path))[0]
         block, block_where = None, None
-        for number, line in enumerate(open(path, encoding="utf-8").read().split("\n"), 1):
+        text = open(path, encoding="utf-8").read()
+        # The page's own definitions, and in the zip's rendering the zip's,
+        # which groff's man macros load after them.
+        self.definitions = text[: text.find("\n.TH ") + 1]
+        if self.options.windows:
+            self.definitions += open(self.options.macros, encoding="utf-8").read()
+        for number, line in enumerate(text.split("\n"), 1):
             where = f"{path}:{number}"
             if line.startswith(".nf"):
                 self.faults.append(
@@ -241,9 +276,10 @@ class Check:
 
     def man_example(self, where, block):
         """Rendered as man shows it: bold and italic as overstriking, and two
-        or more blank lines in a row as one (man-db squeezes them)."""
+        or more blank lines in a row as one (man-db squeezes them); for the
+        zip's manual, blank lines as they are."""
         with tempfile.NamedTemporaryFile("w", suffix=".tr") as source:
-            source.write(".nf\n" + "\n".join(block) + "\n.fi\n")
+            source.write(self.definitions + ".nf\n" + "\n".join(block) + "\n.fi\n")
             source.flush()
             result = subprocess.run(
                 [self.options.groff, "-ww", "-Tascii", "-P-c", source.name], capture_output=True, text=True
@@ -256,7 +292,7 @@ class Check:
             line = overstruck(rendered)
             blank, was_blank = not text_of(line).strip(), blank
             if blank:
-                if was_blank:
+                if was_blank and not self.options.windows:
                     hint = (
                         "\n(man shows two or more blank lines in a row as one: where the program writes "
                         "several, write the note (N blank lines) in italics on a line of its own)"
@@ -303,6 +339,7 @@ def main():
     parser.add_argument("--groff", help="groff, to render a man page's examples")
     parser.add_argument("--launcher", default="", help="a command each program is started under")
     parser.add_argument("--windows", action="store_true", help="Windows programs (see above)")
+    parser.add_argument("--macros", help="with --windows, the zip's macros for a man page (windows/man.local)")
     parser.add_argument("docs", nargs="+", metavar="DOC")
     options = parser.parse_args()
     options.names = options.names.split()
@@ -318,6 +355,8 @@ def main():
         else:
             if not options.groff:
                 sys.exit(f"{doc}: --groff is needed: a man page's examples are checked as groff renders them")
+            if options.windows and not options.macros:
+                sys.exit(f"{doc}: --macros is needed: with --windows a man page is checked as the zip renders it")
             check.man_page(doc)
             check.quotations([os.path.splitext(os.path.basename(doc))[0]])
         if check.faults:

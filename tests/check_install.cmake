@@ -23,9 +23,9 @@ endforeach()
 # The whole table runs against the installed programs, and every case that
 # this system can set up must have run and passed, as the runner's JSON report
 # tells whatever the environment asks of its printed output: a filter that
-# matches nothing would otherwise pass unseen. Table.EveryProgramHasCases
+# matches nothing would otherwise pass unseen. Programs.EachHasItsCasesAndInputs
 # makes sure that every program was among them.
-set(required Table.EveryProgramHasCases
+set(required Programs.EachHasItsCasesAndInputs
     RandtestRandom.EveryAnswerButLowerCaseYDrawsAConsistentSequence)
 list(JOIN required ":" filter)
 set(report ${PREFIX}/report.json)

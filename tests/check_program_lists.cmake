@@ -2,8 +2,8 @@ cmake_minimum_required(VERSION 3.25)
 # The places that name the programs by hand say what programs.txt says:
 # README.md's table of programs and its section on each program, the
 # program lines of the description in debian/control, each man page's SEE
-# ALSO (the other programs), and no benchmark input or man page is left of a
-# program that is gone.
+# ALSO (the other programs, each a line ".MR name 1 ,"), and no benchmark
+# input or man page is left of a program that is gone.
 #   cmake -DSOURCE_DIR=... "-DPROGRAMS=a;b" -P check_program_lists.cmake
 set(faults "")
 
@@ -63,8 +63,8 @@ foreach(program IN LISTS PROGRAMS)
     continue() # named below
   endif()
   file(READ ${SOURCE_DIR}/man/${program}.1 page)
-  string(REGEX MATCH "\n\\.SH \"?SEE ALSO\"?\n(\\.BR [a-z0-9]+ \\(1\\),?\n)*" see_also "${page}")
-  captures("${see_also}" "\\.BR ([a-z0-9]+) " named)
+  string(REGEX MATCH "\n\\.SH \"?SEE ALSO\"?\n(\\.MR [a-z0-9]+ 1( ,)?\n)*" see_also "${page}")
+  captures("${see_also}" "\\.MR ([a-z0-9]+) " named)
   set(others ${PROGRAMS})
   list(REMOVE_ITEM others ${program})
   compare("SEE ALSO in man/${program}.1" "${named}" "${others}")

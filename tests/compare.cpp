@@ -19,6 +19,7 @@
 #include <optional>
 #include <random>
 #include <sstream>
+#include <stdexcept>
 #include <utility>
 
 namespace classicrypt_test {
@@ -40,10 +41,6 @@ void addTyped(std::vector<Trial> &entries, const std::string &what, const std::s
 
 std::mt19937 seeded() {
     return std::mt19937(20261225); // NOLINT(cert-msc32-c,cert-msc51-cpp): the same every run
-}
-
-std::size_t below(std::mt19937 &generator, std::size_t limit) {
-    return std::uniform_int_distribution<std::size_t>(0, limit - 1)(generator);
 }
 
 // randtest: 31 values after "y", on one line or a line each.
@@ -333,15 +330,6 @@ bool settle(Observed &a, Observed &b, const RunA &runA, const RunB &runB, std::s
     return repeated;
 }
 
-ChildRequest requestIn(const std::string &dir, const std::string &program, ChildRequest request) {
-    request.argv = build().launcher;
-    request.argv.push_back(dir + "/" + program + (build().windows ? ".exe" : ""));
-    request.windowsText = build().windows;
-    request.timeoutSeconds = build().timeoutSeconds;
-    request.endWhenWaiting = true;
-    return request;
-}
-
 std::string shownInput(const ChildRequest &request) {
     if (request.steps.empty()) {
         return "input " + excerpt(request.input, 300);
@@ -383,6 +371,7 @@ std::string cutToTerminalLines(const std::string &text) {
 std::vector<ChildRequest> shapedFor(const StreamKind &kind, const Trial &trial) {
     ChildRequest request = trial.request;
     request.streams = &kind;
+    request.endWhenWaiting = true;
     if (!kind.typesLater) {
         request.laterInput.clear();
     }
@@ -434,6 +423,53 @@ std::vector<ChildRequest> shapedFor(const StreamKind &kind, const Trial &trial) 
     return shaped;
 }
 
+// Every input that the comparison runs program on, and how many came from
+// where.
+struct Inputs {
+    std::vector<Trial> trials;
+    std::size_t fromTable = 0;
+    std::size_t hostile = 0;
+    std::size_t generated = 0;
+};
+
+// Nothing typed first, which every kind takes; then the program's cases of
+// the table at path, its hostile inputs and its generated entries. Throws
+// std::logic_error, saying where to add them, for a program that has no
+// hostile inputs or no generated entries.
+Inputs inputsFor(const std::string &program, const std::string &path) {
+    const auto *const generator =
+        std::find_if(std::begin(generators), std::end(generators),
+                     [&](const Generator &g) { return program == g.program; });
+    if (generator == std::end(generators)) {
+        throw std::logic_error("no entries are generated for " + program +
+                               ": add its entry to generators in tests/compare.cpp");
+    }
+    Inputs inputs;
+    inputs.trials = {{"nothing typed", {}}};
+    Names names = systemWordNames(build().windows);
+    for (const DialogueCase &dialogue : loadTable(path, programs(), &names)) {
+        if (dialogue.program == program) {
+            ChildRequest request;
+            request.input = dialogue.request.input;
+            request.steps = dialogue.request.steps;
+            request.laterInput = dialogue.request.laterInput;
+            inputs.trials.push_back(
+                {"table case " + dialogue.name + " (line " + std::to_string(dialogue.line) + ")",
+                 request});
+            ++inputs.fromTable;
+        }
+    }
+    for (const auto &[what, input] : hostileInputsFor(program)) {
+        inputs.trials.push_back({"hostile input: " + what, {}});
+        inputs.trials.back().request.input = input;
+        ++inputs.hostile;
+    }
+    const std::vector<Trial> generated = generator->entries();
+    inputs.trials.insert(inputs.trials.end(), generated.begin(), generated.end());
+    inputs.generated = generated.size();
+    return inputs;
+}
+
 // Runs that differ count as a difference only once the same pair shows twice
 // in a row; a pair that agrees settles them as the same; runs that never
 // repeat are neither.
@@ -473,13 +509,18 @@ TEST(Compare, CountsOnlyADifferenceThatShowsTwice) {
     }
 }
 
-// Every program of the build has entries of its own.
-TEST(Compare, EveryProgramHasGeneratedEntries) {
+// Every program of the build has all that the suite takes for it: cases in
+// the table, hostile inputs and generated entries. A program without cases
+// is not tested at all.
+TEST(Programs, EachHasItsCasesAndInputs) {
     for (const std::string &program : programs()) {
-        EXPECT_TRUE(std::any_of(std::begin(generators), std::end(generators),
-                                [&](const Generator &g) { return program == g.program; }))
-            << "no entries are generated for " << program
-            << ": add its entry to generators in tests/compare.cpp";
+        try {
+            EXPECT_NE(inputsFor(program, table().path).fromTable, 0U)
+                << "no case of " << table().path << " runs " << program
+                << ": add its cases to the table";
+        } catch (const std::logic_error &error) {
+            ADD_FAILURE() << error.what();
+        }
     }
 }
 
@@ -525,38 +566,8 @@ TEST(Compare, TellsAnotherProgramFromTheProgram) {
 int compare(const std::string &dirA, const std::vector<std::string> &dirsB,
             const std::string &program, const std::string &table, std::size_t part,
             std::size_t parts, std::ostream &out) {
-    const auto *const generator =
-        std::find_if(std::begin(generators), std::end(generators),
-                     [&](const Generator &g) { return program == g.program; });
-    const auto hostile = hostileInputsFor(program);
-    if (generator == std::end(generators) || hostile.empty()) {
-        out << "no " << (hostile.empty() ? "hostile inputs" : "generated entries") << " for "
-            << program << ": add them in tests/"
-            << (hostile.empty() ? "stress_tests.cpp" : "compare.cpp") << "\n";
-        return 2;
-    }
-    // Nothing typed first, which every kind takes.
-    std::vector<Trial> trials = {{"nothing typed", {}}};
-    Names names = systemWordNames(build().windows);
-    std::size_t fromTable = 0;
-    for (const DialogueCase &dialogue : loadTable(table, programs(), &names)) {
-        if (dialogue.program == program) {
-            ChildRequest request;
-            request.input = dialogue.request.input;
-            request.steps = dialogue.request.steps;
-            request.laterInput = dialogue.request.laterInput;
-            trials.push_back(
-                {"table case " + dialogue.name + " (line " + std::to_string(dialogue.line) + ")",
-                 request});
-            ++fromTable;
-        }
-    }
-    for (const auto &[what, input] : hostile) {
-        trials.push_back({"hostile input: " + what, {}});
-        trials.back().request.input = input;
-    }
-    const std::vector<Trial> generated = generator->entries();
-    trials.insert(trials.end(), generated.begin(), generated.end());
+    const Inputs inputs = inputsFor(program, table);
+    const std::vector<Trial> &trials = inputs.trials;
 
     // Every input on every kind, as a case of that kind could have it: each
     // run is made when its turn comes, so that the inputs are held once.
@@ -590,13 +601,13 @@ int compare(const std::string &dirA, const std::vector<std::string> &dirsB,
                 }
                 ++compared;
                 const std::string &what = trial.what;
-                const ChildRequest a = requestIn(dirA, program, request);
+                const ChildRequest a = requestFor(program, request, dirA);
                 std::optional<Observed> first;
                 for (std::size_t k = 0; k < dirsB.size(); ++k) {
                     if (!differences[k].empty() || !unsettled[k].empty()) {
                         continue;
                     }
-                    const ChildRequest b = requestIn(dirsB[k], program, request);
+                    const ChildRequest b = requestFor(program, request, dirsB[k]);
                     const auto runA = [&] { return observedRuns(a); };
                     const auto runB = [&] { return observedRuns(b); };
                     if (!first) {
@@ -634,10 +645,10 @@ int compare(const std::string &dirA, const std::vector<std::string> &dirsB,
             status = 1;
         } else if (differences[k].empty()) {
             out << dirsB[k] << ": the same as " << dirA << " on " << compared << " of " << made
-                << " runs of " << program << " (" << trials.size() << " inputs: " << fromTable
-                << " table cases, " << hostile.size() << " hostile inputs, " << generated.size()
-                << " generated entries; on streams" << kindNames
-                << ", with stdin ended and left open where the kind allows)\n";
+                << " runs of " << program << " (" << trials.size()
+                << " inputs: " << inputs.fromTable << " table cases, " << inputs.hostile
+                << " hostile inputs, " << inputs.generated << " generated entries; on streams"
+                << kindNames << ", with stdin ended and left open where the kind allows)\n";
         } else {
             out << dirsB[k] << ": differs from " << dirA << " " << differences[k] << "\n";
             status = 1;

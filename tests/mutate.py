@@ -117,14 +117,14 @@ mutant(R, "    if (!flushed()) {\n        return WRITE_FAILED;\n    }\n    // On
        "    std::fflush(stdout);\n    // One whole line",
        "mode prompt: a failed flush not noticed, the answer is read",
        where="readCipher | if (!flushed())")
-mutant(R, "    const int first = std::getchar();",
-       "    int first = std::getchar();\n"
-       "    while (first == ' ' || first == '\\t') {\n        first = std::getchar();\n    }",
+mutant(R, "    const int first = nextByte(input);",
+       "    int first = nextByte(input);\n"
+       "    while (first == ' ' || first == '\\t') {\n        first = nextByte(input);\n    }",
        "mode answer: leading blanks skipped before its first character",
        where="readCipher")
-mutant(R, "    const int first = std::getchar();",
-       "    int first = std::getchar();\n"
-       "    while (first != EOF && std::isspace(first) != 0) {\n        first = std::getchar();\n"
+mutant(R, "    const int first = nextByte(input);",
+       "    int first = nextByte(input);\n"
+       "    while (first != EOF && std::isspace(first) != 0) {\n        first = nextByte(input);\n"
        "    }",
        "mode answer: leading white space, newlines included, skipped (scanf \" %c\")",
        where="readCipher")
@@ -141,32 +141,32 @@ mutant(R, "for (int c = first; c != EOF && c != '\\n';)",
        "mode answer: read to the end of input, not of the line",
        where="readCipher | for (int c = first; c != EOF && c != '\\n';)")
 mutant(R, "for (int c = first; c != EOF && c != '\\n';)",
-       "for (int c = std::getchar(); c != EOF && c != '\\n';)",
+       "for (int c = nextByte(input); c != EOF && c != '\\n';)",
        "mode answer: the line's rest read from the byte after the first, even after a newline",
        where="readCipher | for (int c = first; c != EOF && c != '\\n';)")
-mutant(R, "    for (int c = first; c != EOF && c != '\\n';) {\n        c = std::getchar();\n    }\n",
+mutant(R, "    for (int c = first; c != EOF && c != '\\n';) {\n        c = nextByte(input);\n    }\n",
        "",
        "mode answer: only its first byte read, the rest of the line left",
        where="readCipher")
-mutant(R, "    for (int c = first; c != EOF && c != '\\n';) {\n        c = std::getchar();\n    }\n",
-       "    for (int c = first; c != EOF && c != '\\n';) {\n        c = std::getchar();\n    }\n"
-       "    std::getchar();\n",
+mutant(R, "    for (int c = first; c != EOF && c != '\\n';) {\n        c = nextByte(input);\n    }\n",
+       "    for (int c = first; c != EOF && c != '\\n';) {\n        c = nextByte(input);\n    }\n"
+       "    nextByte(input);\n",
        "mode answer: one byte read past the end of its line",
        where="readCipher")
-mutant(R, "    for (int c = first; c != EOF && c != '\\n';) {\n        c = std::getchar();\n    }\n",
+mutant(R, "    for (int c = first; c != EOF && c != '\\n';) {\n        c = nextByte(input);\n    }\n",
        "    for (int c = first, n = 1; c != EOF && c != '\\n' && n < 4; ++n) {\n"
-       "        c = std::getchar();\n    }\n",
+       "        c = nextByte(input);\n    }\n",
        "mode answer read into a short fixed buffer: at most 4 bytes of its line",
        where="readCipher | for (int c = first; c != EOF && c != '\\n';)")
-mutant(R, "    for (int c = first; c != EOF && c != '\\n';) {\n        c = std::getchar();\n    }\n",
+mutant(R, "    for (int c = first; c != EOF && c != '\\n';) {\n        c = nextByte(input);\n    }\n",
        "    for (int c = first; c != EOF && c != '\\n' && c != '\\r';) {\n"
-       "        c = std::getchar();\n    }\n",
+       "        c = nextByte(input);\n    }\n",
        "mode answer ends at a CR, the LF after it left for the values",
        where="readCipher | for (int c = first; c != EOF && c != '\\n';)")
-mutant(R, "    const int first = std::getchar();\n"
-       "    for (int c = first; c != EOF && c != '\\n';) {\n        c = std::getchar();\n    }",
-       "    int first = std::getchar();\n"
-       "    for (int c = first; c != EOF && c != '\\n';) {\n        c = std::getchar();\n"
+mutant(R, "    const int first = nextByte(input);\n"
+       "    for (int c = first; c != EOF && c != '\\n';) {\n        c = nextByte(input);\n    }",
+       "    int first = nextByte(input);\n"
+       "    for (int c = first; c != EOF && c != '\\n';) {\n        c = nextByte(input);\n"
        "        if (c != EOF && c != '\\n') {\n            first = c;\n        }\n    }",
        "mode answer: its last character counts, not its first",
        where="readCipher")
@@ -183,18 +183,18 @@ mutant(R, "if (first == 'y') {", "if (first != 'n') {", "mode: everything but n 
 mutant(R, "if (first == 'y') {", "if (first != EOF && first != '\\n' && first != 'n') {",
        "mode: every non-empty answer but n types",
        where="readCipher | if (first == 'y')")
-mutant(R, "    if (std::ferror(stdin) != 0) {\n        reportReadError(errno);",
+mutant(R, "    if (inputFailed(input)) {\n        reportReadError(errno);",
        "    if (false) {\n        reportReadError(errno);",
        "mode answer: a failed read is not noticed",
-       where="readCipher | if (std::ferror(stdin) != 0)")
-mutant(R, "    if (std::ferror(stdin) != 0) {\n        reportReadError(errno);",
-       "    if (std::ferror(stdin) != 0) {\n        reportReadError(0);",
+       where="readCipher | if (inputFailed(input))")
+mutant(R, "    if (inputFailed(input)) {\n        reportReadError(errno);",
+       "    if (inputFailed(input)) {\n        reportReadError(0);",
        "mode answer: the failed read's errno is not kept",
-       where="readCipher | if (std::ferror(stdin) != 0)")
-mutant(R, "    if (std::ferror(stdin) != 0) {\n        reportReadError(errno);",
+       where="readCipher | if (inputFailed(input))")
+mutant(R, "    if (inputFailed(input)) {\n        reportReadError(errno);",
        "    if (std::feof(stdin) == 0) {\n        reportReadError(errno);",
        "mode answer: every answer that does not end the input is taken for a failed read",
-       where="readCipher | if (std::ferror(stdin) != 0)")
+       where="readCipher | if (inputFailed(input))")
 mutant(R, "    say(\"\\n\");\n\n    if (first == 'y')", "\n    if (first == 'y')",
        "no newline after the mode answer",
        where="readCipher")
@@ -210,11 +210,11 @@ mutant(R, "for (int i = 0; i < count;) {\n            say",
 mutant(R, "for (int i = 0; i < count;) {\n            say",
        "for (int i = 1; i < count;) {\n            say", "typed entry starts at element 1",
        where="readCipher | if (first == 'y') | for (int i = 0; i < count;)")
-mutant(R, "readBit(&cipherBits[i]);", "readBit(&cipherBits[i + 1]);",
+mutant(R, "readBit(input, &cipherBits[i]);", "readBit(input, &cipherBits[i + 1]);",
        "typed value stored one element on, the last past the array",
        where="readCipher | if (first == 'y') | for (int i = 0; i < count;)", bounds=True)
 mutant(R, "        }\n        return FILLED;\n    }\n\n    // Seeded",
-       "        }\n        std::getchar();\n        return FILLED;\n    }\n\n    // Seeded",
+       "        }\n        nextByte(input);\n        return FILLED;\n    }\n\n    // Seeded",
        "one byte read after the 31st value",
        where="readCipher | if (first == 'y')")
 mutant(R, "say(\"cipher[%d] = \", i);", "say(\"cipher[%d] = \", i + 1);",
@@ -270,35 +270,35 @@ mutant(R, "            } else {\n                ++i;\n            }",
        where="readCipher | if (first == 'y') | for (int i = 0; i < count;)")
 
 # readBit: skipping white space, the token, the separator after it.
-mutant(R, "    int c = std::getchar();\n"
+mutant(R, "    int c = nextByte(input);\n"
        "    while (c != EOF && std::isspace(static_cast<unsigned char>(c)) != 0) {\n"
-       "        c = std::getchar();\n    }\n",
-       "    int c = std::getchar();\n",
+       "        c = nextByte(input);\n    }\n",
+       "    int c = nextByte(input);\n",
        "value: leading white space not skipped",
        where="readBit")
 mutant(R, "    while (c != EOF && std::isspace(static_cast<unsigned char>(c)) != 0) {\n"
-       "        c = std::getchar();\n    }\n    if (c == EOF) {",
+       "        c = nextByte(input);\n    }\n    if (c == EOF) {",
        "    while (c == ' ' || c == '\\n') {\n"
-       "        c = std::getchar();\n    }\n    if (c == EOF) {",
+       "        c = nextByte(input);\n    }\n    if (c == EOF) {",
        "value: only blanks and newlines skipped before it",
        where="readBit | while (c != EOF && std::isspace(static_cast<unsigned char>(c)) != 0)")
 mutant(R, "    while (c != EOF && std::isspace(static_cast<unsigned char>(c)) != 0) {\n"
-       "        c = std::getchar();\n    }\n    if (c == EOF) {",
+       "        c = nextByte(input);\n    }\n    if (c == EOF) {",
        "    if (c != EOF && std::isspace(static_cast<unsigned char>(c)) != 0) {\n"
-       "        c = std::getchar();\n    }\n    if (c == EOF) {",
+       "        c = nextByte(input);\n    }\n    if (c == EOF) {",
        "value: at most one white-space byte skipped before it",
        where="readBit | while (c != EOF && std::isspace(static_cast<unsigned char>(c)) != 0)")
-mutant(R, "        return std::ferror(stdin) != 0 ? READ_FAILED : READ_END;",
+mutant(R, "        return inputFailed(input) ? READ_FAILED : READ_END;",
        "        return READ_FAILED;", "value: end of input taken for a failed read",
        where="readBit | if (c == EOF)")
-mutant(R, "        return std::ferror(stdin) != 0 ? READ_FAILED : READ_END;",
+mutant(R, "        return inputFailed(input) ? READ_FAILED : READ_END;",
        "        return READ_END;", "value: a failed read before a token taken for the end",
        where="readBit | if (c == EOF)")
 mutant(R, "    if (c == '+' || c == '-') {", "    if (c == '-') {", "value: a plus sign not taken",
        where="readBit | if (c == '+' || c == '-')")
 mutant(R, "        negative = c == '-';", "        negative = true;", "value: every sign negative",
        where="readBit | if (c == '+' || c == '-')")
-mutant(R, "        negative = c == '-';\n        c = std::getchar();",
+mutant(R, "        negative = c == '-';\n        c = nextByte(input);",
        "        negative = c == '-';", "value: the sign is kept as part of the digits",
        where="readBit | if (c == '+' || c == '-')")
 mutant(R, "        if (c >= '0' && c <= '9') {", "        if (c > '0' && c <= '9') {",
@@ -343,14 +343,14 @@ mutant(R, "    while (c != EOF && std::isspace(static_cast<unsigned char>(c)) ==
        "    while (c != EOF && c != ' ' && c != '\\n') {\n        if (c >= '0'",
        "value: a token ends only at a blank or a newline",
        where="readBit | while (c != EOF && std::isspace(static_cast<unsigned char>(c)) == 0)")
-mutant(R, "        std::ungetc(c, stdin); // the separator", "        // the separator",
+mutant(R, "        putBack(input, c); // the separator", "        // the separator",
        "value: the separator after a token is consumed, not put back",
        where="readBit | if (c != EOF)")
-mutant(R, "        std::ungetc(c, stdin); // the separator",
-       "        std::getchar(); // the separator",
+mutant(R, "        putBack(input, c); // the separator",
+       "        nextByte(input); // the separator",
        "value: one byte after the separator read and dropped",
        where="readBit | if (c != EOF)")
-mutant(R, "    } else if (std::ferror(stdin) != 0) {\n        return READ_FAILED;\n    }\n"
+mutant(R, "    } else if (inputFailed(input)) {\n        return READ_FAILED;\n    }\n"
        "    if (!wellFormed",
        "    }\n    if (!wellFormed",
        "value: a read that fails in the middle of a token is not noticed",
@@ -444,7 +444,7 @@ mutant(R, "        say(\"cipher[%d] = %d\\n\", i, cipherBits[i]);\n    }\n    re
        where="readCipher")
 # At a terminal, or with stdin left open, this read waits for a key.
 mutant(R, "    return FILLED;\n}\n\n// Balance test",
-       "    std::getchar();\n    return FILLED;\n}\n\n// Balance test",
+       "    nextByte(input);\n    return FILLED;\n}\n\n// Balance test",
        "random: one byte read after the draw, which waits for a key at a terminal",
        where="readCipher")
 mutant(R, "    for (int i = 0; i < count; ++i) {\n        cipherBits[i] = static_cast<int>",
@@ -745,21 +745,21 @@ mutant(K, "    std::memset(entry, 0, static_cast<std::size_t>(SIZE));",
        "    std::memset(entry, 0, static_cast<std::size_t>(SIZE - 1));",
        "entry: the last position not cleared",
        where="readEntry")
-mutant(K, "    int c = std::getchar();\n"
+mutant(K, "    int c = nextByte(input);\n"
        "    while (c != EOF && std::isspace(static_cast<unsigned char>(c)) != 0) {\n"
-       "        c = std::getchar();\n    }\n",
-       "    int c = std::getchar();\n", "entry: leading white space not skipped",
+       "        c = nextByte(input);\n    }\n",
+       "    int c = nextByte(input);\n", "entry: leading white space not skipped",
        where="readEntry")
 mutant(K, "    while (c != EOF && std::isspace(static_cast<unsigned char>(c)) != 0) {\n"
-       "        c = std::getchar();\n    }\n    if (c == EOF) {",
+       "        c = nextByte(input);\n    }\n    if (c == EOF) {",
        "    while (c == ' ' || c == '\\t' || c == '\\n') {\n"
-       "        c = std::getchar();\n    }\n    if (c == EOF) {",
+       "        c = nextByte(input);\n    }\n    if (c == EOF) {",
        "entry: only blanks, tabs and newlines skipped before it",
        where="readEntry | while (c != EOF && std::isspace(static_cast<unsigned char>(c)) != 0)")
-mutant(K, "        return std::ferror(stdin) != 0 ? READ_FAILED : READ_END;",
+mutant(K, "        return inputFailed(input) ? READ_FAILED : READ_END;",
        "        return READ_FAILED;", "entry: end of input taken for a failed read",
        where="readEntry | if (c == EOF)")
-mutant(K, "        return std::ferror(stdin) != 0 ? READ_FAILED : READ_END;",
+mutant(K, "        return inputFailed(input) ? READ_FAILED : READ_END;",
        "        return READ_END;", "entry: a failed read before a token taken for the end",
        where="readEntry | if (c == EOF)")
 mutant(K, "    for (int kept = 0; c != EOF && std::isspace(static_cast<unsigned char>(c)) == 0;",
@@ -775,13 +775,13 @@ mutant(K, "        if (kept < SIZE) {", "        if (kept < SIZE - 1) {", "entry
 mutant(K, "        if (kept < SIZE) {", "        if (kept <= SIZE) {",
        "entry: keeps one character more, past the storage",
        where="readEntry | if (kept < SIZE)", bounds=True)
-mutant(K, "        std::ungetc(c, stdin);\n", "        // the separator is dropped\n",
+mutant(K, "        putBack(input, c);\n", "        // the separator is dropped\n",
        "entry: the separator after a token is consumed, not put back",
        where="readEntry | if (c != EOF)")
-mutant(K, "        std::ungetc(c, stdin);\n", "        std::getchar();\n",
+mutant(K, "        putBack(input, c);\n", "        nextByte(input);\n",
        "entry: one byte after the separator read and dropped",
        where="readEntry | if (c != EOF)")
-mutant(K, "    } else if (std::ferror(stdin) != 0) {\n        return READ_FAILED;\n    }\n    return READ_OK;",
+mutant(K, "    } else if (inputFailed(input)) {\n        return READ_FAILED;\n    }\n    return READ_OK;",
        "    }\n    return READ_OK;", "entry: a read that fails in the middle of a token is not noticed",
        where="readEntry")
 mutant(K, "        say(prompt);\n        if (!flushed()) {\n"
@@ -980,13 +980,13 @@ mutant(D, "    while (length < SIZE - 1) {", "    while (length < SIZE) {",
        where="readLine | while (length < SIZE - 1)")
 mutant(D, "    while (length < SIZE - 1) {", "    while (length < SIZE - 2) {", "line: 48 characters read",
        where="readLine | while (length < SIZE - 1)")
-mutant(D, "            if (std::ferror(stdin) != 0) {\n                return -1;\n            }\n", "",
+mutant(D, "            if (inputFailed(input)) {\n                return -1;\n            }\n", "",
        "line: a failed read taken for the end of the line",
        where="readLine | if (c == EOF)")
-mutant(D, "            if (std::ferror(stdin) != 0) {\n                return -1;",
+mutant(D, "            if (inputFailed(input)) {\n                return -1;",
        "            if (std::ferror(stdin) == 0) {\n                return -1;",
        "line: end of input taken for a failed read",
-       where="readLine | if (std::ferror(stdin) != 0)")
+       where="readLine | if (inputFailed(input))")
 mutant(D, "        if (c == '\\n') {\n            break;\n        }\n", "",
        "line: reading goes on past the newline",
        where="readLine | while (length < SIZE - 1)")
@@ -997,7 +997,7 @@ mutant(D, "            if (next == '\\n') {\n                c = next;\n        
 mutant(D, "        if (c == '\\r') {", "        if (c == '\\r' && length < SIZE - 2) {",
        "line: a CR at the 49th byte kept, its newline left unread",
        where="readLine | while (length < SIZE - 1) | if (c == '\\r')")
-mutant(D, "                std::ungetc(next, stdin);\n", "",
+mutant(D, "                putBack(input, next);\n", "",
        "line: the byte after a CR that ends no line dropped",
        where="readLine | while (length < SIZE - 1) | if (c == '\\r') | else if (next != EOF)")
 mutant(D, "        line[length++] = static_cast<char>(c);\n        if (c == '\\n') {\n            break;",
@@ -1010,8 +1010,8 @@ mutant(D, "        line[length++] = static_cast<char>(c);\n        if (c == '\\n
        "the line." + SAME_IO)
 mutant(D, "    line[length] = '\\0';\n    return length;",
        "    if (length == SIZE - 1 && line[length - 1] != '\\n') {\n"
-       "        for (int c = std::getchar(); c != EOF && c != '\\n'; c = std::getchar()) {\n"
-       "        }\n        if (std::ferror(stdin) != 0) {\n            return -1;\n        }\n    }\n"
+       "        for (int c = nextByte(input); c != EOF && c != '\\n'; c = nextByte(input)) {\n"
+       "        }\n        if (inputFailed(input)) {\n            return -1;\n        }\n    }\n"
        "    line[length] = '\\0';\n    return length;",
        "line: the rest of a long line is read and dropped",
        where="readLine")
@@ -1127,27 +1127,33 @@ mutant(D, "        return finishRun(1);", "        return finishRun(0);",
 # The dialogue's writes and the end of a run, as each does them: say()
 # writes nothing once a write has failed, flushed() reports the failed
 # write's own errno, giveBack() hands a file's rest back after each entry.
-FAILED_WRITE = "flushed | if (failed)"
+FAILED_WRITE = "flushed | if (std::ferror(stdout) != 0)"
 for P in (R, K, D):
-    mutant(P, "    bool failed = std::ferror(stdout) != 0;\n    if (!failed) {\n        errno = 0;\n",
-           "    bool failed = std::ferror(stdout) != 0;\n    errno = 0;\n    if (!failed) {\n",
+    mutant(P, "    if (std::ferror(stdout) == 0) {\n        errno = 0;\n        std::fflush(stdout);",
+           "    errno = 0;\n    if (std::ferror(stdout) == 0) {\n        std::fflush(stdout);",
            "write error: errno cleared after a write failed, which loses its reason",
-           where="flushed | if (!failed)")
-    mutant(P, "    if (!failed) {\n        errno = 0;\n", "    if (!failed) {\n",
+           where="flushed | if (std::ferror(stdout) == 0)")
+    mutant(P, "    if (std::ferror(stdout) == 0) {\n        errno = 0;\n        std::fflush(stdout);",
+           "    if (true) {\n        errno = 0;\n        std::fflush(stdout);",
+           "write error: flushed again after a write failed, with errno cleared",
+           where="flushed | if (std::ferror(stdout) == 0)")
+    mutant(P, "        errno = 0;\n        std::fflush(stdout);\n    }\n    if (std::ferror",
+           "        std::fflush(stdout);\n    }\n    if (std::ferror",
            "write error: a stale errno may be given as the reason",
-           where="flushed | if (!failed)")
-    mutant(P, "    bool failed = std::ferror(stdout) != 0;", "    bool failed = false;",
-           "write error: an earlier failed write flushed again, with errno cleared",
-           where="flushed")
-    mutant(P, "failed = std::fflush(stdout) != 0 || std::ferror(stdout) != 0;",
-           "failed = std::fflush(stdout) != 0;", "write error: a failed write the flush does not "
-           "report goes unnoticed", where="flushed | if (!failed)")
-    mutant(P, "failed = std::fflush(stdout) != 0 || std::ferror(stdout) != 0;",
-           "failed = std::ferror(stdout) != 0;", "write error: not flushed before the check",
-           where="flushed | if (!failed)")
+           where="flushed | if (std::ferror(stdout) == 0)",
+           equivalent="errno is cleared only while no write has failed, and the only write "
+           "before the check, the flush's, sets errno when it fails: a stale errno is never "
+           "the reason." + SAME_IO)
+    mutant(P, "        errno = 0;\n        std::fflush(stdout);\n    }\n    if (std::ferror",
+           "        errno = 0;\n    }\n    if (std::ferror",
+           "write error: not flushed before the check",
+           where="flushed | if (std::ferror(stdout) == 0)")
     mutant(P, "errno != 0 ? std::strerror(errno) : \"output failed\");",
            "std::strerror(errno));", "write error: \"Success\" for a lost reason",
-           where=FAILED_WRITE)
+           where=FAILED_WRITE,
+           equivalent="a write that fails sets errno, and nothing between it and the message "
+           "changes errno: the dialogue writes nothing after a failed write, and errno is "
+           "cleared only while no write has failed, so the reason is never 0." + SAME_IO)
     mutant(P, f"\"{P}: write error: %s\\n\"", f"\"{P}: write error: %s\"",
            "write error: the message has no line end",
            where=FAILED_WRITE)
@@ -1162,21 +1168,34 @@ for P in (R, K, D):
            "    std::" + ("printf(format, value, other);" if P == R else "fputs(text, stdout);") +
            "\n", "the dialogue is written on after a failed write",
            where="say | if (std::ferror(stdout) == 0)")
-    # stdin's buffer: what a terminal line leaves for the shell, and what a
-    # file leaves for the next reader.
+    # stdin's buffer: what a terminal line leaves for the shell; a file's
+    # blocks, and what they leave for the next reader.
     mutant(P, "constexpr std::size_t INPUT_BUFFER_SIZE = 4096;",
            "constexpr std::size_t INPUT_BUFFER_SIZE = 4095;",
            "stdin's buffer a byte short of a terminal's longest line", where="INPUT_BUFFER_SIZE")
-    mutant(P, "    std::setvbuf(stdin, inputBuffer, _IOFBF, INPUT_BUFFER_SIZE);\n", "",
-           "stdin keeps the C library's buffer, 1024 bytes at a terminal", where="main")
-    mutant(P, "        std::fflush(stdin);\n", "",
-           "what stdin's buffer read ahead is not given back to a file (but by the C library "
-           "at exit)", where="giveBack | if (seekable)")
-    mutant(P, "        std::fflush(stdin);\n", "        std::fseek(stdin, 0, SEEK_CUR);\n",
-           "given back by a seek, which the GNU C library does within its buffer, moving no "
-           "offset", where="giveBack | if (seekable)")
-    mutant(P, "    return std::fseek(stdin, 0, SEEK_CUR) == 0;", "    return false;",
-           "a file taken for a pipe: nothing given back", where="isSeekable")
+    mutant(P, "        std::setvbuf(stdin, inputBuffer, _IOFBF, INPUT_BUFFER_SIZE);\n", "",
+           "stdin keeps the C library's buffer, 1024 bytes at a terminal", where="main | else")
+    mutant(P, "    return fstat(fileno(stdin), &status) == 0 && S_ISREG(status.st_mode);",
+           "    return false;",
+           "a file read as a pipe: nothing given back (but by the C library at exit)",
+           where="isFile")
+    mutant(P, "    if (input.file && unused != input.given) {",
+           "    if (false && input.file && unused != input.given) {",
+           "what a file's block holds past the entry is not given back",
+           where="giveBack | if (input.file && unused != input.given)")
+    mutant(P, "static_cast<long>(input.given) - static_cast<long>(unused);",
+           "static_cast<long>(input.given) - static_cast<long>(unused) + 1;",
+           "given back a byte short", where="giveBack | if (input.file && unused != input.given)")
+# dotdash gives a file back once, after its one line: it reads no block after
+# a give-back.
+for P in (R, K):
+    mutant(P, "            input.given = unused;\n", "",
+           "what was given back is forgotten: the next block is read from there again",
+           where="giveBack | if (input.file && unused != input.given) | if (std::fseek(stdin, move, SEEK_CUR) == 0)")
+    mutant(P, "        if (input.given != 0 &&", "        if (false && input.given != 0 &&",
+           "the next block is read where the last was given back, again",
+           where="nextByte | if (input.used == input.held) | if (input.given != 0 && "
+           "std::fseek(stdin, static_cast<long>(input.given), SEEK_CUR) != 0)")
 
 # ---------------------------------------------------------------- countup
 

@@ -23,19 +23,37 @@ namespace {
 using Clock = std::chrono::system_clock;
 using std::chrono::seconds;
 
-constexpr char modePrompt[] =
-    "Would you like to enter 31-bit cipher manually?('yes' or 'no')\n> \n";
-constexpr int CIPHER_LENGTH = 31;
+// What the table says of randtest's entry: the mode prompt as a run that
+// draws shows it (its answer's line end included), and the prompts of the
+// values, one a bit.
+const std::string &modePrompt(const Names &names = table().names) {
+    return named("MODE", names);
+}
 
-// Reads the 31 lines "cipher[i] = b\n" after the mode prompt into bits;
-// returns the position after them, or npos when a line is malformed.
-std::size_t readDrawnBits(const std::string &out, std::string &bits) {
-    const std::string prompt = modePrompt;
+const std::string &valuePrompts(const Names &names = table().names) {
+    return named("PROMPTS_ALL", names);
+}
+
+// The number of bits of a sequence: one a value prompt.
+int cipherLength(const Names &names = table().names) {
+    int prompts = 0;
+    const std::string &all = valuePrompts(names);
+    for (std::size_t at = 0; (at = all.find("cipher[", at)) != std::string::npos; ++at) {
+        ++prompts;
+    }
+    return prompts;
+}
+
+// Reads the lines "cipher[i] = b\n" after the mode prompt into bits, one a
+// bit; returns the position after them, or npos when a line is malformed.
+std::size_t readDrawnBits(const std::string &out, std::string &bits,
+                          const Names &names = table().names) {
+    const std::string &prompt = modePrompt(names);
     if (out.compare(0, prompt.size(), prompt) != 0) {
         return std::string::npos;
     }
     std::size_t at = prompt.size();
-    for (int i = 0; i < CIPHER_LENGTH; ++i) {
+    for (int i = 0; i < cipherLength(names); ++i) {
         const std::string line = "cipher[" + std::to_string(i) + "] = ";
         if (out.compare(at, line.size(), line) != 0 || at + line.size() + 2 > out.size()) {
             return std::string::npos;
@@ -53,10 +71,10 @@ std::size_t readDrawnBits(const std::string &out, std::string &bits) {
 // What randtest prints after the entry when the bits are typed in.
 std::string typedFindings(const std::string &bits) {
     std::string input = "y\n";
-    std::string prompts = modePrompt;
-    for (int i = 0; i < CIPHER_LENGTH; ++i) {
-        input += bits.substr(static_cast<std::size_t>(i), 1) + " ";
-        prompts += "cipher[" + std::to_string(i) + "] = ";
+    const std::string prompts = modePrompt() + valuePrompts();
+    for (const char bit : bits) {
+        input += bit;
+        input += ' ';
     }
     const ChildResult typed = runProgram("randtest", input + "\n");
     EXPECT_EQ(typed.exitStatus, 0) << excerpt(typed.err);
@@ -86,7 +104,7 @@ constexpr auto CLOCK_SKEW = std::chrono::milliseconds(50);
 std::string bitsOfSecond(std::int64_t second) {
     std::mt19937 generator(static_cast<std::uint32_t>(second));
     std::string bits;
-    for (int i = 0; i < CIPHER_LENGTH; ++i) {
+    for (int i = 0; i < cipherLength(); ++i) {
         bits += generator() % 2U == 0 ? '0' : '1';
     }
     return bits;
@@ -196,7 +214,7 @@ TEST(RandtestRandom, NothingIsReadAfterAnEmptyAnswerAtATerminal) {
 // one a copy of the other) could not be told from a sound one yet.
 std::set<int> neighboursAlwaysEqual(const std::map<std::string, std::string> &findings) {
     std::set<int> equal;
-    for (int i = 0; i + 1 < CIPHER_LENGTH; ++i) {
+    for (int i = 0; i + 1 < cipherLength(); ++i) {
         const auto at = static_cast<std::size_t>(i);
         if (std::none_of(findings.begin(), findings.end(), [&](const auto &entry) {
                 return entry.first[at] != entry.first[at + 1];
@@ -251,4 +269,18 @@ TEST(RandtestRandom, DrawsAgreeWithTheirOwnBitsAndChangeEverySecond) {
 }
 
 } // namespace
+
+std::string randomDrawIn(const DialogueCase &dialogue, const ChildResult &result,
+                         const Names &names) {
+    std::string bits;
+    if (dialogue.program != "randtest" ||
+        readDrawnBits(result.out, bits, names) == std::string::npos) {
+        return "";
+    }
+    return "randtest drew the sequence " + bits +
+           " at random, and a run in another second draws another: a case types its sequence "
+           "(answers y to the mode prompt), and tests/randtest_random_tests.cpp checks the "
+           "draws";
+}
+
 } // namespace classicrypt_test

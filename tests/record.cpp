@@ -739,6 +739,11 @@ int record(const std::string &path, const std::string &table, const std::string 
             ++left;
             continue;
         }
+        if (const std::string drawn = randomDrawIn(dialogue, result, names); !drawn.empty()) {
+            out << "not recorded, left as it was: " << drawn << "\n";
+            ++left;
+            continue;
+        }
         const Candidates candidates =
             choice.forProgram(dialogue.program, names, systemNames, defineLines, dialogue.line);
         const std::vector<EntryLines> &own = entriesOf[dialogue.name];

@@ -6,6 +6,7 @@
 #include "table.h"
 
 #include <ostream>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,8 +23,9 @@ struct Build {
 const Build &build();
 
 // `request` (what is typed, the streams), made to start `program` of the
-// build under test.
-ChildRequest requestFor(const std::string &program, ChildRequest request = {});
+// build under test: the one in its programs' folder, or in dir.
+ChildRequest requestFor(const std::string &program, ChildRequest request = {},
+                        const std::string &dir = "");
 
 // Why a test cannot run here. need names what this machine lacks for it, as
 // CLASSICRYPT_ALLOWED_SKIPS names it; nullptr when the skip comes with the
@@ -57,6 +59,10 @@ bool skipAllowed(const char *need);
 // is not allowed, why the test fails instead.
 std::string skipMessage(const Skip &skip);
 
+// What is wrong with CLASSICRYPT_ALLOWED_SKIPS (a name that is not among
+// needs()); empty when nothing is.
+std::string faultOfAllowedSkips();
+
 // Skips the test for the reason that skip gives, if it gives one; fails it
 // instead, at file:line, where that skip is not allowed.
 #define SKIP_IF_AT(skip_expression, file, line)                                                    \
@@ -77,8 +83,22 @@ struct LoadedTable {
 };
 const LoadedTable &table();
 
+// The bytes of one of the table's names (or of names), for a test that
+// takes them from the table; throws std::logic_error when it has no such
+// name.
+const std::string &named(const std::string &name, const Names &names = table().names);
+
+// Why the run of a randtest case, whose table has names, cannot be recorded:
+// randtest drew its sequence at random, which a later run would not draw
+// again; empty when it did not (tests/randtest_random_tests.cpp).
+std::string randomDrawIn(const DialogueCase &dialogue, const ChildResult &result,
+                         const Names &names);
+
 // text cut at each separator, the empty pieces left out.
 std::vector<std::string> split(const std::string &text, char separator);
+
+// The words of text, as white space separates them.
+std::vector<std::string> words(const std::string &text);
 
 // The programs of the build, as the build lists them.
 const std::vector<std::string> &programs();
@@ -89,8 +109,12 @@ ChildResult runProgram(const std::string &program, const std::string &input,
                        const std::string &streams = "pipes");
 
 // The hostile inputs that tests/stress_tests.cpp feeds program, each with a
-// short description; none when it sets out none for it.
+// short description; throws std::logic_error when it sets out none for it.
 std::vector<std::pair<std::string, std::string>> hostileInputsFor(const std::string &program);
+
+// A number from 0 to limit - 1, drawn evenly, for the inputs that a fixed
+// seed makes the same on every run.
+std::size_t below(std::mt19937 &generator, std::size_t limit);
 
 // Runs every input of program (its table cases' inputs and steps, its hostile
 // inputs and the entries generated for it) on every kind of streams, with

@@ -1,17 +1,7 @@
 // Runs the dialogue table, and the tests that cannot be written as table cases,
-// against one build of the programs:
-//   classicrypt_tests [--programs=DIR] [--table=FILE] [--launcher="CMD ARGS"]
-//                     [--windows] [--timeout=SECONDS] [--record=FILE [--cases=REGEX]]
-//                     [gtest options]
-// Without --programs and --table it tests its own build's programs against the
-// table of its source tree. --record runs the cases of FILE (the table, or a
-// draft, which may use the names of the --table) whose names match REGEX
-// (every case without --cases), and writes what each program did into FILE,
-// in place, as the case's stdout, status, signal, stderr and unread
-// (tests/record.cpp).
-//   classicrypt_tests --compare=DIR_A,DIR_B[,...] --program=P [--part=I/N]
-// runs P of DIR_A and of each other folder side by side on every input and
-// kind of streams and shows the first difference (see compare() in runner.h).
+// against one build of the programs; records a table's cases (--record,
+// tests/record.cpp), or compares builds (--compare, tests/compare.cpp).
+// `classicrypt_tests --help` says how.
 
 #include "runner.h"
 #include "table.h"
@@ -197,20 +187,6 @@ class DialogueTest : public testing::Test {
 
 } // namespace
 
-namespace {
-
-// A program of the build that no case runs is not tested at all.
-TEST(Table, EveryProgramHasCases) {
-    for (const std::string &program : programs()) {
-        if (std::none_of(
-                theTable.cases.begin(), theTable.cases.end(),
-                [&](const DialogueCase &dialogue) { return dialogue.program == program; })) {
-            ADD_FAILURE_AT(theTable.path.c_str(), 1)
-                << "no case runs " << program << ": add its cases to the table";
-        }
-    }
-}
-
 std::vector<std::string> words(const std::string &text) {
     std::istringstream stream(text);
     std::vector<std::string> split;
@@ -219,8 +195,6 @@ std::vector<std::string> words(const std::string &text) {
     }
     return split;
 }
-
-} // namespace
 
 std::vector<std::string> split(const std::string &text, char separator) {
     std::vector<std::string> pieces;
@@ -248,108 +222,21 @@ const LoadedTable &table() {
     return theTable;
 }
 
-ChildRequest requestFor(const std::string &program, ChildRequest request) {
+const std::string &named(const std::string &name, const Names &names) {
+    const auto found = names.find(name);
+    if (found == names.end()) {
+        throw std::logic_error("the table defines no " + name + ", which a test takes");
+    }
+    return found->second;
+}
+
+ChildRequest requestFor(const std::string &program, ChildRequest request, const std::string &dir) {
     request.argv = theBuild.launcher;
-    request.argv.push_back(theBuild.programsDir + "/" + program + (theBuild.windows ? ".exe" : ""));
+    request.argv.push_back((dir.empty() ? theBuild.programsDir : dir) + "/" + program +
+                           (theBuild.windows ? ".exe" : ""));
     request.windowsText = theBuild.windows;
     request.timeoutSeconds = theBuild.timeoutSeconds;
     return request;
-}
-
-Skip whySkipped(const StreamKind &streams) {
-    if (theBuild.windows && streams.notOnWindows != nullptr) {
-        return {nullptr, std::string("streams ") + streams.name + ": " + streams.notOnWindows};
-    }
-    if (streams.unavailable == nullptr) {
-        return {};
-    }
-    const Lack lack = streams.unavailable();
-    return {lack.need,
-            lack.reason.empty() ? "" : std::string("streams ") + streams.name + ": " + lack.reason};
-}
-
-const std::vector<Need> &needs() {
-    static const std::vector<Need> list = {
-        {"pty", "pseudo-terminals (posix_openpt), for the terminal kinds"},
-        {"proc-syscall",
-         "Linux's /proc/PID/syscall, its calls numbered as the runner's (not under an emulator), "
-         "for the kinds whose terminal hangs up, and stdin-file-reader-leaves"},
-        {"seccomp-notify",
-         "seccomp's user notification (Linux 5.5 and later, not under an emulator), through which "
-         "the runner fails one write of a program's, for terminal-write-fails-once"},
-        {"dev-full", "/dev/full, for stdout-full"},
-        {"directory-read-error", "a read of a directory that fails, for stdin-directory"},
-        {"fast-runs",
-         "some runs of randtest, launcher included, that fall within one second of the clock, "
-         "for the test that the draw is seeded with its own second"},
-        {"groff", "groff, for ctest's man page checks and their examples (man_page_*, "
-                  "examples_man_*)"},
-        {"python3", "Python 3, for ctest's checks of the manuals' examples, the mutants and the "
-                    "benchmark's inputs (examples_*, mutants, bench_inputs)"},
-        {"wine", "wine, for the Windows build's suite (ctest's suite_under_wine)"},
-    };
-    return list;
-}
-
-namespace {
-
-// The names in CLASSICRYPT_ALLOWED_SKIPS, separated by blanks or commas;
-// nullopt where it is not set.
-const std::optional<std::vector<std::string>> &allowedSkips() {
-    static const std::optional<std::vector<std::string>> names =
-        []() -> std::optional<std::vector<std::string>> {
-        const char *value = std::getenv("CLASSICRYPT_ALLOWED_SKIPS");
-        if (value == nullptr) {
-            return std::nullopt;
-        }
-        std::string text = value;
-        std::replace(text.begin(), text.end(), ',', ' ');
-        return words(text);
-    }();
-    return names;
-}
-
-bool isNeed(const std::string &name) {
-    return std::any_of(needs().begin(), needs().end(),
-                       [&](const Need &need) { return name == need.name; });
-}
-
-// Every need that a kind of streams may lack is one that
-// CLASSICRYPT_ALLOWED_SKIPS may name, so that a run can be allowed to lack it.
-TEST(Needs, EveryKindLacksOnlyWhatCanBeAllowed) {
-    for (const StreamKind &kind : streamKinds()) {
-        if (kind.unavailable != nullptr) {
-            const char *need = kind.unavailable().need;
-            EXPECT_TRUE(need != nullptr && isNeed(need))
-                << "streams " << kind.name << " need " << (need != nullptr ? need : "nullptr");
-        }
-    }
-}
-
-} // namespace
-
-bool skipAllowed(const char *need) {
-    if (need == nullptr) {
-        return true;
-    }
-    if (!isNeed(need)) {
-        throw std::logic_error(std::string("'") + need + "' is not among needs()");
-    }
-    const std::optional<std::vector<std::string>> &names = allowedSkips();
-    return !names || std::find(names->begin(), names->end(), need) != names->end();
-}
-
-std::string skipMessage(const Skip &skip) {
-    if (skip.need == nullptr) {
-        return skip.reason;
-    }
-    if (!skipAllowed(skip.need)) {
-        return std::string("this run may not lack ") + skip.need +
-               " (CLASSICRYPT_ALLOWED_SKIPS does not name it), but: " + skip.reason;
-    }
-    return skip.reason + " (skipped for want of " + skip.need +
-           (allowedSkips() ? ", which CLASSICRYPT_ALLOWED_SKIPS names)"
-                           : ": CLASSICRYPT_ALLOWED_SKIPS is not set)");
 }
 
 const std::vector<std::string> &programs() {
@@ -377,10 +264,152 @@ ChildResult runProgram(const std::string &program, const std::string &input,
 
 namespace {
 
+using classicrypt_test::theBuild;
+
+// What the command line asks for, beside the build under test (theBuild).
+struct Options {
+    std::string table = CLASSICRYPT_DEFAULT_TABLE;
+    std::string record;
+    std::string chosenCases;
+    std::string compared;
+    std::string comparedProgram;
+    std::string comparedPart;
+    bool help = false;
+};
+
+std::string usage(const std::string &self) {
+    std::string text = "usage: " + self +
+                       " [--programs=DIR] [--table=FILE] [--launcher=CMD] [--windows]"
+                       " [--timeout=SECONDS] [--record=FILE [--cases=REGEX]] [gtest options]\n"
+                       "       " +
+                       self +
+                       " --compare=DIR_A,DIR_B[,...] --program=P [--part=I/N] [--table=FILE]"
+                       " [--launcher=CMD] [--windows] [--timeout=SECONDS]\n"
+                       "       " +
+                       self + " --help\nThe table's streams kinds:\n";
+    for (const classicrypt_test::StreamKind &kind : classicrypt_test::streamKinds()) {
+        text += std::string("  ") + kind.name + ": " + kind.doc + "\n";
+    }
+    text += "The table's names of the system's words (under --windows, whatever words the "
+            "runtime gives):\n";
+    for (const classicrypt_test::SystemWords &words : classicrypt_test::systemWords()) {
+        text += std::string("  ") + words.name + ": \"" + std::strerror(words.error) + "\"\n";
+    }
+    text += "What CLASSICRYPT_ALLOWED_SKIPS may name (blanks or commas between the names): "
+            "where it is set, a test skipped for want of anything it does not name fails:\n";
+    for (const classicrypt_test::Need &need : classicrypt_test::needs()) {
+        text += std::string("  ") + need.name + ": " + need.what + "\n";
+    }
+    return text;
+}
+
 // The value of `--name=value` in arg, or nullptr when arg is not that option.
 const char *optionValue(const std::string &arg, const char *name) {
     const std::string prefix = std::string(name) + "=";
     return arg.rfind(prefix, 0) == 0 ? arg.c_str() + prefix.size() : nullptr;
+}
+
+// Reads --timeout's seconds into theBuild; false when they are no number
+// above 0 and at most a day.
+bool readTimeout(const char *value) {
+    char *end = nullptr;
+    errno = 0;
+    theBuild.timeoutSeconds = std::strtod(value, &end);
+    return *value != '\0' && *end == '\0' && errno == 0 && std::isfinite(theBuild.timeoutSeconds) &&
+           theBuild.timeoutSeconds > 0 && theBuild.timeoutSeconds <= 86400;
+}
+
+// Reads one argument (what gtest leaves) into theBuild and options; what is
+// wrong with it, or empty.
+std::string readArgument(const std::string &arg, Options &options) {
+    const std::pair<const char *, std::string *> texts[] = {
+        {"--table", &options.table},
+        {"--record", &options.record},
+        {"--cases", &options.chosenCases},
+        {"--compare", &options.compared},
+        {"--program", &options.comparedProgram},
+        {"--part", &options.comparedPart},
+        {"--programs", &theBuild.programsDir},
+    };
+    const char *value = nullptr;
+    for (const auto &[name, text] : texts) {
+        if ((value = optionValue(arg, name)) != nullptr) {
+            *text = value;
+            break;
+        }
+    }
+    if (value == nullptr && (value = optionValue(arg, "--launcher")) != nullptr) {
+        theBuild.launcher = classicrypt_test::words(value);
+    } else if (value == nullptr && (value = optionValue(arg, "--timeout")) != nullptr &&
+               !readTimeout(value)) {
+        return "--timeout needs a number of seconds above 0 (at most a day), not '" +
+               std::string(value) + "'";
+    } else if (value == nullptr && arg == "--windows") {
+        theBuild.windows = true;
+    } else if (value == nullptr && arg == "--help") {
+        options.help = true;
+    } else if (value == nullptr) {
+        return "unknown argument: " + arg;
+    }
+    return value != nullptr && *value == '\0' ? arg + " needs a value" : "";
+}
+
+// A whole number of at most six digits.
+bool readCount(const std::string &text, std::size_t &value) {
+    if (text.empty() || text.size() > 6 ||
+        text.find_first_not_of("0123456789") != std::string::npos) {
+        return false;
+    }
+    value = static_cast<std::size_t>(std::stoul(text));
+    return true;
+}
+
+// --compare, its folders and program, and its part I/N (0/1 without one);
+// -1 when they are not as it needs them.
+int compareAsAsked(const Options &options) {
+    using classicrypt_test::programs;
+    const std::vector<std::string> dirs = classicrypt_test::split(options.compared, ',');
+    const std::vector<std::string> numbers = classicrypt_test::split(options.comparedPart, '/');
+    std::size_t part = 0;
+    std::size_t parts = 1;
+    const bool partRead =
+        options.comparedPart.empty() || (numbers.size() == 2 && readCount(numbers[0], part) &&
+                                         readCount(numbers[1], parts) && part < parts);
+    if (dirs.size() < 2 || !partRead ||
+        std::find(programs().begin(), programs().end(), options.comparedProgram) ==
+            programs().end()) {
+        return -1;
+    }
+    return classicrypt_test::compare(dirs[0], {dirs.begin() + 1, dirs.end()},
+                                     options.comparedProgram, options.table, part, parts,
+                                     std::cout);
+}
+
+// Each case of the table is a test of its own, named after it and placed
+// at its line.
+void registerCases(const std::string &table) {
+    classicrypt_test::Names names = classicrypt_test::systemWordNames(theBuild.windows);
+    const std::vector<classicrypt_test::DialogueCase> cases =
+        classicrypt_test::loadTable(table, classicrypt_test::programs(), &names);
+    for (const classicrypt_test::DialogueCase &dialogue : cases) {
+        testing::RegisterTest("Dialogue", dialogue.name.c_str(), nullptr, nullptr, table.c_str(),
+                              dialogue.line, [dialogue]() -> testing::Test * {
+                                  return new classicrypt_test::DialogueTest(dialogue);
+                              });
+    }
+    classicrypt_test::theTable = {table, cases, names};
+}
+
+// The tests, as gtest's options choose them. A filter that selects nothing
+// (a case renamed since ctest listed it, a misspelt name) would otherwise
+// pass without having tested anything.
+int runTests() {
+    const int failed = RUN_ALL_TESTS();
+    if (!GTEST_FLAG_GET(list_tests) && testing::UnitTest::GetInstance()->test_to_run_count() == 0) {
+        std::cerr << "no test matches the filter '" << GTEST_FLAG_GET(filter) << "'\n";
+        return 1;
+    }
+    return failed;
 }
 
 } // namespace
@@ -390,148 +419,46 @@ int main(int argc, char **argv) {
         return 2;
     }
     testing::InitGoogleTest(&argc, argv);
-    using classicrypt_test::theBuild;
     theBuild.programsDir = CLASSICRYPT_DEFAULT_PROGRAMS;
-    std::string table = CLASSICRYPT_DEFAULT_TABLE;
-    std::string record;
-    std::string chosenCases;
-    std::string compared;
-    std::string comparedProgram;
-    std::string comparedPart;
-    std::string usage = std::string("usage: ") + argv[0] +
-                        " [--programs=DIR] [--table=FILE] [--launcher=CMD] [--windows]"
-                        " [--timeout=SECONDS] [--record=FILE [--cases=REGEX]] [gtest options]\n"
-                        "       " +
-                        argv[0] +
-                        " --compare=DIR_A,DIR_B[,...] --program=P [--part=I/N] [--table=FILE]"
-                        " [--launcher=CMD] [--windows] [--timeout=SECONDS]\n"
-                        "       " +
-                        argv[0] +
-                        " --help\n"
-                        "The table's streams kinds:\n";
-    for (const classicrypt_test::StreamKind &kind : classicrypt_test::streamKinds()) {
-        usage += std::string("  ") + kind.name + ": " + kind.doc + "\n";
-    }
-    usage += "The table's names of the system's words (under --windows, whatever words the "
-             "runtime gives):\n";
-    for (const classicrypt_test::SystemWords &words : classicrypt_test::systemWords()) {
-        usage += std::string("  ") + words.name + ": \"" + std::strerror(words.error) + "\"\n";
-    }
-    usage += "What CLASSICRYPT_ALLOWED_SKIPS may name (blanks or commas between the names): "
-             "where it is set, a test skipped for want of anything it does not name fails:\n";
-    for (const classicrypt_test::Need &need : classicrypt_test::needs()) {
-        usage += std::string("  ") + need.name + ": " + need.what + "\n";
-    }
+    Options options;
     const auto bad = [&](const std::string &what) {
-        std::cerr << what << "\n" << usage;
+        std::cerr << what << "\n" << usage(argv[0]);
         return 2;
     };
-    for (const std::string &name :
-         classicrypt_test::allowedSkips().value_or(std::vector<std::string>{})) {
-        if (!classicrypt_test::isNeed(name)) {
-            return bad("CLASSICRYPT_ALLOWED_SKIPS names '" + name +
-                       "', which is not among the needs");
+    if (const std::string fault = classicrypt_test::faultOfAllowedSkips(); !fault.empty()) {
+        return bad(fault);
+    }
+    for (int i = 1; i < argc && !options.help; ++i) {
+        if (const std::string fault = readArgument(argv[i], options); !fault.empty()) {
+            return bad(fault);
         }
     }
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        const char *value = nullptr;
-        if ((value = optionValue(arg, "--programs")) != nullptr) {
-            theBuild.programsDir = value;
-        } else if ((value = optionValue(arg, "--table")) != nullptr) {
-            table = value;
-        } else if ((value = optionValue(arg, "--launcher")) != nullptr) {
-            theBuild.launcher = classicrypt_test::words(value);
-        } else if ((value = optionValue(arg, "--timeout")) != nullptr) {
-            char *end = nullptr;
-            errno = 0;
-            theBuild.timeoutSeconds = std::strtod(value, &end);
-            if (*value == '\0' || *end != '\0' || errno != 0 ||
-                !std::isfinite(theBuild.timeoutSeconds) || theBuild.timeoutSeconds <= 0 ||
-                theBuild.timeoutSeconds > 86400) {
-                return bad("--timeout needs a number of seconds above 0 (at most a day), not '" +
-                           std::string(value) + "'");
-            }
-        } else if ((value = optionValue(arg, "--record")) != nullptr) {
-            record = value;
-        } else if ((value = optionValue(arg, "--compare")) != nullptr) {
-            compared = value;
-        } else if ((value = optionValue(arg, "--program")) != nullptr) {
-            comparedProgram = value;
-        } else if ((value = optionValue(arg, "--part")) != nullptr) {
-            comparedPart = value;
-        } else if ((value = optionValue(arg, "--cases")) != nullptr) {
-            chosenCases = value;
-        } else if (arg == "--windows") {
-            theBuild.windows = true;
-        } else if (arg == "--help") {
-            std::cout << usage;
-            return 0;
-        } else {
-            return bad("unknown argument: " + arg);
-        }
-        if (value != nullptr && *value == '\0') {
-            return bad(arg + " needs a value");
-        }
+    if (options.help) {
+        std::cout << usage(argv[0]);
+        return 0;
     }
-    if (!chosenCases.empty() && record.empty()) {
+    if (!options.chosenCases.empty() && options.record.empty()) {
         return bad("--cases chooses the cases that --record records; it needs --record");
     }
     try {
-        if (!record.empty()) {
-            return classicrypt_test::record(record, table, chosenCases, std::cout);
+        if (!options.record.empty()) {
+            return classicrypt_test::record(options.record, options.table, options.chosenCases,
+                                            std::cout);
         }
-        classicrypt_test::Names names = classicrypt_test::systemWordNames(theBuild.windows);
-        const std::vector<classicrypt_test::DialogueCase> cases =
-            classicrypt_test::loadTable(table, classicrypt_test::programs(), &names);
-        for (const classicrypt_test::DialogueCase &dialogue : cases) {
-            testing::RegisterTest("Dialogue", dialogue.name.c_str(), nullptr, nullptr,
-                                  table.c_str(), dialogue.line, [dialogue]() -> testing::Test * {
-                                      return new classicrypt_test::DialogueTest(dialogue);
-                                  });
-        }
-        classicrypt_test::theTable = {table, cases, names};
+        registerCases(options.table);
         // The comparison takes the hostile inputs, which grow from the table.
-        if (!compared.empty() || !comparedProgram.empty()) {
-            const std::vector<std::string> dirs = classicrypt_test::split(compared, ',');
-            std::size_t part = 0;
-            std::size_t parts = 1;
-            if (!comparedPart.empty()) {
-                const std::vector<std::string> numbers = classicrypt_test::split(comparedPart, '/');
-                const auto number = [](const std::string &text, std::size_t &value) {
-                    if (text.empty() || text.size() > 6 ||
-                        text.find_first_not_of("0123456789") != std::string::npos) {
-                        return false;
-                    }
-                    value = static_cast<std::size_t>(std::stoul(text));
-                    return true;
-                };
-                if (numbers.size() != 2 || !number(numbers[0], part) ||
-                    !number(numbers[1], parts)) {
-                    parts = 0;
-                }
-            }
-            if (dirs.size() < 2 || parts == 0 || part >= parts ||
-                std::find(classicrypt_test::programs().begin(), classicrypt_test::programs().end(),
-                          comparedProgram) == classicrypt_test::programs().end()) {
-                return bad("--compare needs two folders or more, DIR_A,DIR_B,..., --program one "
-                           "of the build's programs (" +
-                           std::string(CLASSICRYPT_PROGRAMS) +
-                           "), and --part, if given, I/N with I below N");
-            }
-            return classicrypt_test::compare(dirs[0], {dirs.begin() + 1, dirs.end()},
-                                             comparedProgram, table, part, parts, std::cout);
+        if (!options.compared.empty() || !options.comparedProgram.empty()) {
+            const int status = compareAsAsked(options);
+            return status >= 0
+                       ? status
+                       : bad("--compare needs two folders or more, DIR_A,DIR_B,..., --program one "
+                             "of the build's programs (" +
+                             std::string(CLASSICRYPT_PROGRAMS) +
+                             "), and --part, if given, I/N with I below N");
         }
     } catch (const std::exception &error) {
         std::cerr << error.what() << "\n";
         return 2;
     }
-    const int failed = RUN_ALL_TESTS();
-    // A filter that selects nothing (a case renamed since ctest listed it, a
-    // misspelt name) would otherwise pass without having tested anything.
-    if (!GTEST_FLAG_GET(list_tests) && testing::UnitTest::GetInstance()->test_to_run_count() == 0) {
-        std::cerr << "no test matches the filter '" << GTEST_FLAG_GET(filter) << "'\n";
-        return 1;
-    }
-    return failed;
+    return runTests();
 }

@@ -3,6 +3,8 @@ cmake_minimum_required(VERSION 3.25)
 # CLASSICRYPT_ALLOWED_SKIPS may give (classicrypt_tests --help lists them): it
 # says why and is skipped (its test has SKIP_REGULAR_EXPRESSION "skipped: "),
 # unless CLASSICRYPT_ALLOWED_SKIPS is set and does not name NEED: then it fails.
+# The runner's own skips follow the same rule, in the same words
+# (tests/skips.cpp, whose test runs this script).
 #   include(skip.cmake), then skip_for_want_of(NEED WHY); or
 #   cmake -DNEED=wine "-DWHY=wine is not installed" -P skip.cmake
 function(skip_for_want_of need why)

@@ -41,8 +41,8 @@ const Target targets[] = {
     {"countup", "ONE_TO_TWENTY", nullptr, "", "", true},
 };
 
-// The data above for a program of the build; every program must have some.
-const Target *targetFor(const std::string &program) {
+// The data above for a program of the build, or nullptr.
+const Target *findTarget(const std::string &program) {
     for (const Target &target : targets) {
         if (program == target.program) {
             return &target;
@@ -51,14 +51,14 @@ const Target *targetFor(const std::string &program) {
     return nullptr;
 }
 
-// The bytes of one of the table's names.
-std::string named(const char *name) {
-    const auto found = table().names.find(name);
-    if (found == table().names.end()) {
-        throw std::logic_error(std::string("the table defines no ") + name +
-                               ", which targets in tests/stress_tests.cpp names");
+// The data above for a program of the build; every program must have some.
+const Target &targetFor(const std::string &program) {
+    const Target *target = findTarget(program);
+    if (target == nullptr) {
+        throw std::logic_error("no hostile inputs are set out for " + program +
+                               ": add its entry to targets in tests/stress_tests.cpp");
     }
-    return found->second;
+    return *target;
 }
 
 // What a whole run of the table's case of that name types.
@@ -92,13 +92,10 @@ std::vector<std::pair<std::string, std::string>> hostileInputs(const Target &tar
 
     // A fixed seed: every run of the suite feeds the same inputs.
     std::mt19937 generator(20261221); // NOLINT(cert-msc32-c,cert-msc51-cpp)
-    const auto below = [&](std::size_t limit) {
-        return std::uniform_int_distribution<std::size_t>(0, limit - 1)(generator);
-    };
     for (int i = 0; i < 25; ++i) {
         std::string bytes = target.preamble;
-        for (std::size_t n = below(4096); n > 0; --n) {
-            bytes += static_cast<char>(below(256));
+        for (std::size_t n = below(generator, 4096); n > 0; --n) {
+            bytes += static_cast<char>(below(generator, 256));
         }
         inputs.emplace_back("random bytes #" + std::to_string(i), bytes);
     }
@@ -123,8 +120,8 @@ std::vector<std::pair<std::string, std::string>> hostileInputs(const Target &tar
                                              "99999999999999999999999999999999"};
     for (int i = 0; i < 25; ++i) {
         std::string bytes = target.preamble;
-        for (std::size_t n = below(300); n > 0; --n) {
-            bytes += pieces[below(pieces.size())];
+        for (std::size_t n = below(generator, 300); n > 0; --n) {
+            bytes += pieces[below(generator, pieces.size())];
         }
         inputs.emplace_back("random pieces #" + std::to_string(i), bytes);
     }
@@ -170,11 +167,9 @@ void expectSurvives(const Target &target, const std::string &what, const std::st
 class Stress : public testing::TestWithParam<std::string> {};
 
 TEST_P(Stress, HostileInputEndsCleanly) {
-    const Target *target = targetFor(GetParam());
-    ASSERT_NE(target, nullptr) << "no hostile inputs are set out for " << GetParam()
-                               << ": add its entry to targets in tests/stress_tests.cpp";
-    for (const auto &[what, input] : hostileInputs(*target)) {
-        expectSurvives(*target, what, input);
+    const Target &target = targetFor(GetParam());
+    for (const auto &[what, input] : hostileInputs(target)) {
+        expectSurvives(target, what, input);
         if (HasFatalFailure()) {
             return;
         }
@@ -192,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(AllPrograms, Stress, testing::ValuesIn(programs()),
 std::vector<std::string> readingPrograms() {
     std::vector<std::string> reading;
     for (const std::string &program : programs()) {
-        const Target *target = targetFor(program);
+        const Target *target = findTarget(program);
         if (target == nullptr || !target->readsNothing) {
             reading.push_back(program);
         }
@@ -208,10 +203,7 @@ class StressReading : public testing::TestWithParam<std::string> {};
 // one.
 // Once before anything is typed, and once in the middle of an entry.
 TEST_P(StressReading, AFailedReadGivesItsReason) {
-    const Target *found = targetFor(GetParam());
-    ASSERT_NE(found, nullptr) << "no hostile inputs are set out for " << GetParam()
-                              << ": add its entry to targets in tests/stress_tests.cpp";
-    const Target &target = *found;
+    const Target &target = targetFor(GetParam());
     const std::string prefix = std::string(target.program) + ": read error: ";
     const std::string reason = systemWordNames(build().windows).at("ECONNRESET_TEXT");
     for (const std::string &input : {std::string(), std::string(target.partialInput)}) {
@@ -232,8 +224,11 @@ INSTANTIATE_TEST_SUITE_P(ReadingPrograms, StressReading, testing::ValuesIn(readi
 } // namespace
 
 std::vector<std::pair<std::string, std::string>> hostileInputsFor(const std::string &program) {
-    const Target *target = targetFor(program);
-    return target != nullptr ? hostileInputs(*target) : decltype(hostileInputs(*target)){};
+    return hostileInputs(targetFor(program));
+}
+
+std::size_t below(std::mt19937 &generator, std::size_t limit) {
+    return std::uniform_int_distribution<std::size_t>(0, limit - 1)(generator);
 }
 
 } // namespace classicrypt_test

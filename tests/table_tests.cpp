@@ -11,8 +11,10 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -26,7 +28,10 @@ namespace {
 struct BadTable {
     const char *fault;
     const char *text;
-    const char *error; // what the message must contain after "file:line: "
+    // What the message must contain after "file:line: "; "{the kinds that
+    // see it}" stands for the kinds of the table that see what is left
+    // unread, as "a, b or c".
+    const char *error;
     int line;
 };
 
@@ -112,14 +117,10 @@ const BadTable badTables[] = {
      "case a\nprogram dotdash\nstreams terminal-hangs-up\nexpect \"E\"\nsend \"x\\n\"\n",
      "terminal-hangs-up needs expect/send steps, the last an expect without a send", 1},
     {"unread_through_pipes", "case a\nprogram dotdash\ninput \"x\\n\"\nunread \"y\"\n",
-     "case 'a': 'unread' needs streams stdin-file, stdin-file-reader-leaves, "
-     "stdin-file-size-limit, stdin-file-size-limit-sigxfsz-ignored or terminal",
-     1},
+     "case 'a': 'unread' needs streams {the kinds that see it}", 1},
     {"unread_at_a_terminal_that_hangs_up",
      "case a\nprogram dotdash\nstreams terminal-hangs-up\nexpect \"E\"\nunread \"\"\n",
-     "case 'a': 'unread' needs streams stdin-file, stdin-file-reader-leaves, "
-     "stdin-file-size-limit, stdin-file-size-limit-sigxfsz-ignored or terminal",
-     1},
+     "case 'a': 'unread' needs streams {the kinds that see it}", 1},
     {"file_with_steps",
      "case a\nprogram dotdash\nstreams stdin-file\nexpect \"E\"\nsend \"x\\n\"\n",
      "stdin-file takes an input, no steps and no stdin-open", 1},
@@ -153,6 +154,24 @@ std::string writeTable(const std::string &name, const std::string &text) {
     return path;
 }
 
+// error with the names of the kinds that see what is left unread in place
+// of "{the kinds that see it}".
+std::string withKindsThatSeeUnread(std::string error) {
+    std::vector<std::string> names;
+    for (const StreamKind &kind : streamKinds()) {
+        if (kind.seesUnread) {
+            names.emplace_back(kind.name);
+        }
+    }
+    std::string listed;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        listed += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i];
+    }
+    const std::string marker = "{the kinds that see it}";
+    const std::size_t at = error.find(marker);
+    return at == std::string::npos ? error : error.replace(at, marker.size(), listed);
+}
+
 class TableRejects : public testing::TestWithParam<BadTable> {};
 
 TEST_P(TableRejects, NamingFileLineAndFault) {
@@ -169,7 +188,7 @@ TEST_P(TableRejects, NamingFileLineAndFault) {
     ASSERT_FALSE(message.empty()) << "the table was accepted";
     const std::string where = path + ":" + std::to_string(bad.line) + ": ";
     EXPECT_EQ(message.rfind(where, 0), 0U) << message;
-    EXPECT_NE(message.find(bad.error), std::string::npos) << message;
+    EXPECT_NE(message.find(withKindsThatSeeUnread(bad.error)), std::string::npos) << message;
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, TableRejects, testing::ValuesIn(badTables),
@@ -280,14 +299,45 @@ std::string readFile(const std::string &path) {
     return text.str();
 }
 
+// Descriptors enough for any run, above those open already:
+// Runner.SaysWhichSetUpRanOutOfDescriptors finds a run within them.
+constexpr int enoughDescriptors = 32;
+
+// Empty, or a note, for a test's failures to show, that the descriptors may
+// have run out (ulimit -n).
+std::string fewDescriptors() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+        return "";
+    }
+    const int lowest = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (lowest >= 0) {
+        ::close(lowest);
+    }
+    const rlim_t taken = lowest >= 0 ? static_cast<rlim_t>(lowest) : limit.rlim_cur;
+    if (limit.rlim_cur >= taken + enoughDescriptors) {
+        return "";
+    }
+    return "at most " + std::to_string(limit.rlim_cur) + " descriptors may be open (ulimit -n), " +
+           std::to_string(taken) +
+           " of them taken: what fails here may be for want of descriptors, in the runner or in "
+           "a stand-in's shell (dash, as /bin/sh, needs descriptor 10, and without it ends with "
+           "status 2 and \"Invalid argument\")";
+}
+
 // Stand-ins for the programs, each a shell script of a test's own, so that
-// the recorder's tests hold whatever the real programs print.
+// the recorder's tests hold whatever the real programs print. With few
+// descriptors allowed, every failure of the test says so.
 class StandIns {
   public:
     explicit StandIns(const std::string &name)
         : dir_(testing::TempDir() + "classicrypt_" + std::to_string(::getpid()) + "_" + name) {
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directory(dir_);
+        const std::string few = fewDescriptors();
+        if (!few.empty()) {
+            note_.emplace(__FILE__, __LINE__, few);
+        }
     }
     StandIns(const StandIns &) = delete;
     StandIns &operator=(const StandIns &) = delete;
@@ -307,6 +357,7 @@ class StandIns {
 
   private:
     std::string dir_;
+    std::optional<testing::ScopedTrace> note_;
 };
 
 Recorded recordInPlace(const StandIns &standIns, const std::string &name, const std::string &text,
@@ -481,7 +532,8 @@ TEST(Record, RefusesToLeaveADefineUnused) {
     const std::string after = readFile(path);
     std::remove(path.c_str());
     EXPECT_NE(message.find(":1: 'SPARE' is defined, but no case uses it"), std::string::npos)
-        << message;
+        << message << "\nthe recorder said:\n"
+        << said.str();
     EXPECT_EQ(after, text);
 }
 
@@ -532,7 +584,8 @@ TEST(Record, WritesASignalAndWhatIsLeftUnread) {
                              "case dotdash_file\nprogram dotdash\nstreams stdin-file\n"
                              "input \"T\\nnext\\n\"\n"
                              "stdout \"Name? \\n\\nHello, T!\\n\\n\"\n"
-                             "unread \"next\\n\"\n");
+                             "unread \"next\\n\"\n")
+        << recorded.said;
 }
 
 // A choice of cases that selects none is an error, not a record of nothing.
@@ -545,6 +598,27 @@ TEST(Record, RefusesCasesThatSelectNone) {
         message = error.what();
     }
     EXPECT_NE(message.find("--cases=^dotdash_: no case of"), std::string::npos) << message;
+}
+
+// A randtest case whose run drew its sequence at random is not recorded: a
+// run in another second draws another. The stand-in prints a draw as
+// randtest does, after the table's prompts.
+TEST(Record, RefusesARandomDraw) {
+    const StandIns standIns("record_draw");
+    std::string drawn = named("MODE");
+    const std::string &prompts = named("PROMPTS_ALL");
+    for (std::size_t from = 0, at = 0; (at = prompts.find("] = ", from)) != std::string::npos;
+         from = at + 4) {
+        drawn += prompts.substr(from, at + 4 - from) + (from % 3 == 0 ? "1\n" : "0\n");
+    }
+    standIns.write("randtest", "cat <<'END'\n" + drawn + "END\n");
+    const std::string text = "case randtest_drawn\nprogram randtest\ninput \"n\\n\"\n";
+    const Recorded recorded = recordInPlace(standIns, "record_draw", text, "", table().path);
+    EXPECT_EQ(recorded.status, 1) << recorded.said;
+    EXPECT_EQ(recorded.text, text);
+    EXPECT_NE(recorded.said.find("not recorded, left as it was: randtest drew the sequence "),
+              std::string::npos)
+        << recorded.said;
 }
 
 // CRLF line ends stay CRLF.
@@ -589,7 +663,13 @@ TEST(Runner, SaysWhichSetUpRanOutOfDescriptors) {
     bool inChild = false;
     bool ran = false;
     // Never above the hard limit, which only a privileged process may raise.
-    const rlim_t highest = std::min(static_cast<rlim_t>(lowest + 32), saved.rlim_max);
+    const rlim_t highest =
+        std::min(static_cast<rlim_t>(lowest + enoughDescriptors), saved.rlim_max);
+    const std::string belowHard = highest == saved.rlim_max
+                                      ? " (" + std::to_string(highest) +
+                                            " is the hard limit, ulimit -Hn: the descriptors "
+                                            "run out below it)"
+                                      : "";
     for (int limit = lowest; static_cast<rlim_t>(limit) <= highest && !ran; ++limit) {
         rlimit lowered = saved;
         lowered.rlim_cur = static_cast<rlim_t>(limit);
@@ -617,12 +697,9 @@ TEST(Runner, SaysWhichSetUpRanOutOfDescriptors) {
             ran = true;
         }
     }
-    EXPECT_TRUE(inRunner) << "no limit made the runner's own set-up fail";
-    EXPECT_TRUE(inChild) << "no limit made the child's set-up fail";
-    EXPECT_TRUE(ran) << "no limit up to " << highest << " let the program run"
-                     << (highest == saved.rlim_max
-                             ? " (the hard limit, ulimit -Hn: too low for a run)"
-                             : "");
+    EXPECT_TRUE(inRunner) << "no limit made the runner's own set-up fail" << belowHard;
+    EXPECT_TRUE(inChild) << "no limit made the child's set-up fail" << belowHard;
+    EXPECT_TRUE(ran) << "no limit up to " << highest << " let the program run" << belowHard;
 }
 
 // Under wine the system's words are whatever the runtime says: each name

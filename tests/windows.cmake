@@ -105,8 +105,9 @@ set_tests_properties(suite_under_wine PROPERTIES FIXTURES_REQUIRED wine
   ENVIRONMENT "${wine_environment}")
 
 # What the zip's manuals show holds for the Windows programs: each man page's
-# examples and quotations (tests/check_examples.py), with the lines typed as a
-# Windows console gives them, CR LF, and ASCII as the zip's .txt renders them.
+# examples and quotations (tests/check_examples.py), rendered as the zip's .txt
+# (with windows/man.local: Command Prompt's lines, Ctrl+Z), and the lines
+# typed as a Windows console gives them, CR LF.
 find_package(Python3 COMPONENTS Interpreter)
 find_program(CLASSICRYPT_GROFF groff DOC "groff, to render the man pages (Debian: groff-base)")
 list(JOIN CLASSICRYPT_PROGRAMS " " program_names)
@@ -122,7 +123,7 @@ foreach(program IN LISTS CLASSICRYPT_PROGRAMS)
       COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/check_examples.py
               --programs=$<TARGET_FILE_DIR:${first_program}> "--names=${program_names}"
               "--launcher=${wine_command}" --windows --groff=${CLASSICRYPT_GROFF}
-              ${PROJECT_SOURCE_DIR}/man/${program}.1)
+              --macros=${PROJECT_SOURCE_DIR}/windows/man.local ${PROJECT_SOURCE_DIR}/man/${program}.1)
     set_tests_properties(examples_man_${program} PROPERTIES FIXTURES_REQUIRED wine
       ENVIRONMENT "${wine_environment}")
   endif()

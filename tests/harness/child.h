@@ -31,10 +31,11 @@ struct Lack {
 
 // What the child's standard streams are connected to: plain pipes, a
 // terminal, or one of the faults the table can ask for. Each kind is one
-// entry of streamKinds(), which the table parser, the runner and the usage
-// text all read: its facts by name, and its own hook for each step of a run
-// where it does something that plain pipes do not (nullptr where it does
-// not). Adding a kind is adding its entry, and its cases.
+// entry of the kinds' table (kinds.cpp), which the table parser, the runner
+// and the usage text all read through streamKinds(): its facts by name, and
+// its own hook for each step of a run where it does something that plain
+// pipes do not (nullptr where it does not). Adding a kind is adding its
+// entry, and its cases.
 struct StreamKind {
     const char *name = ""; // as the table names it, after "streams"
     const char *doc = "";  // what the program meets, in a line
@@ -62,9 +63,9 @@ struct StreamKind {
     void (*afterEnd)(Run &run) = nullptr;
 
     // What the rest of the suite asks of a kind:
-    bool terminal = false;   // stdin and stdout are a terminal, the child's controlling one
     int leavesClosed = -1;   // the fd of 0 to 2 the program finds closed (started without
                              // preloaded libraries, which could take it), or -1
+    bool terminal = false;   // stdin and stdout are a terminal, the child's controlling one
     bool seesUnread = false; // a run shows what is left unread (ChildResult::unread)
     // A case runs twice: with the line ends windowsText types, and with the
     // other ones (ChildRequest::otherLineEnds), so that a program meets both.

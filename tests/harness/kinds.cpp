@@ -1,208 +1,21 @@
-// The kinds of streams a case can give its program: how each is made, each
-// kind's hooks, and the kinds' table.
+// The kinds of streams a case can give its program: each kind's hooks, in
+// the order of a run, and the kinds' table. The streams themselves are made
+// in streams.cpp.
 #include "run.h"
 
 #include <algorithm>
-#include <arpa/inet.h>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <netinet/in.h>
+#include <iterator>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
 
 namespace classicrypt_test {
-namespace {
-
-// Closes the connection that is the child's stdin so that the child's next
-// read fails: with a zero linger time, close sends a reset.
-void resetConnection(int &fd) {
-    if (fd >= 0) {
-        const linger noLinger{1, 0};
-        ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &noLinger, sizeof noLinger);
-        closeFd(fd);
-    }
-}
-
-// A TCP socket that no child inherits.
-int streamSocket() {
-#ifdef CLASSICRYPT_HAVE_SOCK_CLOEXEC
-    return ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-#else
-    return closeOnExec(::socket(AF_INET, SOCK_STREAM, 0));
-#endif
-}
-
-// A connected pair of loopback TCP sockets: ends[0] for the child's stdin,
-// ends[1] for the runner.
-void connectedSockets(int ends[2]) {
-    const int listener = streamSocket();
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    auto *generic = reinterpret_cast<sockaddr *>(&address);
-    if (listener < 0 || ::bind(listener, generic, size) != 0 || ::listen(listener, 1) != 0 ||
-        ::getsockname(listener, generic, &size) != 0) {
-        fatal("listening socket");
-    }
-    ends[1] = streamSocket();
-    if (ends[1] < 0 || ::connect(ends[1], generic, size) != 0) {
-        fatal("connect");
-    }
-#ifdef CLASSICRYPT_HAVE_ACCEPT4
-    ends[0] = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-#else
-    ends[0] = closeOnExec(::accept(listener, nullptr, nullptr));
-#endif
-    if (ends[0] < 0) {
-        fatal("accept");
-    }
-    ::close(listener);
-}
-
-// Fills the pipe behind the non-blocking fd until a write would block;
-// returns the number of bytes it took.
-std::size_t fillPipe(int fd) {
-    const std::string chunk(4096, 'x');
-    std::size_t filled = 0;
-    for (std::size_t size = chunk.size(); size > 0; size = size == 1 ? 0 : 1) {
-        ssize_t put = 0;
-        while ((put = ::write(fd, chunk.data(), size)) > 0) {
-            filled += static_cast<std::size_t>(put);
-        }
-        if (errno != EAGAIN) {
-            fatal("filling the pipe");
-        }
-    }
-    return filled;
-}
-
-// Reads and drops exactly `count` bytes from the blocking fd.
-void discard(int fd, std::size_t count) {
-    char buffer[4096];
-    while (count > 0) {
-        const ssize_t got = ::read(fd, buffer, std::min(count, sizeof buffer));
-        if (got <= 0 && errno != EINTR) {
-            fatal("emptying the pipe");
-        }
-        count -= got > 0 ? static_cast<std::size_t>(got) : 0;
-    }
-}
-
-// A regular file for stdin, written before the program starts: ends[0] is
-// opened read-only for the child (the runner keeps it too: the two share the
-// file's offset), ends[1] for the runner to write the input through. The
-// file is unlinked at once, so nothing is left behind.
-void makeStdinFile(int ends[2]) {
-    const char *folder = std::getenv("TMPDIR");
-    std::string path = folder != nullptr && *folder != '\0' ? folder : "/tmp";
-    path += "/classicrypt_stdin_XXXXXX";
-    ends[1] = closeOnExec(::mkstemp(path.data()));
-    ends[0] = ends[1] < 0 ? -1 : closeOnExec(::open(path.c_str(), O_RDONLY));
-    if (ends[1] < 0 || ends[0] < 0 || ::unlink(path.c_str()) != 0) {
-        fatal("the file for stdin");
-    }
-}
-
-void writeAll(int fd, const std::string &bytes) {
-    if (!writeWhole(fd, bytes)) {
-        fatal("writing the file for stdin");
-    }
-}
-
-// The file's bytes from the offset its reader left it at.
-std::string restOfFile(int fd) {
-    std::string rest;
-    char buffer[65536];
-    off_t at = ::lseek(fd, 0, SEEK_CUR);
-    ssize_t got = 0;
-    while (at >= 0 && (got = ::pread(fd, buffer, sizeof buffer, at)) > 0) {
-        rest.append(buffer, static_cast<std::size_t>(got));
-        at += got;
-    }
-    return rest;
-}
-
-// What the terminal still holds for its next reader, read through its slave
-// side: in canonical mode a read would take only whole lines, so it is read
-// in non-canonical mode, which hands over every byte queued.
-std::string restOfTerminal(int slave) {
-    termios settings{};
-    if (::tcgetattr(slave, &settings) != 0) {
-        fatal("reading the terminal's settings");
-    }
-    settings.c_lflag &= ~static_cast<tcflag_t>(ICANON);
-    settings.c_cc[VMIN] = 0;
-    settings.c_cc[VTIME] = 0;
-    if (::tcsetattr(slave, TCSANOW, &settings) != 0) {
-        fatal("tcsetattr");
-    }
-    std::string rest;
-    char buffer[4096];
-    ssize_t got = 0;
-    while ((got = ::read(slave, buffer, sizeof buffer)) > 0) {
-        rest.append(buffer, static_cast<std::size_t>(got));
-    }
-    return rest;
-}
-
-// The terminal: a pseudo-terminal whose slave side is the child's stdin and
-// stdout, its master side the runner's keyboard and screen; stderr stays a
-// pipe, so that it is checked apart from the dialogue, as ever. Its line
-// discipline is set so that stdout holds the program's own bytes, and what is
-// typed reaches the program as a person's typing does:
-// - canonical mode stays on: a read returns at most one line, and Ctrl+D
-//   (VEOF, "\x04") ends the input when it is typed at the start of a line
-//   (after other text, it hands that text over without a newline);
-// - echo is off: the cases pin the program's output, the same bytes as
-//   through a pipe, and not the typed text mixed into it;
-// - output processing (OPOST, and with it ONLCR, LF written as CRLF) is off,
-//   for the same reason. What the program itself does otherwise at a
-//   terminal (stdio writes each line as it ends) is untouched and visible.
-// Returns what failed, or nullptr; ends[1] is the master, ends[0] the slave.
-const char *openTerminal(int ends[2]) {
-    ends[0] = -1;
-    ends[1] = closeOnExec(::posix_openpt(O_RDWR | O_NOCTTY));
-    if (ends[1] < 0) {
-        return "posix_openpt";
-    }
-    const char *slave = nullptr;
-    if (::grantpt(ends[1]) != 0 || ::unlockpt(ends[1]) != 0 ||
-        (slave = ::ptsname(ends[1])) == nullptr) {
-        closeFd(ends[1]);
-        return "grantpt, unlockpt or ptsname";
-    }
-    ends[0] = closeOnExec(::open(slave, O_RDWR | O_NOCTTY));
-    termios settings{};
-    if (ends[0] < 0 || ::tcgetattr(ends[0], &settings) != 0) {
-        closeFd(ends[0]);
-        closeFd(ends[1]);
-        return "opening the pseudo-terminal's slave side";
-    }
-    settings.c_lflag |= ICANON;
-    settings.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHOE | ECHOK | ECHONL);
-    settings.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-    if (::tcsetattr(ends[0], TCSANOW, &settings) != 0) {
-        closeFd(ends[0]);
-        closeFd(ends[1]);
-        return "tcsetattr";
-    }
-    return nullptr;
-}
-
-void makeTerminal(int ends[2]) {
-    if (openTerminal(ends) != nullptr) {
-        fatal("pseudo-terminal");
-    }
-}
-
-} // namespace
 
 // A terminal is no stream that ends once everything is typed: the program
 // must end by itself, or the person at it types Ctrl+D. It is closed when the
@@ -210,18 +23,6 @@ void makeTerminal(int ends[2]) {
 void leaveOpen(int & /*fd*/) {}
 
 namespace {
-
-Lack withoutTerminal() {
-    int ends[2];
-    const char *failed = openTerminal(ends);
-    if (failed != nullptr) {
-        return {"pty", std::string("this system gives no pseudo-terminal (") + failed +
-                           " failed: " + std::strerror(errno) + ")"};
-    }
-    closeFd(ends[0]);
-    closeFd(ends[1]);
-    return {"pty", ""};
-}
 
 Lack withoutHangUp() {
     Lack terminal = withoutTerminal();
@@ -277,21 +78,6 @@ void stdoutToFull() {
         setupFailed("opening /dev/full as stdout");
     }
     ::close(full);
-}
-
-Lack withoutDevFull() {
-    return {"dev-full", ::access("/dev/full", W_OK) == 0 ? "" : "this system has no /dev/full"};
-}
-
-Lack whereDirectoriesRead() {
-    const int root = ::open("/", O_RDONLY | O_DIRECTORY);
-    char byte = 0;
-    const bool readFails = root >= 0 && ::read(root, &byte, 1) < 0;
-    if (root >= 0) {
-        ::close(root);
-    }
-    return {"directory-read-error",
-            readFails ? "" : "a read of a directory does not fail on this system"};
 }
 
 // The kinds' hooks, in the order of a run: setUp, inChild (above), eachTurn,
@@ -478,27 +264,6 @@ void readRestOfFile(Run &run) {
 // writes from a first run of the same input, whose stdout is a packet pipe:
 // each write takes a packet of its own (a page at most), read one at a time.
 
-// A pipe in packet mode where Linux has it (each write a packet, never
-// merged into the one before), a plain pipe elsewhere.
-void makePacketPipe(int ends[2]) {
-#ifdef __linux__
-    if (::pipe2(ends, O_DIRECT) != 0) {
-        fatal("pipe in packet mode");
-    }
-#else
-    makePipe(ends);
-#endif
-}
-
-// Adds O_NONBLOCK to fd's flags (F_SETFL with it alone would take packet
-// mode off), or takes it off.
-void setNonBlocking(int fd, bool on) {
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || ::fcntl(fd, F_SETFL, on ? flags | O_NONBLOCK : flags & ~O_NONBLOCK) != 0) {
-        fatal("fcntl");
-    }
-}
-
 // Takes one packet out of stdout's pipe, if one is there: the first
 // `filledWith` are the runner's own, the others the program's output.
 bool takePacket(Run &run) {
@@ -531,23 +296,19 @@ void setUpFirstRun(Run &run) {
     run.stdoutFull = true; // read by the kind, not by the runner's turns
 }
 
-const StreamKind &firstRunKind() {
-    static const StreamKind kind = [] {
-        StreamKind first;
-        first.name = "stdin-file, stdout a packet pipe";
-        first.setUp = setUpFirstRun;
-        first.eachTurn = takeEveryPacket;
-        first.afterEnd = takeEveryPacket;
-        return first;
-    }();
+constexpr StreamKind FIRST_RUN = [] {
+    StreamKind kind{"stdin-file, stdout a packet pipe"};
+    kind.setUp = setUpFirstRun;
+    kind.eachTurn = takeEveryPacket;
+    kind.afterEnd = takeEveryPacket;
     return kind;
-}
+}();
 
 // The sizes of the writes to stdout of a run of the same input; none when
 // that run did not end by itself.
 std::vector<std::size_t> writesOfAFirstRun(const ChildRequest &request) {
     ChildRequest first = request;
-    first.streams = &firstRunKind();
+    first.streams = &FIRST_RUN;
     Run run(first);
     run.runToEnd();
     const ChildResult &result = run.result;
@@ -749,204 +510,219 @@ const char *takesNothing(const ChildRequest &request) {
 
 } // namespace
 
-// wine puts a console of its own making between a Windows program and a Unix
-// terminal: what reaches the terminal is that console's screen, redrawn with
-// escape sequences (cursor moves for blanks, line erasures), not the
-// program's bytes.
-constexpr char TERMINAL_NOT_ON_WINDOWS[] =
-    "wine cannot give a Windows program a Unix pseudo-terminal as its console: it draws a "
-    "console of its own on it";
+namespace {
+
+// The terminal kinds: stdin and stdout one pseudo-terminal, the child's
+// controlling one, which never ends stdin by itself. wine puts a console of
+// its own making between a Windows program and a Unix terminal: what reaches
+// the terminal is that console's screen, redrawn with escape sequences
+// (cursor moves for blanks, line erasures), not the program's bytes.
+constexpr StreamKind atATerminal(StreamKind kind) {
+    kind.notOnWindows = "wine cannot give a Windows program a Unix pseudo-terminal as its "
+                        "console: it draws a console of its own on it";
+    kind.setUp = kind.setUp != nullptr ? kind.setUp : setUpTerminal;
+    kind.inChild = takeTerminal;
+    kind.endStdin = leaveOpen;
+    kind.terminal = true;
+    return kind;
+}
+
+// The kinds whose stdin is a file and whose stdout is another, with a
+// file-size limit.
+constexpr StreamKind sizeLimited(StreamKind kind) {
+    kind.notOnWindows = "a Windows program has no SIGXFSZ";
+    kind.refuses = needsStepsOnly;
+    kind.setUp = setUpSizeLimit;
+    kind.afterEnd = readStdoutFile;
+    kind.seesUnread = true;
+    kind.bothLineEnds = true;
+    kind.faultsEachWrite = true;
+    return kind;
+}
 
 // Each kind, its facts and hooks by name; what a kind leaves out is as plain
 // pipes have it. A new kind is one more entry here, and its cases.
+constexpr StreamKind KINDS[] = {
+    {"pipes", "pipes for stdin, stdout and stderr (the default)"},
+    [] {
+        StreamKind kind{"stdin-closed", "fd 0 is not open"};
+        kind.inChild = closeStdin;
+        kind.leavesClosed = 0;
+        return kind;
+    }(),
+    [] {
+        StreamKind kind{"stdin-directory", "fd 0 is the directory /, so every read fails (EISDIR)"};
+        kind.unavailable = whereDirectoriesRead;
+        kind.inChild = stdinFromRoot;
+        return kind;
+    }(),
+    [] {
+        StreamKind kind{"stdin-reset", "a TCP connection that is reset once everything is typed: "
+                                       "the input arrives, then the next read fails (ECONNRESET)"};
+        kind.setUp = setUpResetConnection;
+        kind.endStdin = resetConnection;
+        return kind;
+    }(),
+    [] {
+        StreamKind kind{"stdin-file", "a regular file holding the input: seekable, its end the end "
+                                      "of input; what the program leaves unread is the file's rest "
+                                      "from the offset it leaves"};
+        kind.refuses = needsNoStepsNorOpen;
+        kind.setUp = setUpStdinFile;
+        kind.afterEnd = readRestOfFile;
+        kind.seesUnread = true;
+        kind.bothLineEnds = true;
+        return kind;
+    }(),
+    [] {
+        StreamKind kind{"stdin-file-reader-leaves",
+                        "stdin-file holding the steps' answers, and stdout a pipe whose reader "
+                        "leaves once the program waits in one write (each write of a first run of "
+                        "the same input in turn, a run each), the pipe full: SIGPIPE at its "
+                        "default ends the program there"};
+        kind.notOnWindows = "a Windows program has no SIGPIPE, and under wine the runner cannot "
+                            "see where it waits";
+        kind.unavailable = withoutSyscallView;
+        kind.refuses = needsStepsOnly;
+        kind.setUp = setUpReaderLeaves;
+        kind.eachTurn = leaveAtTheFaultedWrite;
+        kind.afterEnd = readWhatWasLeft;
+        kind.seesUnread = true;
+        kind.bothLineEnds = true;
+        kind.faultsEachWrite = true;
+        return kind;
+    }(),
+    [] {
+        StreamKind kind{"stdin-file-size-limit",
+                        "stdin-file holding the steps' answers, and stdout a regular file with a "
+                        "file-size limit (ulimit -f) that the first byte of one write crosses "
+                        "(each write of a first run of the same input in turn, a run each): "
+                        "SIGXFSZ at its default ends the program there"};
+        kind.inChild = limitFileSize;
+        return sizeLimited(kind);
+    }(),
+    [] {
+        StreamKind kind{"stdin-file-size-limit-sigxfsz-ignored",
+                        "stdin-file-size-limit with SIGXFSZ ignored: the write that crosses the "
+                        "limit fails (EFBIG), and so does every later one"};
+        kind.inChild = limitFileSizeSigxfszIgnored;
+        return sizeLimited(kind);
+    }(),
+    [] {
+        StreamKind kind{"stdout-closed", "fd 1 is not open"};
+        kind.inChild = closeStdout;
+        kind.leavesClosed = 1;
+        return kind;
+    }(),
+    [] {
+        StreamKind kind{"stdout-full", "fd 1 is /dev/full: every write fails (ENOSPC)"};
+        kind.unavailable = withoutDevFull;
+        kind.inChild = stdoutToFull;
+        return kind;
+    }(),
+    [] {
+        StreamKind kind{"stdout-fails-once",
+                        "a non-blocking pipe, full when the program starts, so its first write "
+                        "fails (EAGAIN); once the program has read all of the input and waits for "
+                        "more, the pipe is emptied and `later` typed"};
+        kind.notOnWindows = "wine does not hand a non-blocking pipe to a program as it is: a write "
+                            "to the full pipe waits instead of failing";
+        kind.refuses = needsInputOnly;
+        kind.setUp = setUpFailsOnce;
+        kind.eachTurn = emptyOnceAllIsRead;
+        kind.typesLater = true;
+        return kind;
+    }(),
+    [] {
+        StreamKind kind{"stdout-reader-gone",
+                        "stdout is a pipe whose reader has gone before the program writes (as in "
+                        "`prog | head -3` once head has ended); SIGPIPE at its default, so the "
+                        "first write ends the program"};
+        kind.notOnWindows = "a Windows program has no SIGPIPE: its write to a pipe without a "
+                            "reader fails, as stdout-reader-gone-sigpipe-ignored pins";
+        kind.setUp = setUpReaderGone;
+        return kind;
+    }(),
+    [] {
+        StreamKind kind{"stdout-reader-gone-sigpipe-ignored",
+                        "the same pipe without a reader, with SIGPIPE ignored, as some parents "
+                        "leave it: every write fails (EPIPE)"};
+        kind.setUp = setUpReaderGone;
+        kind.inChild = ignoreSigpipe;
+        return kind;
+    }(),
+    [] {
+        StreamKind kind{"terminal",
+                        "a terminal (pseudo-terminal) for stdin and stdout, stderr a pipe: no "
+                        "echo, LF written as it is, a read returns a line; stdin stays open until "
+                        "the program exits, so that \\x04 (Ctrl+D) at the start of a line is the "
+                        "one end of input; what it still holds at the end is what is left unread"};
+        kind.unavailable = withoutTerminal;
+        kind.afterEnd = readRestOfTerminal;
+        kind.seesUnread = true;
+        return atATerminal(kind);
+    }(),
+    [] {
+        StreamKind kind{"terminal-hangs-up",
+                        "the terminal, which hangs up once every step is done and the program "
+                        "waits in a read of it: that read fails (EIO), later ones find the end of "
+                        "input, and every write fails (EIO); the last step has no send"};
+        kind.unavailable = withoutHangUp;
+        kind.refuses = needsAWaitAtTheEnd;
+        kind.eachTurn = hangUpInRead;
+        return atATerminal(kind);
+    }(),
+    [] {
+        StreamKind kind{"terminal-hangs-up-writing",
+                        "the terminal with its output stopped (as by Ctrl+S) from the start, "
+                        "which hangs up once the program waits in a write to it: that write and "
+                        "every later one fail (EIO), reads find the end of input; nothing is "
+                        "typed"};
+        kind.unavailable = withoutHangUp;
+        kind.refuses = takesNothing;
+        kind.setUp = setUpStoppedTerminal;
+        kind.eachTurn = hangUpInWrite;
+        return atATerminal(kind);
+    }(),
+    [] {
+        StreamKind kind{"terminal-write-fails-once",
+                        "the terminal, where one write to stdout fails (EAGAIN) and the others go "
+                        "through: each write in turn, a run each"};
+        kind.unavailable = withoutTerminalWriteFaults;
+        kind.refuses = needsStepsOrNothing;
+        kind.setUp = setUpFailOnce;
+        kind.eachTurn = answerEachWrite;
+        kind.faultsEachWrite = true;
+        StreamKind terminal = atATerminal(kind);
+        terminal.inChild = failOnceInChild; // the terminal's side, then the filter
+        return terminal;
+    }(),
+};
+
+constexpr bool sameName(const char *a, const char *b) {
+    for (; *a != '\0' && *a == *b; ++a, ++b) {
+    }
+    return *a == *b;
+}
+
+// The table names each kind once: a second kind of a name would never be
+// found.
+constexpr bool eachNamedOnce() {
+    for (std::size_t i = 0; i < std::size(KINDS); ++i) {
+        for (std::size_t j = i + 1; j < std::size(KINDS); ++j) {
+            if (sameName(KINDS[i].name, KINDS[j].name)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+static_assert(eachNamedOnce(), "two kinds of the table have one name");
+
+} // namespace
+
 const std::vector<StreamKind> &streamKinds() {
-    static const std::vector<StreamKind> kinds = [] {
-        std::vector<StreamKind> all;
-        const auto add = [&all](const char *name, const char *doc) -> StreamKind & {
-            all.emplace_back();
-            all.back().name = name;
-            all.back().doc = doc;
-            return all.back();
-        };
-        add("pipes", "pipes for stdin, stdout and stderr (the default)");
-        {
-            StreamKind &kind = add("stdin-closed", "fd 0 is not open");
-            kind.inChild = closeStdin;
-            kind.leavesClosed = 0;
-        }
-        {
-            StreamKind &kind =
-                add("stdin-directory", "fd 0 is the directory /, so every read fails (EISDIR)");
-            kind.unavailable = whereDirectoriesRead;
-            kind.inChild = stdinFromRoot;
-        }
-        {
-            StreamKind &kind =
-                add("stdin-reset", "a TCP connection that is reset once everything is typed: the "
-                                   "input arrives, then the next read fails (ECONNRESET)");
-            kind.setUp = setUpResetConnection;
-            kind.endStdin = resetConnection;
-        }
-        {
-            StreamKind &kind = add("stdin-file", "a regular file holding the input: seekable, its "
-                                                 "end the end of input; what the program leaves "
-                                                 "unread is the file's rest from the offset it "
-                                                 "leaves");
-            kind.refuses = needsNoStepsNorOpen;
-            kind.setUp = setUpStdinFile;
-            kind.afterEnd = readRestOfFile;
-            kind.seesUnread = true;
-            kind.bothLineEnds = true;
-        }
-        {
-            StreamKind &kind =
-                add("stdin-file-reader-leaves",
-                    "stdin-file holding the steps' answers, and stdout a pipe whose reader leaves "
-                    "once the program waits in one write (each write of a first run of the same "
-                    "input in turn, a run each), the pipe full: SIGPIPE at its default ends the "
-                    "program there");
-            kind.notOnWindows = "a Windows program has no SIGPIPE, and under wine the runner "
-                                "cannot see where it waits";
-            kind.unavailable = withoutSyscallView;
-            kind.refuses = needsStepsOnly;
-            kind.setUp = setUpReaderLeaves;
-            kind.eachTurn = leaveAtTheFaultedWrite;
-            kind.afterEnd = readWhatWasLeft;
-            kind.seesUnread = true;
-            kind.bothLineEnds = true;
-            kind.faultsEachWrite = true;
-        }
-        // A file-size limit, with SIGXFSZ at its default and ignored.
-        struct Limited {
-            const char *name;
-            const char *doc;
-            void (*inChild)();
-        };
-        const Limited limited[] = {
-            {"stdin-file-size-limit",
-             "stdin-file holding the steps' answers, and stdout a regular file with a file-size "
-             "limit (ulimit -f) that the first byte of one write crosses (each write of a first "
-             "run of the same input in turn, a run each): SIGXFSZ at its default ends the "
-             "program there",
-             limitFileSize},
-            {"stdin-file-size-limit-sigxfsz-ignored",
-             "stdin-file-size-limit with SIGXFSZ ignored: the write that crosses the limit fails "
-             "(EFBIG), and so does every later one",
-             limitFileSizeSigxfszIgnored},
-        };
-        for (const Limited &each : limited) {
-            StreamKind &kind = add(each.name, each.doc);
-            kind.notOnWindows = "a Windows program has no SIGXFSZ";
-            kind.refuses = needsStepsOnly;
-            kind.setUp = setUpSizeLimit;
-            kind.inChild = each.inChild;
-            kind.afterEnd = readStdoutFile;
-            kind.seesUnread = true;
-            kind.bothLineEnds = true;
-            kind.faultsEachWrite = true;
-        }
-        {
-            StreamKind &kind = add("stdout-closed", "fd 1 is not open");
-            kind.inChild = closeStdout;
-            kind.leavesClosed = 1;
-        }
-        {
-            StreamKind &kind = add("stdout-full", "fd 1 is /dev/full: every write fails (ENOSPC)");
-            kind.unavailable = withoutDevFull;
-            kind.inChild = stdoutToFull;
-        }
-        {
-            StreamKind &kind =
-                add("stdout-fails-once",
-                    "a non-blocking pipe, full when the program starts, so its first write fails "
-                    "(EAGAIN); once the program has read all of the input and waits for more, "
-                    "the pipe is emptied and `later` typed");
-            kind.notOnWindows = "wine does not hand a non-blocking pipe to a program as it is: a "
-                                "write to the full pipe waits instead of failing";
-            kind.refuses = needsInputOnly;
-            kind.setUp = setUpFailsOnce;
-            kind.eachTurn = emptyOnceAllIsRead;
-            kind.typesLater = true;
-        }
-        {
-            StreamKind &kind = add("stdout-reader-gone",
-                                   "stdout is a pipe whose reader has gone before the program "
-                                   "writes (as in `prog | head -3` once head has ended); SIGPIPE "
-                                   "at its default, so the first write ends the program");
-            kind.notOnWindows = "a Windows program has no SIGPIPE: its write to a pipe without a "
-                                "reader fails, as stdout-reader-gone-sigpipe-ignored pins";
-            kind.setUp = setUpReaderGone;
-        }
-        {
-            StreamKind &kind = add("stdout-reader-gone-sigpipe-ignored",
-                                   "the same pipe without a reader, with SIGPIPE ignored, as "
-                                   "some parents leave it: every write fails (EPIPE)");
-            kind.setUp = setUpReaderGone;
-            kind.inChild = ignoreSigpipe;
-        }
-        {
-            StreamKind &kind =
-                add("terminal",
-                    "a terminal (pseudo-terminal) for stdin and stdout, stderr a pipe: no echo, LF "
-                    "written as it is, a read returns a line; stdin stays open until the program "
-                    "exits, so that \\x04 (Ctrl+D) at the start of a line is the one end of input; "
-                    "what it still holds at the end is what is left unread");
-            kind.notOnWindows = TERMINAL_NOT_ON_WINDOWS;
-            kind.unavailable = withoutTerminal;
-            kind.setUp = setUpTerminal;
-            kind.inChild = takeTerminal;
-            kind.endStdin = leaveOpen;
-            kind.afterEnd = readRestOfTerminal;
-            kind.terminal = true;
-            kind.seesUnread = true;
-        }
-        {
-            StreamKind &kind =
-                add("terminal-hangs-up",
-                    "the terminal, which hangs up once every step is done and the program waits "
-                    "in a read of it: that read fails (EIO), later ones find the end of input, "
-                    "and every write fails (EIO); the last step has no send");
-            kind.notOnWindows = TERMINAL_NOT_ON_WINDOWS;
-            kind.unavailable = withoutHangUp;
-            kind.refuses = needsAWaitAtTheEnd;
-            kind.setUp = setUpTerminal;
-            kind.inChild = takeTerminal;
-            kind.eachTurn = hangUpInRead;
-            kind.endStdin = leaveOpen;
-            kind.terminal = true;
-        }
-        {
-            StreamKind &kind =
-                add("terminal-hangs-up-writing",
-                    "the terminal with its output stopped (as by Ctrl+S) from the start, which "
-                    "hangs up once the program waits in a write to it: that write and every later "
-                    "one fail (EIO), reads find the end of input; nothing is typed");
-            kind.notOnWindows = TERMINAL_NOT_ON_WINDOWS;
-            kind.unavailable = withoutHangUp;
-            kind.refuses = takesNothing;
-            kind.setUp = setUpStoppedTerminal;
-            kind.inChild = takeTerminal;
-            kind.eachTurn = hangUpInWrite;
-            kind.endStdin = leaveOpen;
-            kind.terminal = true;
-        }
-        {
-            StreamKind &kind =
-                add("terminal-write-fails-once",
-                    "the terminal, where one write to stdout fails (EAGAIN) and the others go "
-                    "through: each write in turn, a run each");
-            kind.notOnWindows = TERMINAL_NOT_ON_WINDOWS;
-            kind.unavailable = withoutTerminalWriteFaults;
-            kind.refuses = needsStepsOrNothing;
-            kind.setUp = setUpFailOnce;
-            kind.inChild = failOnceInChild;
-            kind.eachTurn = answerEachWrite;
-            kind.endStdin = leaveOpen;
-            kind.terminal = true;
-            kind.faultsEachWrite = true;
-        }
-        return all;
-    }();
+    static const std::vector<StreamKind> kinds(std::begin(KINDS), std::end(KINDS));
     return kinds;
 }
 

@@ -43,6 +43,22 @@ void makePipe(int ends[2]);
 bool waitsForHangUp(pid_t pid, bool inRead);
 Lack withoutSyscallView();
 
+// streams.cpp
+void resetConnection(int &fd);
+void connectedSockets(int ends[2]);
+std::size_t fillPipe(int fd);
+void discard(int fd, std::size_t count);
+void makeStdinFile(int ends[2]);
+void writeAll(int fd, const std::string &bytes);
+std::string restOfFile(int fd);
+std::string restOfTerminal(int slave);
+void makeTerminal(int ends[2]);
+Lack withoutTerminal();
+Lack withoutDevFull();
+Lack whereDirectoriesRead();
+void makePacketPipe(int ends[2]);
+void setNonBlocking(int fd, bool on);
+
 // kinds.cpp
 void setUpPipes(Run &run);
 void setUpTerminal(Run &run);
