@@ -593,7 +593,13 @@ int compare(const std::string &dirA, const std::vector<std::string> &dirsB,
     std::size_t compared = 0;
     std::size_t made = 0;
     for (const StreamKind *kind : kinds) {
-        for (const Trial &trial : trials) {
+        // A kind that faults each write runs an input once a write: it takes
+        // the table's cases, which take each course of a dialogue, and not
+        // the hostile inputs and generated entries, which vary the bytes a
+        // dialogue reads far more than the course its writes take.
+        const std::size_t taken = kind->faultsEachWrite ? 1 + inputs.fromTable : trials.size();
+        for (std::size_t t = 0; t < taken; ++t) {
+            const Trial &trial = trials[t];
             const std::vector<ChildRequest> shaped = shapedFor(*kind, trial);
             for (const ChildRequest &request : shaped) {
                 if (made++ % parts != part) {
@@ -648,7 +654,9 @@ int compare(const std::string &dirA, const std::vector<std::string> &dirsB,
                 << " runs of " << program << " (" << trials.size()
                 << " inputs: " << inputs.fromTable << " table cases, " << inputs.hostile
                 << " hostile inputs, " << inputs.generated << " generated entries; on streams"
-                << kindNames << ", with stdin ended and left open where the kind allows)\n";
+                << kindNames
+                << ", with stdin ended and left open where the kind allows; the kinds that "
+                   "fault each write on nothing typed and the table cases)\n";
         } else {
             out << dirsB[k] << ": differs from " << dirA << " " << differences[k] << "\n";
             status = 1;
