@@ -690,11 +690,13 @@ constexpr StreamKind KINDS[] = {
                         "through: each write in turn, a run each"};
         kind.unavailable = withoutTerminalWriteFaults;
         kind.refuses = needsStepsOrNothing;
-        kind.setUp = setUpFailOnce;
         kind.eachTurn = answerEachWrite;
         kind.faultsEachWrite = true;
+        // The terminal, and the filter's socket; the terminal's side in the
+        // child, then the filter.
         StreamKind terminal = atATerminal(kind);
-        terminal.inChild = failOnceInChild; // the terminal's side, then the filter
+        terminal.setUp = setUpFailOnce;
+        terminal.inChild = failOnceInChild;
         return terminal;
     }(),
 };
