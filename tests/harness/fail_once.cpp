@@ -224,6 +224,7 @@ void setUpFailOnce(Run &run) {
         fatal("the socket for the filter's listener");
     }
     run.handOver = ends[0];
+    closeFd(handOverEnd); // a run whose child never started leaves it
     handOverEnd = ends[1];
 #else
     fatal("failing a write (seccomp's user notification)");

@@ -199,14 +199,14 @@ void Run::start() {
         }
     } catch (const std::runtime_error &) {
         // What was made before the failure, each descriptor once.
-        std::vector<int> made = {childIn, childOut, typedInto, screen,   kept,
-                                 err[1],  errFd,    report[0], report[1]};
+        std::vector<int> made = {childIn, childOut, typedInto, screen,    kept,
+                                 err[1],  errFd,    report[0], report[1], handOver};
         std::sort(made.begin(), made.end());
         made.erase(std::unique(made.begin(), made.end()), made.end());
         for (int fd : made) {
             closeFd(fd);
         }
-        childIn = childOut = typedInto = screen = kept = errFd = -1;
+        childIn = childOut = typedInto = screen = kept = errFd = handOver = -1;
         throw;
     }
     ::close(err[1]);
