@@ -312,7 +312,6 @@ ChildRequest requestIn(const std::string &dir, const std::string &program, Child
     request.argv.push_back(dir + "/" + program + (build().windows ? ".exe" : ""));
     request.windowsText = build().windows;
     request.timeoutSeconds = build().timeoutSeconds;
-    request.endWhenWaiting = true;
     return request;
 }
 

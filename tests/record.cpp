@@ -718,12 +718,12 @@ int record(const std::string &path, const std::string &table, const std::string 
             ++left;
             continue;
         }
-        if (!result.setupFailed.empty() || result.timedOut ||
+        if (!result.setupFailed.empty() || !whyStopped(result).empty() ||
             (result.signal != 0 && signalName(result.signal).empty()) || result.overflowed) {
             out << "not recorded, left as it was: "
                 << (!result.setupFailed.empty()
                         ? "its streams could not be set up: " + result.setupFailed
-                    : result.timedOut ? std::string("the program did not end in time")
+                    : !whyStopped(result).empty() ? whyStopped(result)
                     : result.overflowed
                         ? std::string("the program flooded its output")
                         : "the program was killed by signal " + std::to_string(result.signal))

@@ -98,15 +98,9 @@ class DialogueTest : public testing::Test {
                                        << describeMismatch(expected.out, result.out);
             return;
         }
-        if (result.timedOut) {
+        if (const std::string stopped = whyStopped(result); !stopped.empty()) {
             ADD_FAILURE_AT(file, line)
-                << (result.exitedBeforeTimeout
-                        ? "the program exited, but something it started kept its streams busy"
-                    : result.waitingFor.empty()
-                        ? "the program did not end in time"
-                        : "this prompt was not visible while the program waited for input: \"" +
-                              escapeBytes(result.waitingFor) + "\"")
-                << "\nstdout so far: " << excerpt(result.out, 2048, true);
+                << stopped << "\nstdout so far: " << excerpt(result.out, 2048, true);
             return;
         }
         if (result.signal != expected.signal) {
