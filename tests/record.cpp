@@ -542,13 +542,6 @@ bool sameCase(const DialogueCase &a, const DialogueCase &b) {
            a.expected.signal == b.expected.signal && a.expected.unread == b.expected.unread;
 }
 
-// An entry of the file as the recorder reads it: where it stands, its key
-// ("define NAME" for a define), and its text.
-struct FileEntry {
-    EntryLines at;
-    std::string text; // as readTableEntries gives it, the key first
-};
-
 // The table file as the recorder found it: its lines, each case's entries
 // and each define's, and the names its values may use.
 struct TableFile {
@@ -557,7 +550,7 @@ struct TableFile {
     bool crlf = false;
     std::vector<TableEntry> entries;
     std::vector<DialogueCase> cases;
-    std::map<std::string, std::vector<FileEntry>> entriesOf; // by case
+    std::map<std::string, std::vector<EntryLines>> entriesOf; // by case
     std::map<std::string, EntryLines> defines;
     std::map<std::string, int> defineLines;
     Names before; // the names it may use without defining them
@@ -621,7 +614,7 @@ TableFile readTableFile(const std::string &path, const std::string &table, bool 
             file.defineLines[name] = entry.lines.front();
         }
         if (!current.empty()) {
-            file.entriesOf[current].push_back({{entry.lines, key}, entry.text});
+            file.entriesOf[current].push_back({entry.lines, key});
         }
     }
     return file;
@@ -643,7 +636,7 @@ std::string whyNotRecorded(const ChildResult &result) {
     if (!result.setupFailed.empty()) {
         return "its streams could not be set up: " + result.setupFailed;
     }
-    if (const std::string stopped = whyStopped(result); !stopped.empty()) {
+    if (std::string stopped = whyStopped(result); !stopped.empty()) {
         return stopped;
     }
     if (result.overflowed) {
@@ -708,9 +701,9 @@ bool stoppedAtAStep(const CaseRun &run) {
 std::optional<std::vector<std::vector<PlacedItem>>>
 placedExpects(const TableFile &file, const CaseRun &run, const Names &names) {
     std::vector<std::vector<PlacedItem>> expects;
-    for (const FileEntry &entry : file.entriesOf.at(run.dialogue->name)) {
-        if (entry.at.key == "expect") {
-            auto items = placeItems(file.lines, entry.at, names, file.path);
+    for (const EntryLines &entry : file.entriesOf.at(run.dialogue->name)) {
+        if (entry.key == "expect") {
+            auto items = placeItems(file.lines, entry, names, file.path);
             if (!items || items->empty()) {
                 return std::nullopt;
             }
@@ -840,7 +833,7 @@ std::string Rewrite::takeRun(const CaseRun &run) {
     const DialogueCase &dialogue = *run.dialogue;
     const Candidates candidates = file_.choice.forProgram(
         dialogue.program, names, file_.systemNames, file_.defineLines, dialogue.line);
-    const int end = file_.entriesOf.at(dialogue.name).back().at.lines.back() + 1;
+    const int end = file_.entriesOf.at(dialogue.name).back().lines.back() + 1;
     Fresh added{end, end, dialogue.program, dialogue.line, {}, {}};
     std::string keys;
     for (const RecordedKey &key : recordedKeys()) {
@@ -858,10 +851,10 @@ std::string Rewrite::takeRun(const CaseRun &run) {
         return "unchanged";
     }
     recorded[dialogue.name] = &run;
-    return (keys.empty() ? "nothing" : keys) + " recorded" +
-           (run.stepNames != nullptr ? ", run again with its steps waiting for the text the "
-                                       "defines now hold"
-                                     : "");
+    const std::string again = "run again with its steps waiting for the defines' new text";
+    return run.stepNames == nullptr ? keys + " recorded"
+           : keys.empty()           ? again
+                                    : keys + " recorded, " + again;
 }
 
 // Writes what the run shows for key where the case says otherwise: true
@@ -869,9 +862,9 @@ std::string Rewrite::takeRun(const CaseRun &run) {
 bool Rewrite::takeKey(const RecordedKey &key, const CaseRun &run, const Candidates &candidates,
                       Fresh &added) {
     const std::string now = key.value(run.result);
-    const std::vector<FileEntry> &own = file_.entriesOf.at(run.dialogue->name);
-    const auto entry = std::find_if(own.begin(), own.end(),
-                                    [&](const FileEntry &e) { return e.at.key == key.key; });
+    const std::vector<EntryLines> &own = file_.entriesOf.at(run.dialogue->name);
+    const auto entry =
+        std::find_if(own.begin(), own.end(), [&](const EntryLines &e) { return e.key == key.key; });
     const bool leftOut = now == key.empty;
     if (entry == own.end() ? leftOut : holds(key.key, key.expected(run.dialogue->expected), now)) {
         return false;
@@ -880,24 +873,24 @@ bool Rewrite::takeKey(const RecordedKey &key, const CaseRun &run, const Candidat
         added.values.push_back({key.key, now, key.word});
         return true;
     }
-    const int from = entry->at.lines.front();
-    const int to = entry->at.lines.back() + 1;
+    const int from = entry->lines.front();
+    const int to = entry->lines.back() + 1;
     notKept_.insert(from);
     if (leftOut) {
         changes.push_back({from, to, {}});
         return true;
     }
     if (!key.word) {
-        const auto items = placeItems(file_.lines, entry->at, names, file_.path);
+        const auto items = placeItems(file_.lines, *entry, names, file_.path);
         if (items && !items->empty()) {
-            writeItems(entry->at, *items, imagesOf(*items, now), candidates);
+            writeItems(*entry, *items, imagesOf(*items, now), candidates);
             return true;
         }
     }
     fresh.push_back(
         {from, to, run.dialogue->program, run.dialogue->line, {{key.key, now, key.word}}, {}});
     // Lines between the entry's own (comments) stay where they were.
-    const std::vector<int> &at = entry->at.lines;
+    const std::vector<int> &at = entry->lines;
     for (std::size_t k = 1; k < at.size(); ++k) {
         for (int between = at[k - 1] + 1; between < at[k]; ++between) {
             fresh.back().after.push_back(file_.lines[static_cast<std::size_t>(between - 1)]);
@@ -912,16 +905,16 @@ void Rewrite::takeSteps(const CaseRun &run, const Candidates &candidates) {
     const auto old = placedExpects(file_, run, file_.names);
     const auto now = placedExpects(file_, run, *run.stepNames);
     std::size_t step = 0;
-    for (const FileEntry &entry : file_.entriesOf.at(run.dialogue->name)) {
-        if (entry.at.key != "expect") {
+    for (const EntryLines &entry : file_.entriesOf.at(run.dialogue->name)) {
+        if (entry.key != "expect") {
             continue;
         }
         std::vector<std::string> images;
         for (const PlacedItem &item : (*now)[step]) {
             images.push_back(item.bytes);
         }
-        notKept_.insert(entry.at.lines.front());
-        writeItems(entry.at, (*old)[step++], images, candidates);
+        notKept_.insert(entry.lines.front());
+        writeItems(entry, (*old)[step++], images, candidates);
     }
 }
 
@@ -1089,8 +1082,8 @@ std::set<int> entriesStoppedAtAStep(const TableFile &file, const std::vector<Cas
     std::set<int> entries;
     for (const CaseRun &run : runs) {
         if (stoppedAtAStep(run)) {
-            for (const FileEntry &entry : file.entriesOf.at(run.dialogue->name)) {
-                entries.insert(entry.at.lines.front());
+            for (const EntryLines &entry : file.entriesOf.at(run.dialogue->name)) {
+                entries.insert(entry.lines.front());
             }
         }
     }
