@@ -341,9 +341,13 @@ int main(int argc, char **argv) {
     std::string compared;
     std::string comparedProgram;
     std::string comparedPart;
+    bool outputs = false;
     std::string usage = std::string("usage: ") + argv[0] +
                         " [--programs=DIR] [--table=FILE] [--launcher=CMD] [--windows]"
                         " [--timeout=SECONDS] [--record=FILE [--cases=REGEX]] [gtest options]\n"
+                        "       " +
+                        argv[0] +
+                        " --outputs [--table=FILE]\n"
                         "       " +
                         argv[0] +
                         " --compare=DIR_A,DIR_B[,...] --program=P [--part=I/N] [--table=FILE]"
@@ -405,6 +409,8 @@ int main(int argc, char **argv) {
             comparedPart = value;
         } else if ((value = optionValue(arg, "--cases")) != nullptr) {
             chosenCases = value;
+        } else if (arg == "--outputs") {
+            outputs = true;
         } else if (arg == "--windows") {
             theBuild.windows = true;
         } else if (arg == "--help") {
@@ -434,6 +440,17 @@ int main(int argc, char **argv) {
                                   });
         }
         classicrypt_test::theTable = {table, cases, names};
+        // What the table holds that a program writes, for the checks of what
+        // the manuals quote: each case's program, then its stdout and its
+        // stderr, each on a line, as the table writes a string.
+        if (outputs) {
+            for (const classicrypt_test::DialogueCase &dialogue : cases) {
+                std::cout << dialogue.program << " "
+                          << classicrypt_test::quotedBytes(dialogue.expected.out) << " "
+                          << classicrypt_test::quotedBytes(dialogue.expected.err) << "\n";
+            }
+            return 0;
+        }
         // The comparison takes the hostile inputs, which grow from the table.
         if (!compared.empty() || !comparedProgram.empty()) {
             const std::vector<std::string> dirs = classicrypt_test::split(compared, ',');
