@@ -27,6 +27,7 @@ and last lines (the shell's "$ PROGRAM" and "$").
 import argparse
 import codecs
 import importlib.util
+import json
 import os
 import re
 import subprocess
@@ -141,8 +142,8 @@ def main():
             regex = pattern_regex(text)
             if not any(regex.search(re.sub(r" +\n", "\n", output))
                        for program in programs for output in outputs.get(program, [])):
-                faults.append(f'{path}:{number}: "{text}": no case of {" or ".join(programs)} '
-                              "holds this text")
+                faults.append(f"{path}:{number}: {json.dumps(text, ensure_ascii=False)}: no case of "
+                              f"{' or '.join(programs)} holds this text")
     if faults:
         print("\n".join(faults))
         print(f"{len(faults)} quotations of the programs are texts that the table does not hold: "
