@@ -3,17 +3,11 @@
 // file, in place, as the case's stdout, status (or signal), stderr and unread
 // entries.
 //
-// What still holds is left as it is, to the byte: an entry whose value is
-// what the program did is not touched, and in one that changed, only the
-// items (strings and names) whose bytes changed are written anew, where they
-// stand, with their comments and their line breaks. A define whose every
-// use now stands for the same new bytes is written anew in its place, and its
-// uses stay; one that still holds for a use (a case not recorded, what is
-// typed) keeps its value, and each use that changed is written out. A name
-// is written in place of an item only for exactly its own bytes, so that a
-// diff of the table shows the change as it is. A case without these entries
-// (a new one) gets them, written with the names wherever their whole value
-// appears, once the defines' new values are known.
+// What it writes and what it leaves, defines and steps included, is as
+// HACKING.md's "Recording a case" says: record() reads the file, runs the
+// chosen cases (again, for a case whose step waited for text that a define's
+// new value holds), works out the new lines (Rewrite), and writes them once
+// they read back as what the programs did.
 
 #include "runner.h"
 #include "table.h"
