@@ -77,21 +77,9 @@ void Run::noteExit() {
 // ends the run (a launcher's helpers may keep the pipes open after it).
 bool Run::exchange() {
     pollfd fds[4];
-    nfds_t used = 0;
-    if (screen >= 0 && !stdoutFull) {
-        fds[used++] = {screen, POLLIN, 0};
-    }
-    if (errFd >= 0) {
-        fds[used++] = {errFd, POLLIN, 0};
-    }
-    if (typist.writable() >= 0) {
-        fds[used++] = {typist.writable(), POLLOUT, 0};
-    }
+    const nfds_t used = watched(fds);
     if (used == 0 && exited) {
         return false; // nothing is left to wait for (a kind that reads stdout itself)
-    }
-    if (exitWatch >= 0 && !exited) {
-        fds[used++] = {exitWatch, POLLIN, 0};
     }
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
@@ -119,6 +107,26 @@ bool Run::exchange() {
         }
     }
     return true;
+}
+
+// What a turn waits on: stdout (unless the kind keeps it full) and stderr
+// while they are open, stdin while there is something to type, and the
+// child's exit while it runs.
+nfds_t Run::watched(pollfd (&fds)[4]) const {
+    nfds_t used = 0;
+    if (screen >= 0 && !stdoutFull) {
+        fds[used++] = {screen, POLLIN, 0};
+    }
+    if (errFd >= 0) {
+        fds[used++] = {errFd, POLLIN, 0};
+    }
+    if (typist.writable() >= 0) {
+        fds[used++] = {typist.writable(), POLLOUT, 0};
+    }
+    if (exitWatch >= 0 && !exited) {
+        fds[used++] = {exitWatch, POLLIN, 0};
+    }
+    return used;
 }
 
 // The program cannot go on: it waits in a read of stdin, everything typed has

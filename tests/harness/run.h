@@ -256,6 +256,7 @@ struct Run {
     [[nodiscard]] bool streamsDone() const;
     void noteExit();
     bool exchange();
+    nfds_t watched(pollfd (&fds)[4]) const;
     bool waitsForNothing();
     void finish();
     void runToEnd(); // start, the turns, finish
