@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Runs every example dialogue of a manual (README.md, or a man page) against
-the programs, and checks that every message the manual quotes is one that its
-program writes.
+the programs. (What the manuals quote of the programs' words is checked
+against the table: check_quotes.py.)
 
   check_examples.py --programs=DIR --names="a b c" [--groff=PATH]
                     [--launcher="qemu-aarch64 -L x"] [--windows --macros=FILE] DOC...
@@ -26,14 +26,6 @@ Ctrl+D ends it at a terminal). The program's stdout and then its stderr must be
 the rest of the example, blanks at the end of a line aside (they are
 invisible, and the dialogue table pins them); it must end with status 0 when
 it wrote nothing to stderr, and 1 when it did.
-
-A quotation of the programs' words is, in README.md, a code span in double
-quotes, `"Run Test 1 is fail."`; in a man page, text in \\(lq and \\(rq. It
-must be found whole (with "..." for text left out) in what a program wrote in
-one run: in one of its examples, or (on stderr) with no input at all, with a
-directory as stdin, or with /dev/full as stdout. In README.md, the program is
-the one whose section (## name) the quotation is in, elsewhere any; in a man
-page, its program.
 
 Every program must have an example in README.md, every man page one of its
 own, and a man page may show no other no-fill text (.nf), so that no example
@@ -106,29 +98,19 @@ class Check:
     def __init__(self, options):
         self.options = options
         self.faults = []
-        self.written = {name: [] for name in options.names}  # what each run wrote
         self.examples = set()  # the programs that have an example
-        self.quotes = []  # (where, programs, text)
 
-    def run(self, program, stdin=b"", stdout=subprocess.PIPE):
-        """Runs program with stdin (bytes, or a file name) and keeps what it
-        wrote; returns stdout, stderr (CR LF read as LF) and the status."""
+    def run(self, program, stdin):
+        """Runs program with stdin (bytes); returns stdout, stderr (CR LF read
+        as LF) and the status."""
         command = self.options.launcher.split() + [
             os.path.join(self.options.programs, program + (".exe" if self.options.windows else ""))
         ]
-        if isinstance(stdin, bytes):
-            result = subprocess.run(command, input=stdin, stdout=stdout, stderr=subprocess.PIPE)
-        else:
-            source = os.open(stdin, os.O_RDONLY)  # a directory, too
-            try:
-                result = subprocess.run(command, stdin=source, stdout=stdout, stderr=subprocess.PIPE)
-            finally:
-                os.close(source)
+        result = subprocess.run(command, input=stdin, capture_output=True)
         out, err = [
-            (text or b"").decode(errors="surrogateescape").replace("\r\n", "\n")
+            text.decode(errors="surrogateescape").replace("\r\n", "\n")
             for text in (result.stdout, result.stderr)
         ]
-        self.written[program] += [out, err]
         return out, err, result.returncode
 
     def example(self, where, lines, hint=""):
@@ -191,7 +173,7 @@ class Check:
             self.faults.append(f"{where}: {program} ended with status {status}, not {want_status}")
 
     def readme(self, path):
-        section, marker = None, None
+        marker = None
         block, block_where, block_marker = [], None, None
         lines = open(path, encoding="utf-8").read().split("\n") + ["<!-- the end -->"]
         for number, line in enumerate(lines, 1):
@@ -222,11 +204,6 @@ class Check:
                 marker = line
             elif line.startswith("<!-- example"):
                 self.faults.append(f'{where}: write <!-- example --> or <!-- example, typed: "line" "line" -->')
-            elif line.startswith("## "):
-                section = line[3:] if line[3:] in self.options.names else None
-            # Quotations in the prose.
-            for quoted in re.findall(r'`"([^`]*)"`', line):
-                self.quotes.append((where, [section] if section else self.options.names, quoted))
 
     def readme_example(self, where, block, typed_lines):
         """Each typed line is found in turn in the block, and marked."""
@@ -265,12 +242,6 @@ class Check:
                 block = None
             elif block is not None:
                 block.append(line)
-            else:
-                # Quotations in the prose, with the escapes they may use.
-                for quoted in re.findall(r"\\\(lq(.*?)\\\(rq", line):
-                    for escape, text in (("\\-", "-"), ("\\(aq", "'"), ("\\&", ""), ("\\e", "\\")):
-                        quoted = quoted.replace(escape, text)
-                    self.quotes.append((where, [program], quoted))
         if program not in self.examples:
             self.faults.append(f"{path}: there is no example of {program}")
 
@@ -313,24 +284,6 @@ class Check:
                 lines.append(line)
         self.example(where, lines, hint)
 
-    def quotations(self, programs):
-        """What each program writes on stderr with no input, with a directory
-        as stdin, and with /dev/full as stdout (not stdout: with no input,
-        randtest draws at random, and a quotation must not be found by
-        chance); then every quotation is looked for."""
-        for program in programs:
-            kept = len(self.written[program])
-            self.run(program)
-            self.run(program, "/")
-            if os.path.exists("/dev/full"):
-                with open("/dev/full", "wb") as full:
-                    self.run(program, stdout=full)
-            del self.written[program][kept::2]  # their stdout
-        for where, candidates, text in self.quotes:
-            regex = pattern_regex(text)
-            if not any(regex.search(run) for program in candidates for run in self.written[program]):
-                self.faults.append(f'{where}: {" or ".join(candidates)} never writes "{text}"')
-
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
@@ -351,14 +304,12 @@ def main():
             for program in options.names:
                 if program not in check.examples:
                     check.faults.append(f"{doc}: there is no example of {program}")
-            check.quotations(options.names)
         else:
             if not options.groff:
                 sys.exit(f"{doc}: --groff is needed: a man page's examples are checked as groff renders them")
             if options.windows and not options.macros:
                 sys.exit(f"{doc}: --macros is needed: with --windows a man page is checked as the zip renders it")
             check.man_page(doc)
-            check.quotations([os.path.splitext(os.path.basename(doc))[0]])
         if check.faults:
             print("\n".join(check.faults))
             print(f"{doc}: the manual and the programs differ (above)")

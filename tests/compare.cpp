@@ -371,7 +371,6 @@ std::string cutToTerminalLines(const std::string &text) {
 std::vector<ChildRequest> shapedFor(const StreamKind &kind, const Trial &trial) {
     ChildRequest request = trial.request;
     request.streams = &kind;
-    request.endWhenWaiting = true;
     if (!kind.typesLater) {
         request.laterInput.clear();
     }

@@ -67,8 +67,14 @@ std::vector<Quoted> listIn(const std::string &guide, const std::string &opening)
     // The opening as the guide may wrap it: a line break for any blank.
     std::string pattern;
     for (const char c : opening) {
-        const bool plain = std::isalnum(static_cast<unsigned char>(c)) != 0;
-        pattern += c == ' ' ? std::string("\\s+") : (plain ? "" : "\\") + std::string(1, c);
+        if (c == ' ') {
+            pattern += "\\s+";
+            continue;
+        }
+        if (std::isalnum(static_cast<unsigned char>(c)) == 0) {
+            pattern += '\\';
+        }
+        pattern += c;
     }
     std::smatch found;
     const bool listed = std::regex_search(guide, found, std::regex(pattern));

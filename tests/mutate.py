@@ -90,7 +90,7 @@ def mutant(program, find, replace, what, where, equivalent=None, bounds=False):
     and killed when either build fails."""
     MUTANTS.append(
         {"program": program, "find": find, "replace": replace, "what": what, "where": where,
-         "equivalent": equivalent, "bounds": bounds})
+         "equivalent": equivalent, "bounds": bounds, "line": sys._getframe(1).f_lineno})
 
 
 # Pieces of the claims below. Each claim says why no run can tell the mutant
@@ -686,8 +686,7 @@ mutant(R, "    say(\"\\n\");\n    std::fprintf(stderr, \"randtest: read error",
        "    std::fprintf(stderr, \"randtest: read error",
        "read error: the dialogue line is not ended",
        where="reportReadError")
-mutant(R, "reason != 0 ? std::strerror(reason) : \"input failed\");",
-       "\"input failed\");", "read error: the reason not given",
+mutant(R, "reason != 0 ? std::strerror(reason) : ", "", "read error: the reason not given",
        where="reportReadError")
 mutant(R, "reason != 0 ? std::strerror(reason) : \"input failed\");",
        "std::strerror(reason));", "read error: no words for a missing reason",
@@ -802,8 +801,7 @@ mutant(K, "            say(\"\\n\");\n            std::fprintf(stderr, \"keyshif
 mutant(K, "            say(\"\\n\");\n            std::fprintf(stderr, \"keyshift: end",
        "            std::fprintf(stderr, \"keyshift: end", "end of input: the dialogue line is not ended",
        where="askFor | if (result == READ_END)")
-mutant(K, "reason != 0 ? std::strerror(reason) : \"input failed\");",
-       "\"input failed\");", "read error: the reason not given",
+mutant(K, "reason != 0 ? std::strerror(reason) : ", "", "read error: the reason not given",
        where="askFor | if (result == READ_FAILED)")
 mutant(K, "\"keyshift: read error: %s\\n\"", "\"keyshift: read error: %s\"",
        "read error: the message has no line end",
@@ -1115,8 +1113,7 @@ mutant(D, "        const int reason = errno;", "        const int reason = 0;",
 mutant(D, "        say(\"\\n\");\n        std::fprintf(stderr, \"dotdash: read error",
        "        std::fprintf(stderr, \"dotdash: read error", "read error: the dialogue line is not ended",
        where="main | if (length < 0)")
-mutant(D, "reason != 0 ? std::strerror(reason) : \"input failed\");",
-       "\"input failed\");", "read error: the reason not given",
+mutant(D, "reason != 0 ? std::strerror(reason) : ", "", "read error: the reason not given",
        where="main | if (length < 0)")
 mutant(D, "        return finishRun(1);", "        return finishRun(0);",
        "a failed read exits with 0",

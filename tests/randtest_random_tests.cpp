@@ -135,7 +135,7 @@ Draw draw(const ChildRequest &request) {
     drawn.took = end - start;
     drawn.first = secondsOf(start - CLOCK_SKEW);
     drawn.last = secondsOf(end + CLOCK_SKEW);
-    EXPECT_FALSE(result.timedOut) << "did not end in time; stdout: " << excerpt(result.out);
+    EXPECT_EQ(whyStopped(result), "") << "stdout: " << excerpt(result.out);
     EXPECT_EQ(result.exitStatus, 0) << excerpt(result.err);
     EXPECT_EQ(result.err, "");
     const std::size_t after = readDrawnBits(result.out, drawn.bits);
@@ -193,7 +193,7 @@ TEST(RandtestRandom, EveryAnswerButLowerCaseYDrawsAtATerminal) {
 
 // Only the answer's line is read: after an empty answer the draw starts at
 // once, and nothing more is read. stdin is left open after the line, so a
-// further read would wait until the run timed out.
+// further read would wait for input that never comes.
 void drawAfterAnEmptyAnswer(const std::string &streams) {
     ChildRequest request = randtestRequest("\n", streams);
     request.keepStdinOpen = true;

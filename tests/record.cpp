@@ -3,17 +3,11 @@
 // file, in place, as the case's stdout, status (or signal), stderr and unread
 // entries.
 //
-// What still holds is left as it is, to the byte: an entry whose value is
-// what the program did is not touched, and in one that changed, only the
-// items (strings and names) whose bytes changed are written anew, where they
-// stand, with their comments and their line breaks. A define whose every
-// use now stands for the same new bytes is written anew in its place, and its
-// uses stay; one that still holds for a use (a case not recorded, what is
-// typed) keeps its value, and each use that changed is written out. A name
-// is written in place of an item only for exactly its own bytes, so that a
-// diff of the table shows the change as it is. A case without these entries
-// (a new one) gets them, written with the names wherever their whole value
-// appears, once the defines' new values are known.
+// What it writes and what it leaves, defines and steps included, is as
+// HACKING.md's "Recording a case" says: record() reads the file, runs the
+// chosen cases (again, for a case whose step waited for text that a define's
+// new value holds), works out the new lines (Rewrite), and writes them once
+// they read back as what the programs did.
 
 #include "runner.h"
 #include "table.h"
@@ -522,71 +516,87 @@ std::string readAll(const std::string &path) {
     return text.str();
 }
 
+// What a request waits for and types at each step.
+std::vector<std::pair<std::string, std::string>> stepsOf(const ChildRequest &request) {
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (const Step &step : request.steps) {
+        pairs.emplace_back(step.expect, step.send);
+    }
+    return pairs;
+}
+
 // Whether a case reads the same: what it types and what it expects.
 bool sameCase(const DialogueCase &a, const DialogueCase &b) {
-    const auto steps = [](const DialogueCase &c) {
-        std::vector<std::pair<std::string, std::string>> pairs;
-        for (const Step &step : c.request.steps) {
-            pairs.emplace_back(step.expect, step.send);
-        }
-        return pairs;
-    };
     return a.name == b.name && a.program == b.program && a.request.input == b.request.input &&
-           a.request.laterInput == b.request.laterInput && steps(a) == steps(b) &&
+           a.request.laterInput == b.request.laterInput &&
+           stepsOf(a.request) == stepsOf(b.request) &&
            a.request.keepStdinOpen == b.request.keepStdinOpen &&
            a.request.streams == b.request.streams && a.expected.out == b.expected.out &&
            a.expected.status == b.expected.status && a.expected.err == b.expected.err &&
            a.expected.signal == b.expected.signal && a.expected.unread == b.expected.unread;
 }
 
-} // namespace
-
-int record(const std::string &path, const std::string &table, const std::string &chosen,
-           std::ostream &out, const std::string &standIns) {
-    const bool windows = standIns.empty() && build().windows;
-    const Names systemNames = windows ? Names{} : systemWordNames(false);
-    Candidates systemCandidates;
-    for (const auto &[name, bytes] : systemNames) {
-        if (!bytes.empty()) {
-            systemCandidates.emplace_back(name, bytes);
-        }
-    }
-    Names names = systemWordNames(windows);
+// The table file as the recorder found it: its lines, each case's entries
+// and each define's, and the names its values may use.
+struct TableFile {
+    std::string path;
+    std::vector<std::string> lines; // without their line ends
+    bool crlf = false;
+    std::vector<TableEntry> entries;
+    std::vector<DialogueCase> cases;
+    std::map<std::string, std::vector<EntryLines>> entriesOf; // by case
+    std::map<std::string, EntryLines> defines;
+    std::map<std::string, int> defineLines;
+    Names before; // the names it may use without defining them
+    Names names;  // and its own defines
     NameChoice choice;
-    // A draft of its own may use the names of the table the suite runs. A
-    // define that no case uses yet is let through, for the cases to record.
-    const bool draft = !std::filesystem::equivalent(path, table);
-    if (draft) {
-        loadTable(table, programs(), &names, true);
-        std::ifstream tableFile(table, std::ios::binary);
-        choice.read(readTableEntries(tableFile, table), names, table);
-    }
-    const Names before = names;
-    const std::vector<DialogueCase> cases = loadTable(path, programs(), &names, true);
-    const std::string original = readAll(path);
-    std::istringstream text(original);
-    const std::vector<TableEntry> entries = readTableEntries(text, path);
-    choice.read(entries, names, path);
+    Names systemNames;           // the system's words, as a case is written with them
+    Candidates systemCandidates; // the same, those that have words here
+};
 
-    // The file's lines, each case's entries in them, and the file's defines.
+// The file's lines without their line ends, and whether those are CR LF.
+std::vector<std::string> linesOf(const std::string &text, bool &crlf) {
     std::vector<std::string> lines;
-    {
-        std::istringstream split(original);
-        for (std::string line; std::getline(split, line);) {
-            lines.push_back(line);
-        }
+    std::istringstream split(text);
+    for (std::string line; std::getline(split, line);) {
+        lines.push_back(line);
     }
-    const bool crlf = !lines.empty() && !lines.front().empty() && lines.front().back() == '\r';
+    crlf = !lines.empty() && !lines.front().empty() && lines.front().back() == '\r';
     for (std::string &line : lines) {
         if (!line.empty() && line.back() == '\r') {
             line.pop_back();
         }
     }
-    std::map<std::string, std::vector<EntryLines>> entriesOf;
-    std::map<std::string, EntryLines> defines;
-    std::map<std::string, int> defineLines;
+    return lines;
+}
+
+// Reads the file at path. A draft of its own may use the names of the table
+// the suite runs; a define that no case uses yet is let through, for the
+// cases to record.
+TableFile readTableFile(const std::string &path, const std::string &table, bool windows) {
+    TableFile file;
+    file.path = path;
+    file.systemNames = windows ? Names{} : systemWordNames(false);
+    for (const auto &[name, bytes] : file.systemNames) {
+        if (!bytes.empty()) {
+            file.systemCandidates.emplace_back(name, bytes);
+        }
+    }
+    file.names = systemWordNames(windows);
+    if (!std::filesystem::equivalent(path, table)) {
+        loadTable(table, programs(), &file.names, true);
+        std::ifstream tableFile(table, std::ios::binary);
+        file.choice.read(readTableEntries(tableFile, table), file.names, table);
+    }
+    file.before = file.names;
+    file.cases = loadTable(path, programs(), &file.names, true);
+    const std::string original = readAll(path);
+    std::istringstream text(original);
+    file.entries = readTableEntries(text, path);
+    file.choice.read(file.entries, file.names, path);
+    file.lines = linesOf(original, file.crlf);
     std::string current;
-    for (const TableEntry &entry : entries) {
+    for (const TableEntry &entry : file.entries) {
         const std::string key = keyOf(entry.text);
         if (key == "case") {
             current = entry.text.substr(5);
@@ -594,265 +604,392 @@ int record(const std::string &path, const std::string &table, const std::string 
             current.clear();
             const std::string rest = entry.text.substr(key.size() + 1);
             const std::string name = rest.substr(0, rest.find_first_of(" \n"));
-            defines[name] = {entry.lines, "define " + name};
-            defineLines[name] = entry.lines.front();
+            file.defines[name] = {entry.lines, "define " + name};
+            file.defineLines[name] = entry.lines.front();
         }
         if (!current.empty()) {
-            entriesOf[current].push_back({entry.lines, key});
+            file.entriesOf[current].push_back({entry.lines, key});
         }
     }
+    return file;
+}
 
+// What came of running one chosen case.
+struct CaseRun {
+    const DialogueCase *dialogue = nullptr;
+    ChildRequest request; // as it ran
+    ChildResult result;
+    std::string notRecorded; // why what it did is not recorded; empty when it is
+    // Ran again, its steps waiting for the text the defines now hold (these
+    // names, the file's own defines with their new values).
+    const Names *stepNames = nullptr;
+};
+
+// The reason a run is not recorded, or empty.
+std::string whyNotRecorded(const ChildResult &result) {
+    if (!result.setupFailed.empty()) {
+        return "its streams could not be set up: " + result.setupFailed;
+    }
+    if (std::string stopped = whyStopped(result); !stopped.empty()) {
+        return stopped;
+    }
+    if (result.overflowed) {
+        return "the program flooded its output";
+    }
+    if (result.signal != 0 && signalName(result.signal).empty()) {
+        return "the program was killed by signal " + std::to_string(result.signal);
+    }
+    return "";
+}
+
+CaseRun runCase(const DialogueCase &dialogue, const ChildRequest &request, const Names &names) {
+    CaseRun run{&dialogue, request, {}, {}, nullptr};
+    if (const std::string skipped = whySkipped(*dialogue.request.streams).reason;
+        !skipped.empty()) {
+        run.notRecorded = "not recorded: skipped: " + skipped;
+        return run;
+    }
+    // A case of a kind that faults each write is recorded from all its runs,
+    // which must agree with the one entry written for them.
+    std::string inconsistent;
+    try {
+        run.result = request.streams->faultsEachWrite
+                         ? faultedRunsRecorded(dialogue, request, inconsistent)
+                         : runChild(request);
+    } catch (const std::exception &error) {
+        run.notRecorded = std::string("not recorded: ") + error.what();
+        return run;
+    }
+    if (!inconsistent.empty()) {
+        run.notRecorded = "not recorded, left as it was: " + inconsistent;
+    } else if (const std::string why = whyNotRecorded(run.result); !why.empty()) {
+        run.notRecorded = "not recorded, left as it was: " + why;
+    } else if (const std::string drawn = randomDrawIn(dialogue, run.result, names);
+               !drawn.empty()) {
+        run.notRecorded = "not recorded, left as it was: " + drawn;
+    }
+    return run;
+}
+
+// Runs each case of the file whose name matches chosen; standIns, when
+// given, is a folder of programs run in place of the build's.
+std::vector<CaseRun> runCases(const TableFile &file, const std::string &chosen,
+                              const std::string &standIns) {
     const std::regex pattern(chosen);
-    // Each change: the lines from..to (1-based, to exclusive) become these.
-    struct Change {
-        int from;
-        int to;
-        std::vector<std::string> lines;
-    };
-    std::vector<Change> changes;
-    // Each item written anew in its place: its line, where it stands, its text.
-    struct Edit {
-        int line;
-        std::size_t begin;
-        std::size_t end;
-        std::string text;
-    };
-    std::vector<Edit> edits;
-    // What each use of one of the file's defines now stands for; a use in a
-    // value that is not written anew keeps its bytes (fixed).
-    struct Use {
-        std::optional<std::string> value; // what it needs the define to be; nullopt: no one value
-        std::string bytes;                // what it stands for, repeats and all
-        bool fixed;
-        PlacedItem item;       // where it is, unless fixed
-        Candidates candidates; // the names its entry may be written with
-    };
-    std::map<std::string, std::vector<Use>> uses;
-    // The value a use of name needs, as "NAME * N" stands for bytes;
-    // nullopt when no value repeated N times is those bytes.
-    const auto neededValue = [&](const PlacedItem &item,
-                                 const std::string &bytes) -> std::optional<std::string> {
-        const std::string &old = names[item.name];
-        if (old.empty() || item.bytes.size() % old.size() != 0) {
-            return std::nullopt;
-        }
-        const std::size_t times = item.bytes.size() / old.size();
-        if (times == 0 || bytes.size() % times != 0) {
-            return times == 0 && bytes.empty() ? std::optional<std::string>(old) : std::nullopt;
-        }
-        const std::string unit = bytes.substr(0, bytes.size() / times);
-        std::string repeated;
-        for (std::size_t k = 0; k < times; ++k) {
-            repeated += unit;
-        }
-        return repeated == bytes ? std::optional<std::string>(unit) : std::nullopt;
-    };
-    std::vector<EntryLines> inPlace; // the entries whose items are written anew
-    std::set<int> changing;          // the first lines of the entries that change
-    const auto writeItems = [&](const EntryLines &entry, const std::vector<PlacedItem> &items,
-                                const std::string &now, const Candidates &candidates) {
-        inPlace.push_back(entry);
-        const std::vector<std::string> images = imagesOf(items, now);
-        for (std::size_t k = 0; k < items.size(); ++k) {
-            if (!items[k].name.empty() && defines.count(items[k].name) != 0) {
-                uses[items[k].name].push_back(
-                    {neededValue(items[k], images[k]), images[k], false, items[k], candidates});
-            } else if (images[k] != items[k].bytes) {
-                edits.push_back({items[k].line, items[k].begin, items[k].end,
-                                 itemText(images[k], candidates, systemCandidates)});
-            }
-        }
-    };
-    const auto keepNames = [&](const std::string &value, int line) {
-        std::vector<ValueItem> items;
-        readValue(value, names, path, line, &items);
-        for (const ValueItem &item : items) {
-            if (!item.name.empty() && defines.count(item.name) != 0) {
-                uses[item.name].push_back({names[item.name], item.bytes, true, {}, {}});
-            }
-        }
-    };
-
-    // The entries written whole, once the defines are known: new ones, and
-    // those whose items cannot be read line by line.
-    struct FreshValue {
-        std::string key;
-        std::string bytes;
-        bool word;
-    };
-    struct Fresh {
-        int from;
-        int to;
-        std::string program;
-        int caseLine;
-        std::vector<FreshValue> values;
-        std::vector<std::string> after; // lines kept after them (comments)
-    };
-    std::vector<Fresh> fresh;
-    std::map<std::string, ChildResult> recorded;
-    std::size_t selected = 0;
-    std::size_t rewritten = 0;
-    std::size_t left = 0;
-    for (const DialogueCase &dialogue : cases) {
+    std::vector<CaseRun> runs;
+    for (const DialogueCase &dialogue : file.cases) {
         if (!std::regex_search(dialogue.name, pattern)) {
             continue;
         }
-        ++selected;
-        out << path << ":" << dialogue.line << ": case " << dialogue.name << ": ";
-        const std::string skipped = whySkipped(*dialogue.request.streams).reason;
         ChildRequest request = requestForCase(dialogue);
         if (!standIns.empty()) {
             request.argv = {standIns + "/" + dialogue.program};
             request.windowsText = false;
         }
-        if (!skipped.empty()) {
-            out << "not recorded: skipped: " << skipped << "\n";
-            ++left;
-            continue;
-        }
-        ChildResult result;
-        std::string inconsistent;
-        try {
-            result = !request.streams->faultsEachWrite
-                         ? runChild(request)
-                         : faultedRunsRecorded(dialogue, request, inconsistent);
-        } catch (const std::exception &error) {
-            out << "not recorded: " << error.what() << "\n";
-            ++left;
-            continue;
-        }
-        if (!inconsistent.empty()) {
-            out << "not recorded, left as it was: " << inconsistent << "\n";
-            ++left;
-            continue;
-        }
-        if (!result.setupFailed.empty() || result.timedOut ||
-            (result.signal != 0 && signalName(result.signal).empty()) || result.overflowed) {
-            out << "not recorded, left as it was: "
-                << (!result.setupFailed.empty()
-                        ? "its streams could not be set up: " + result.setupFailed
-                    : result.timedOut ? std::string("the program did not end in time")
-                    : result.overflowed
-                        ? std::string("the program flooded its output")
-                        : "the program was killed by signal " + std::to_string(result.signal))
-                << "\n";
-            ++left;
-            continue;
-        }
-        if (const std::string drawn = randomDrawIn(dialogue, result, names); !drawn.empty()) {
-            out << "not recorded, left as it was: " << drawn << "\n";
-            ++left;
-            continue;
-        }
-        const Candidates candidates =
-            choice.forProgram(dialogue.program, names, systemNames, defineLines, dialogue.line);
-        const std::vector<EntryLines> &own = entriesOf[dialogue.name];
-        std::vector<std::string> changedKeys;
-        Fresh added{own.back().lines.back() + 1,
-                    own.back().lines.back() + 1,
-                    dialogue.program,
-                    dialogue.line,
-                    {},
-                    {}};
-        for (const RecordedKey &recordedKey : recordedKeys()) {
-            const std::string now = recordedKey.value(result);
-            const auto entry = std::find_if(own.begin(), own.end(), [&](const EntryLines &e) {
-                return e.key == recordedKey.key;
-            });
-            const bool leftOut = now == recordedKey.empty;
-            if (entry == own.end()
-                    ? leftOut
-                    : holds(recordedKey.key, recordedKey.expected(dialogue.expected), now)) {
-                continue;
-            }
-            changedKeys.emplace_back(recordedKey.key);
-            if (entry == own.end()) {
-                added.values.push_back({recordedKey.key, now, recordedKey.word});
-                continue;
-            }
-            const int from = entry->lines.front();
-            const int to = entry->lines.back() + 1;
-            changing.insert(from);
-            if (leftOut) {
-                changes.push_back({from, to, {}});
-                continue;
-            }
-            if (!recordedKey.word) {
-                const auto items = placeItems(lines, *entry, names, path);
-                if (items && !items->empty()) {
-                    writeItems(*entry, *items, now, candidates);
-                    continue;
-                }
-            }
-            fresh.push_back({from,
-                             to,
-                             dialogue.program,
-                             dialogue.line,
-                             {{recordedKey.key, now, recordedKey.word}},
-                             {}});
-            // Lines between the entry's own (comments) stay where they were.
-            for (std::size_t k = 1; k < entry->lines.size(); ++k) {
-                for (int between = entry->lines[k - 1] + 1; between < entry->lines[k]; ++between) {
-                    fresh.back().after.push_back(lines[static_cast<std::size_t>(between - 1)]);
-                }
-            }
-        }
-        if (!added.values.empty()) {
-            fresh.push_back(added);
-        }
-        if (changedKeys.empty()) {
-            out << "unchanged\n";
-            continue;
-        }
-        ++rewritten;
-        recorded[dialogue.name] = result;
-        for (std::size_t k = 0; k < changedKeys.size(); ++k) {
-            out << (k == 0 ? "" : ", ") << changedKeys[k];
-        }
-        out << " recorded\n";
+        runs.push_back(runCase(dialogue, request, file.names));
     }
-    if (selected == 0) {
-        throw std::runtime_error("--cases=" + chosen + ": no case of " + path + " matches");
+    if (runs.empty()) {
+        throw std::runtime_error("--cases=" + chosen + ": no case of " + file.path + " matches");
+    }
+    return runs;
+}
+
+// A run stopped while a step waited for text that never came.
+bool stoppedAtAStep(const CaseRun &run) {
+    return !run.result.waitingFor.empty() &&
+           (run.result.waitedForInput || (run.result.timedOut && !run.result.exitedBeforeTimeout));
+}
+
+// The case's expect entries, each in its place; nullopt when one cannot be
+// read line by line.
+std::optional<std::vector<std::vector<PlacedItem>>>
+placedExpects(const TableFile &file, const CaseRun &run, const Names &names) {
+    std::vector<std::vector<PlacedItem>> expects;
+    for (const EntryLines &entry : file.entriesOf.at(run.dialogue->name)) {
+        if (entry.key == "expect") {
+            auto items = placeItems(file.lines, entry, names, file.path);
+            if (!items || items->empty()) {
+                return std::nullopt;
+            }
+            expects.push_back(std::move(*items));
+        }
+    }
+    return expects;
+}
+
+// Each line of the file that a change replaces (from, to exclusive) with lines.
+struct Change {
+    int from;
+    int to;
+    std::vector<std::string> lines;
+};
+
+// An item written anew in its place: its line, where it stands, its text.
+struct Edit {
+    int line;
+    std::size_t begin;
+    std::size_t end;
+    std::string text;
+};
+
+// What one use of one of the file's defines now stands for; a use in a value
+// that is not written anew keeps its bytes (fixed).
+struct Use {
+    std::optional<std::string> value; // what it needs the define to be; nullopt: no one value
+    std::string bytes;                // what it stands for, repeats and all
+    bool fixed;
+    PlacedItem item;       // where it is, unless fixed
+    Candidates candidates; // the names its entry may be written with
+};
+
+// An entry written whole, once the defines are known: a new one, or one
+// whose items cannot be read line by line.
+struct FreshValue {
+    std::string key;
+    std::string bytes;
+    bool word;
+};
+struct Fresh {
+    int from;
+    int to;
+    std::string program;
+    int caseLine;
+    std::vector<FreshValue> values;
+    std::vector<std::string> after; // lines kept after them (comments)
+};
+
+// The value a use of a define with old value needs, as "NAME * N" stands for
+// bytes; nullopt when no value repeated N times is those bytes.
+std::optional<std::string> neededValue(const std::string &old, const PlacedItem &item,
+                                       const std::string &bytes) {
+    if (old.empty() || item.bytes.size() % old.size() != 0) {
+        return std::nullopt;
+    }
+    const std::size_t times = item.bytes.size() / old.size();
+    if (times == 0 || bytes.size() % times != 0) {
+        return times == 0 && bytes.empty() ? std::optional<std::string>(old) : std::nullopt;
+    }
+    const std::string unit = bytes.substr(0, bytes.size() / times);
+    std::string repeated;
+    for (std::size_t k = 0; k < times; ++k) {
+        repeated += unit;
+    }
+    return repeated == bytes ? std::optional<std::string>(unit) : std::nullopt;
+}
+
+// The file's new lines, worked out from what the chosen cases did: the
+// entries of each case that changed, the defines that follow the programs,
+// and what each run and define is reported as.
+class Rewrite {
+  public:
+    // The entries whose first lines are in leftOut take no part: what they
+    // hold keeps no define as it is.
+    Rewrite(const TableFile &file, std::set<int> leftOut)
+        : names(file.names), lines(file.lines), file_(file), notKept_(std::move(leftOut)) {}
+
+    Names names; // the defines' values, new where they are written anew
+    std::vector<std::string> lines;
+    std::vector<std::string> reports;                // a line for each run
+    std::vector<std::string> definesWritten;         // what is said of each define written anew
+    std::map<std::string, const CaseRun *> recorded; // the cases written anew
+    bool changed = false;
+
+    void takeRuns(const std::vector<CaseRun> &runs) {
+        for (const CaseRun &run : runs) {
+            reports.push_back(takeRun(run));
+        }
+        keepTheRest();
+        settleDefines();
+        writeFresh();
+        applyEdits();
+        applyChanges();
     }
 
-    // The defines. A define whose every use now stands for the same new bytes
-    // is written anew, in place, and its uses stay; one that still holds
-    // somewhere keeps its value, and each use that changed is written out.
-    // Every use of a define comes after it, so from the last define up each
-    // one's uses are all known when it is reached.
-    for (const TableEntry &entry : entries) {
+  private:
+    std::string takeRun(const CaseRun &run);
+    bool takeKey(const RecordedKey &key, const CaseRun &run, const Candidates &candidates,
+                 Fresh &added);
+    void takeSteps(const CaseRun &run, const Candidates &candidates);
+    void writeItems(const EntryLines &entry, const std::vector<PlacedItem> &items,
+                    const std::vector<std::string> &images, const Candidates &candidates);
+    void keepNames(const std::string &value, int line);
+    void keepTheRest();
+    void settleDefines();
+    void writeFresh();
+    void applyEdits();
+    void applyChanges();
+
+    const TableFile &file_;
+    std::set<int> notKept_; // the first lines of the entries whose uses are not kept as they are
+    std::vector<Change> changes;
+    std::vector<Edit> edits;
+    std::map<std::string, std::vector<Use>> uses;
+    std::vector<EntryLines> inPlace; // the entries whose items are written anew
+    std::vector<Fresh> fresh;
+};
+
+// What the run did, written into its case where that differs from what
+// the case says; returns what is said of the run.
+std::string Rewrite::takeRun(const CaseRun &run) {
+    if (!run.notRecorded.empty()) {
+        return run.notRecorded;
+    }
+    const DialogueCase &dialogue = *run.dialogue;
+    const Candidates candidates = file_.choice.forProgram(
+        dialogue.program, names, file_.systemNames, file_.defineLines, dialogue.line);
+    const int end = file_.entriesOf.at(dialogue.name).back().lines.back() + 1;
+    Fresh added{end, end, dialogue.program, dialogue.line, {}, {}};
+    std::string keys;
+    for (const RecordedKey &key : recordedKeys()) {
+        if (takeKey(key, run, candidates, added)) {
+            keys += (keys.empty() ? "" : ", ") + std::string(key.key);
+        }
+    }
+    if (!added.values.empty()) {
+        fresh.push_back(added);
+    }
+    if (run.stepNames != nullptr) {
+        takeSteps(run, candidates);
+    }
+    if (keys.empty() && run.stepNames == nullptr) {
+        return "unchanged";
+    }
+    recorded[dialogue.name] = &run;
+    const std::string again = "run again with its steps waiting for the defines' new text";
+    return run.stepNames == nullptr ? keys + " recorded"
+           : keys.empty()           ? again
+                                    : keys + " recorded, " + again;
+}
+
+// Writes what the run shows for key where the case says otherwise: true
+// when it does.
+bool Rewrite::takeKey(const RecordedKey &key, const CaseRun &run, const Candidates &candidates,
+                      Fresh &added) {
+    const std::string now = key.value(run.result);
+    const std::vector<EntryLines> &own = file_.entriesOf.at(run.dialogue->name);
+    const auto entry =
+        std::find_if(own.begin(), own.end(), [&](const EntryLines &e) { return e.key == key.key; });
+    const bool leftOut = now == key.empty;
+    if (entry == own.end() ? leftOut : holds(key.key, key.expected(run.dialogue->expected), now)) {
+        return false;
+    }
+    if (entry == own.end()) {
+        added.values.push_back({key.key, now, key.word});
+        return true;
+    }
+    const int from = entry->lines.front();
+    const int to = entry->lines.back() + 1;
+    notKept_.insert(from);
+    if (leftOut) {
+        changes.push_back({from, to, {}});
+        return true;
+    }
+    if (!key.word) {
+        const auto items = placeItems(file_.lines, *entry, names, file_.path);
+        if (items && !items->empty()) {
+            writeItems(*entry, *items, imagesOf(*items, now), candidates);
+            return true;
+        }
+    }
+    fresh.push_back(
+        {from, to, run.dialogue->program, run.dialogue->line, {{key.key, now, key.word}}, {}});
+    // Lines between the entry's own (comments) stay where they were.
+    const std::vector<int> &at = entry->lines;
+    for (std::size_t k = 1; k < at.size(); ++k) {
+        for (int between = at[k - 1] + 1; between < at[k]; ++between) {
+            fresh.back().after.push_back(file_.lines[static_cast<std::size_t>(between - 1)]);
+        }
+    }
+    return true;
+}
+
+// A case run again with the defines' new text in its steps: each name of
+// its expect entries stands for that text now.
+void Rewrite::takeSteps(const CaseRun &run, const Candidates &candidates) {
+    const auto old = placedExpects(file_, run, file_.names);
+    const auto now = placedExpects(file_, run, *run.stepNames);
+    std::size_t step = 0;
+    for (const EntryLines &entry : file_.entriesOf.at(run.dialogue->name)) {
+        if (entry.key != "expect") {
+            continue;
+        }
+        std::vector<std::string> images;
+        for (const PlacedItem &item : (*now)[step]) {
+            images.push_back(item.bytes);
+        }
+        notKept_.insert(entry.lines.front());
+        writeItems(entry, (*old)[step++], images, candidates);
+    }
+}
+
+// An entry whose items now stand for images: each use of a define is noted,
+// for the define to follow or to be written out, and each other item that
+// changed is written anew.
+void Rewrite::writeItems(const EntryLines &entry, const std::vector<PlacedItem> &items,
+                         const std::vector<std::string> &images, const Candidates &candidates) {
+    inPlace.push_back(entry);
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        if (!items[k].name.empty() && file_.defines.count(items[k].name) != 0) {
+            uses[items[k].name].push_back({neededValue(names[items[k].name], items[k], images[k]),
+                                           images[k], false, items[k], candidates});
+        } else if (images[k] != items[k].bytes) {
+            edits.push_back({items[k].line, items[k].begin, items[k].end,
+                             itemText(images[k], candidates, file_.systemCandidates)});
+        }
+    }
+}
+
+// The uses of defines in value, which stays as it is.
+void Rewrite::keepNames(const std::string &value, int line) {
+    std::vector<ValueItem> items;
+    readValue(value, names, file_.path, line, &items);
+    for (const ValueItem &item : items) {
+        if (!item.name.empty() && file_.defines.count(item.name) != 0) {
+            uses[item.name].push_back({names[item.name], item.bytes, true, {}, {}});
+        }
+    }
+}
+
+// Every value of a case that is not written anew keeps the defines it uses.
+void Rewrite::keepTheRest() {
+    for (const TableEntry &entry : file_.entries) {
         const std::string key = keyOf(entry.text);
-        if (isValueKey(key) && changing.count(entry.lines.front()) == 0) {
+        if (isValueKey(key) && notKept_.count(entry.lines.front()) == 0) {
             keepNames(entry.text.substr(key.size()), entry.lines.front());
         }
     }
-    std::vector<std::string> definesWritten;
+}
+
+// A define whose every use now stands for the same new bytes is written
+// anew, in place, and its uses stay; one that still holds somewhere keeps
+// its value, and each use that changed is written out. Every use of a define
+// comes after it, so from the last define up each one's uses are all known
+// when it is reached.
+void Rewrite::settleDefines() {
     std::vector<std::pair<int, std::string>> order;
-    order.reserve(defineLines.size());
-    for (const auto &[name, line] : defineLines) {
+    for (const auto &[name, line] : file_.defineLines) {
         order.emplace_back(line, name);
     }
     std::sort(order.rbegin(), order.rend());
     for (const auto &[line, name] : order) {
         const std::vector<Use> &its = uses[name];
-        const std::string &old = names[name];
         const bool agree = !its.empty() && std::all_of(its.begin(), its.end(), [&](const Use &use) {
             return use.value && use.value == its.front().value;
         });
-        const EntryLines &entry = defines[name];
-        if (agree && *its.front().value != old) {
-            const auto items = placeItems(lines, entry, names, path);
+        const EntryLines &entry = file_.defines.at(name);
+        if (agree && *its.front().value != names[name]) {
+            const auto items = placeItems(lines, entry, names, file_.path);
             if (items && !items->empty()) {
                 definesWritten.push_back(name);
                 names[name] = *its.front().value;
-                writeItems(entry, *items, *its.front().value, systemCandidates);
+                writeItems(entry, *items, imagesOf(*items, names[name]), file_.systemCandidates);
                 continue;
             }
         }
         for (const Use &use : its) {
             if (!use.fixed && use.bytes != use.item.bytes) {
                 edits.push_back({use.item.line, use.item.begin, use.item.end,
-                                 itemText(use.bytes, use.candidates, systemCandidates)});
+                                 itemText(use.bytes, use.candidates, file_.systemCandidates)});
             }
         }
         std::string value;
@@ -861,11 +998,13 @@ int record(const std::string &path, const std::string &table, const std::string 
         }
         keepNames(value.substr(entry.key.size()), line);
     }
+}
 
-    // What is written whole is written with the defines' new values.
+// What is written whole is written with the defines' new values.
+void Rewrite::writeFresh() {
     for (const Fresh &entry : fresh) {
-        const Candidates candidates =
-            choice.forProgram(entry.program, names, systemNames, defineLines, entry.caseLine);
+        const Candidates candidates = file_.choice.forProgram(
+            entry.program, names, file_.systemNames, file_.defineLines, entry.caseLine);
         std::vector<std::string> written;
         for (const FreshValue &value : entry.values) {
             const std::vector<std::string> laid =
@@ -876,9 +1015,15 @@ int record(const std::string &path, const std::string &table, const std::string 
         written.insert(written.end(), entry.after.begin(), entry.after.end());
         changes.push_back({entry.from, entry.to, written});
     }
+}
+
+// The items written anew, right to left on each line so that the places of
+// those before stay; an item that is gone takes a blank beside it. A line of
+// a value that has nothing left on it goes; a value with nothing left is "".
+// A define whose value changed only through a define it uses stays as it is,
+// and is not said to be written.
+void Rewrite::applyEdits() {
     const std::vector<std::string> linesBefore = lines;
-    // The items written anew, right to left on each line so that the places
-    // of those before stay; an item that is gone takes a blank beside it.
     std::sort(edits.begin(), edits.end(), [](const Edit &a, const Edit &b) {
         return a.line != b.line ? a.line > b.line : a.begin > b.begin;
     });
@@ -893,8 +1038,6 @@ int record(const std::string &path, const std::string &table, const std::string 
         }
         line.replace(begin, end - begin, edit.text);
     }
-    // A line of a value that has nothing left on it goes; a value with
-    // nothing left is "".
     for (const EntryLines &entry : inPlace) {
         bool empty = true;
         for (std::size_t k = 1; k < entry.lines.size(); ++k) {
@@ -911,75 +1054,162 @@ int record(const std::string &path, const std::string &table, const std::string 
             first = entry.key + " \"\"";
         }
     }
-    // A define whose value changed only through a define it uses stays as it is.
+    std::vector<std::string> said;
     for (auto name = definesWritten.rbegin(); name != definesWritten.rend(); ++name) {
-        const std::vector<int> &its = defines[*name].lines;
+        const std::vector<int> &its = file_.defines.at(*name).lines;
         if (std::any_of(its.begin(), its.end(), [&](int number) {
                 const auto at = static_cast<std::size_t>(number - 1);
                 return lines[at] != linesBefore[at];
             })) {
-            out << path << ":" << its.front() << ": define " << *name << " recorded\n";
+            said.push_back(file_.path + ":" + std::to_string(its.front()) + ": define " + *name +
+                           " recorded");
         }
     }
-    if (!changes.empty() || !edits.empty()) {
-        std::sort(changes.begin(), changes.end(),
-                  [](const Change &a, const Change &b) { return a.from > b.from; });
-        for (const Change &change : changes) {
-            const auto first = lines.begin() + (change.from - 1);
-            lines.erase(first, lines.begin() + (change.to - 1));
-            lines.insert(lines.begin() + (change.from - 1), change.lines.begin(),
-                         change.lines.end());
-        }
-        std::string written;
-        for (const std::string &line : lines) {
-            written += line + (crlf ? "\r\n" : "\n");
-        }
-        const std::string scratch = path + ".recording";
-        {
-            std::ofstream file(scratch, std::ios::binary | std::ios::trunc);
-            file << written;
-            if (!file.flush()) {
-                throw std::runtime_error("cannot write " + scratch);
-            }
-        }
-        // What is written must read as a table, the cases recorded as what
-        // the programs did and every other case as it was; if not, the file
-        // is left as it was.
-        std::string wrong;
-        std::vector<DialogueCase> again;
-        try {
-            Names readBack = before;
-            again = loadTable(scratch, programs(), &readBack);
-        } catch (const std::runtime_error &error) {
-            std::filesystem::remove(scratch);
-            throw std::runtime_error(std::string(error.what()) + "; " + path +
-                                     " is left as it was");
-        }
-        for (std::size_t k = 0; k < again.size(); ++k) {
-            const DialogueCase &dialogue = again[k];
-            const auto run = recorded.find(dialogue.name);
-            if (run == recorded.end()) {
-                if (k >= cases.size() || !sameCase(cases[k], dialogue)) {
-                    wrong += " " + dialogue.name + " (changed, not recorded)";
-                }
-                continue;
-            }
-            for (const RecordedKey &recordedKey : recordedKeys()) {
-                if (!holds(recordedKey.key, recordedKey.expected(dialogue.expected),
-                           recordedKey.value(run->second))) {
-                    wrong += " " + dialogue.name + " (" + recordedKey.key + ")";
-                }
-            }
-        }
-        if (!wrong.empty()) {
-            std::filesystem::remove(scratch);
-            throw std::logic_error("the recorder wrote entries that do not read back as what the "
-                                   "programs did:" +
-                                   wrong + "; " + path + " is left as it was");
-        }
-        std::filesystem::rename(scratch, path);
+    definesWritten = said;
+    changed = !edits.empty();
+}
+
+// The lines that changes replace, from the last up.
+void Rewrite::applyChanges() {
+    changed = changed || !changes.empty();
+    std::sort(changes.begin(), changes.end(),
+              [](const Change &a, const Change &b) { return a.from > b.from; });
+    for (const Change &change : changes) {
+        const auto first = lines.begin() + (change.from - 1);
+        lines.erase(first, lines.begin() + (change.to - 1));
+        lines.insert(lines.begin() + (change.from - 1), change.lines.begin(), change.lines.end());
     }
-    out << selected << " cases: " << rewritten << " recorded anew, " << selected - rewritten - left
+}
+
+// The first lines of the entries of the runs stopped at a step.
+std::set<int> entriesStoppedAtAStep(const TableFile &file, const std::vector<CaseRun> &runs) {
+    std::set<int> entries;
+    for (const CaseRun &run : runs) {
+        if (stoppedAtAStep(run)) {
+            for (const EntryLines &entry : file.entriesOf.at(run.dialogue->name)) {
+                entries.insert(entry.lines.front());
+            }
+        }
+    }
+    return entries;
+}
+
+// A case stopped while a step waited for text that never came runs again
+// with its steps waiting for the text the defines hold once they follow the
+// other runs (the program may have changed a text that a step and an
+// expectation share: then its define follows, in the step too). The defines'
+// new values are worked out as if the stopped cases' entries were not there;
+// a case whose steps they leave as they were does not run again, nor one
+// whose second run does not record either.
+void runAgainWithNewDefines(const TableFile &file, std::vector<CaseRun> &runs, Names &stepNames) {
+    std::set<int> stopped = entriesStoppedAtAStep(file, runs);
+    if (stopped.empty()) {
+        return;
+    }
+    Rewrite first(file, std::move(stopped));
+    first.takeRuns(runs);
+    stepNames = first.names;
+    for (CaseRun &run : runs) {
+        const auto now = placedExpects(file, run, stepNames);
+        if (!stoppedAtAStep(run) || !now) {
+            continue;
+        }
+        ChildRequest request = run.request;
+        for (std::size_t step = 0; step < request.steps.size(); ++step) {
+            request.steps[step].expect.clear();
+            for (const PlacedItem &item : (*now)[step]) {
+                request.steps[step].expect += item.bytes;
+            }
+        }
+        if (stepsOf(request) == stepsOf(run.request)) {
+            continue;
+        }
+        CaseRun again = runCase(*run.dialogue, request, file.names);
+        if (again.notRecorded.empty()) {
+            again.stepNames = &stepNames;
+            run = std::move(again);
+        }
+    }
+}
+
+// Writes lines into the file, once they read as a table whose recorded
+// cases hold what their programs did, and whose every other case is as it
+// was; if not, the file is left as it was.
+void writeChecked(const TableFile &file, const std::vector<std::string> &lines,
+                  const std::map<std::string, const CaseRun *> &recorded) {
+    std::string written;
+    for (const std::string &line : lines) {
+        written += line + (file.crlf ? "\r\n" : "\n");
+    }
+    const std::string scratch = file.path + ".recording";
+    {
+        std::ofstream out(scratch, std::ios::binary | std::ios::trunc);
+        out << written;
+        if (!out.flush()) {
+            throw std::runtime_error("cannot write " + scratch);
+        }
+    }
+    std::vector<DialogueCase> again;
+    try {
+        Names readBack = file.before;
+        again = loadTable(scratch, programs(), &readBack);
+    } catch (const std::runtime_error &error) {
+        std::filesystem::remove(scratch);
+        throw std::runtime_error(std::string(error.what()) + "; " + file.path +
+                                 " is left as it was");
+    }
+    std::string wrong;
+    for (std::size_t k = 0; k < again.size(); ++k) {
+        const DialogueCase &dialogue = again[k];
+        const auto run = recorded.find(dialogue.name);
+        if (run == recorded.end()) {
+            if (k >= file.cases.size() || !sameCase(file.cases[k], dialogue)) {
+                wrong += " " + dialogue.name + " (changed, not recorded)";
+            }
+            continue;
+        }
+        for (const RecordedKey &key : recordedKeys()) {
+            if (!holds(key.key, key.expected(dialogue.expected), key.value(run->second->result))) {
+                wrong += " " + dialogue.name + " (" + key.key + ")";
+            }
+        }
+        if (stepsOf(dialogue.request) != stepsOf(run->second->request)) {
+            wrong += " " + dialogue.name + " (its steps)";
+        }
+    }
+    if (!wrong.empty()) {
+        std::filesystem::remove(scratch);
+        throw std::logic_error("the recorder wrote entries that do not read back as what the "
+                               "programs did:" +
+                               wrong + "; " + file.path + " is left as it was");
+    }
+    std::filesystem::rename(scratch, file.path);
+}
+
+} // namespace
+
+int record(const std::string &path, const std::string &table, const std::string &chosen,
+           std::ostream &out, const std::string &standIns) {
+    const TableFile file = readTableFile(path, table, standIns.empty() && build().windows);
+    std::vector<CaseRun> runs = runCases(file, chosen, standIns);
+    Names stepNames;
+    runAgainWithNewDefines(file, runs, stepNames);
+    Rewrite rewrite(file, {});
+    rewrite.takeRuns(runs);
+    std::size_t left = 0;
+    for (std::size_t k = 0; k < runs.size(); ++k) {
+        out << path << ":" << runs[k].dialogue->line << ": case " << runs[k].dialogue->name << ": "
+            << rewrite.reports[k] << "\n";
+        left += runs[k].notRecorded.empty() ? 0U : 1U;
+    }
+    for (const std::string &define : rewrite.definesWritten) {
+        out << define << "\n";
+    }
+    if (rewrite.changed) {
+        writeChecked(file, rewrite.lines, rewrite.recorded);
+    }
+    const std::size_t anew = rewrite.recorded.size();
+    out << runs.size() << " cases: " << anew << " recorded anew, " << runs.size() - anew - left
         << " unchanged, " << left << " not recorded\n";
     return left == 0 ? 0 : 1;
 }

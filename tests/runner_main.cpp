@@ -122,16 +122,9 @@ class DialogueTest : public testing::Test {
                 << describeMismatch(expected.out, result.out);
             return false;
         }
-        if (result.timedOut || result.waitedForInput) {
+        if (const std::string stopped = whyStopped(result); !stopped.empty()) {
             ADD_FAILURE_AT(file, line)
-                << (result.waitedForInput ? "the program waits for input that never comes"
-                    : result.exitedBeforeTimeout
-                        ? "the program exited, but something it started kept its streams busy"
-                    : result.waitingFor.empty()
-                        ? "the program did not end in time"
-                        : "this prompt was not visible while the program waited for input: \"" +
-                              escapeBytes(result.waitingFor) + "\"")
-                << "\nstdout so far: " << excerpt(result.out, 2048, true);
+                << stopped << "\nstdout so far: " << excerpt(result.out, 2048, true);
             return false;
         }
         const std::string mismatch = describeMismatch(expected.out, result.out);
@@ -274,6 +267,7 @@ struct Options {
     std::string compared;
     std::string comparedProgram;
     std::string comparedPart;
+    bool outputs = false;
     bool help = false;
 };
 
@@ -282,7 +276,7 @@ std::string usage(const std::string &self) {
                        " [--programs=DIR] [--table=FILE] [--launcher=CMD] [--windows]"
                        " [--timeout=SECONDS] [--record=FILE [--cases=REGEX]] [gtest options]\n"
                        "       " +
-                       self +
+                       self + " --outputs [--table=FILE]\n" + "       " + self +
                        " --compare=DIR_A,DIR_B[,...] --program=P [--part=I/N] [--table=FILE]"
                        " [--launcher=CMD] [--windows] [--timeout=SECONDS]\n"
                        "       " +
@@ -344,6 +338,8 @@ std::string readArgument(const std::string &arg, Options &options) {
                !readTimeout(value)) {
         return "--timeout needs a number of seconds above 0 (at most a day), not '" +
                std::string(value) + "'";
+    } else if (value == nullptr && arg == "--outputs") {
+        options.outputs = true;
     } else if (value == nullptr && arg == "--windows") {
         theBuild.windows = true;
     } else if (value == nullptr && arg == "--help") {
@@ -383,6 +379,16 @@ int compareAsAsked(const Options &options) {
     return classicrypt_test::compare(dirs[0], {dirs.begin() + 1, dirs.end()},
                                      options.comparedProgram, options.table, part, parts,
                                      std::cout);
+}
+
+// What the table holds that a program writes, for the checks of what the
+// manuals quote: each case's program, then its stdout and its stderr, each
+// on a line, as the table writes a string.
+void printOutputs() {
+    for (const classicrypt_test::DialogueCase &dialogue : classicrypt_test::theTable.cases) {
+        std::cout << dialogue.program << " " << classicrypt_test::quotedBytes(dialogue.expected.out)
+                  << " " << classicrypt_test::quotedBytes(dialogue.expected.err) << "\n";
+    }
 }
 
 // Each case of the table is a test of its own, named after it and placed
@@ -446,6 +452,10 @@ int main(int argc, char **argv) {
                                             std::cout);
         }
         registerCases(options.table);
+        if (options.outputs) {
+            printOutputs();
+            return 0;
+        }
         // The comparison takes the hostile inputs, which grow from the table.
         if (!options.compared.empty() || !options.comparedProgram.empty()) {
             const int status = compareAsAsked(options);

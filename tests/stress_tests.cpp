@@ -145,7 +145,7 @@ std::vector<std::pair<std::string, std::string>> hostileInputs(const Target &tar
 void expectSurvives(const Target &target, const std::string &what, const std::string &input) {
     SCOPED_TRACE(std::string(target.program) + ", " + what + ": " + excerpt(input, 120));
     const ChildResult result = runProgram(target.program, input);
-    ASSERT_FALSE(result.timedOut) << "did not end in time";
+    ASSERT_EQ(whyStopped(result), "");
     ASSERT_FALSE(result.overflowed) << "flooded its output: " << excerpt(result.out, 200);
     ASSERT_EQ(result.signal, 0) << "killed by signal " << result.signal << "\n"
                                 << excerpt(result.err);

@@ -378,8 +378,8 @@ Recorded recordInPlace(const StandIns &standIns, const std::string &name, const 
 }
 
 // A greeter: asks for a name, reads a line, greets it; its greeting is given.
-std::string greeter(const std::string &greeting) {
-    return "printf 'Name? '\nIFS= read -r name\nprintf '\\n\\n" + greeting +
+std::string greeter(const std::string &greeting, const std::string &ask = "Name? ") {
+    return "printf '" + ask + "'\nIFS= read -r name\nprintf '\\n\\n" + greeting +
            ", %s!\\n\\n' \"$name\"\n";
 }
 
@@ -447,6 +447,39 @@ TEST(Record, WritesOutAUseOfADefineThatHoldsElsewhere) {
     expected = greeterTable;
     expected.replace(expected.find("ASK_HELLO ASK HELLO"), 19, R"(ASK_HELLO ASK "\n\nHi, ")");
     EXPECT_EQ(bob.text, expected);
+}
+
+// A text that a step waits for and an expectation holds, through one define,
+// changed: the step's text never comes, so that case runs again with its
+// step waiting for the text the other case shows in the define's place, and
+// the define follows, in the step too.
+TEST(Record, WritesAChangedTextThatAStepWaitsForAsItsDefine) {
+    const StandIns standIns("record_step_define");
+    standIns.write("dotdash", greeter("Hello", "Who? "));
+    const std::string text = "define ASK \"Name? \"\n"
+                             "case dotdash_ann\n"
+                             "program dotdash\n"
+                             "input \"Ann\\n\"\n"
+                             "stdout ASK \"\\n\\nHello, Ann!\\n\\n\"\n"
+                             "case dotdash_bob\n"
+                             "program dotdash\n"
+                             "expect ASK\n"
+                             "send \"Bob\\n\"\n"
+                             "stdout ASK \"\\n\\nHello, Bob!\\n\\n\"\n";
+    const Recorded recorded = recordInPlace(standIns, "record_step_define", text);
+    EXPECT_EQ(recorded.status, 0) << recorded.said;
+    std::string expected = text;
+    expected.replace(expected.find("Name? "), 6, "Who? ");
+    EXPECT_EQ(recorded.text, expected);
+    EXPECT_NE(recorded.said.find(":1: define ASK recorded"), std::string::npos) << recorded.said;
+    // The step's case alone: nothing shows what the define's text is now.
+    const Recorded bob = recordInPlace(standIns, "record_step_define", text, "_bob$");
+    EXPECT_EQ(bob.status, 1) << bob.said;
+    EXPECT_EQ(bob.text, text);
+    EXPECT_NE(bob.said.find("the text its next step waits for never came: \"Name? \"; what came "
+                            "instead: \"Who? \""),
+              std::string::npos)
+        << bob.said;
 }
 
 // In place: of a value that changed, only the items whose bytes changed are

@@ -15,6 +15,7 @@ for binary in $(ci_programs | sed 's|^|bin/|') tests/classicrypt_tests; do
 done
 ctest --test-dir "$build" -j 8 --output-on-failure
 # time_t is 32 bits by default on i686: randtest must take glibc's 64-bit
-# time() (__time64), not the 32-bit one that fails from 2038 on.
-clock="$(i686-linux-gnu-objdump -T "$build/bin/randtest" | awk '$NF ~ /time/ { print $NF }')"
+# time() (__time64), not the 32-bit one that fails from 2038 on (the
+# programs' fstat is glibc's 64-bit-time one too, __fstat64_time64).
+clock="$(i686-linux-gnu-objdump -T "$build/bin/randtest" | awk '$NF ~ /^_*time(64)?$/ { print $NF }')"
 [ "$clock" = __time64 ] || ci_fail "$build/bin/randtest: its clock is '${clock:-none}', not __time64"

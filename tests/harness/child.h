@@ -88,10 +88,6 @@ struct ChildRequest {
     std::string laterInput;        // stdout-fails-once: typed once the pipe is emptied
     std::vector<Step> steps;       // interactive exchanges, in order
     bool keepStdinOpen = false;    // leave stdin open until the child exits
-    // With stdin left open (keepStdinOpen, or a terminal that stays): end the
-    // run, with waitedForInput set, once everything is typed and the program
-    // waits in a read of stdin that nothing typed will end (Linux only).
-    bool endWhenWaiting = false;
     const StreamKind *streams = &streamKinds().front();
     bool windowsText = false; // type CRLF line ends, read CRLF back as LF
     // stdin-file: the file gets the other line ends than windowsText types:
@@ -104,6 +100,8 @@ struct ChildRequest {
     // run makes when they are not given.
     std::size_t faultAt = 0;
     std::vector<std::size_t> writes;
+    // A run that neither ends nor waits for input (or where the runner cannot
+    // see where the program waits) is stopped after this long.
     double timeoutSeconds = 10.0;
     // Output beyond this many bytes (of stdout or of stderr) ends the run: a
     // program that floods its output is stopped, and what it wrote is kept
@@ -120,8 +118,14 @@ struct ChildResult {
     bool exitedBeforeTimeout = false; // timed out only because its streams stayed busy
     bool overflowed = false;          // stopped at outputLimit
     std::size_t bareLineFeeds = 0;    // windowsText: LFs that came without a CR
-    std::string waitingFor;           // the prompt that never appeared, when timed out
-    bool waitedForInput = false;      // endWhenWaiting: stopped while it waited for input
+    // Stopped while it waited in a read of stdin that nothing would end:
+    // nothing was left to type, and stdin stays open (or the text of the
+    // next step had not come). Linux only: elsewhere such a run times out.
+    bool waitedForInput = false;
+    // When the run was stopped before every step was answered: the text the
+    // next step waited for, and what stdout showed after the step before.
+    std::string waitingFor;
+    std::string cameInstead;
     // What stdin still held for the next reader when the program ended, for
     // a kind that sees it (StreamKind::seesUnread): at a terminal, the bytes still queued
     // there and any not yet typed; for a file, its bytes from the offset the
@@ -136,6 +140,11 @@ struct ChildResult {
 
 ChildResult runChild(const ChildRequest &request);
 
+// Why the runner stopped a run that the program did not end (it waited for
+// input that never comes, or did not end in time), for a failure message:
+// with the text of a step that never came, and what came instead. Empty when
+// the program ended by itself, or flooded its output (ChildResult::overflowed).
+std::string whyStopped(const ChildResult &result);
 // One run of a request whose kind faults a write: the write faulted (from 1;
 // 0 for the run without a fault), the bytes of stdout written before it, and
 // what the run did.

@@ -312,7 +312,8 @@ std::vector<std::size_t> writesOfAFirstRun(const ChildRequest &request) {
     Run run(first);
     run.runToEnd();
     const ChildResult &result = run.result;
-    return result.timedOut || result.overflowed || !result.setupFailed.empty()
+    return result.timedOut || result.waitedForInput || result.overflowed ||
+                   !result.setupFailed.empty()
                ? std::vector<std::size_t>{}
                : run.packets;
 }

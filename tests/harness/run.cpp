@@ -12,8 +12,10 @@
 
 namespace classicrypt_test {
 
-// One turn: answers what has appeared, lets the kind do its part, types,
-// reads, and watches for the end. False once the run is over.
+// One turn: answers what has appeared, lets the kind do its part, and ends
+// stdin once everything is typed; then ends the run if it is over or cannot
+// go on, or waits a moment for the streams and moves what is ready. False
+// once the run is over.
 bool Run::turn() {
     typist.sawOutput(result.out);
     if (kind.eachTurn != nullptr) {
@@ -24,66 +26,66 @@ bool Run::turn() {
     if (typist.allTyped() && !stdoutFull && !request.keepStdinOpen) {
         typist.end();
     }
-    if (request.endWhenWaiting && waitsForNothing()) {
-        result.waitedForInput = true;
-        result.waitingFor = typist.waitingFor();
-        killAll();
+    if (waitsForNothing()) {
+        return stop(result.waitedForInput);
+    }
+    if (streamsDone()) {
         return false;
     }
-    // A kind that reads something of the program's end waits for the end
-    // itself, not only for its streams to close.
-    if (screen < 0 && errFd < 0 && (exited || kind.afterEnd == nullptr)) {
-        return false;
+    noteExit();
+    if (std::chrono::steady_clock::now() >= deadline) {
+        result.exitedBeforeTimeout = exited;
+        return stop(result.timedOut);
     }
-    // A launcher's helpers (wine's server) may keep the pipes open after the
-    // program has gone: its exit ends the run once the pipes are quiet.
-    // WNOWAIT leaves the child a zombie, not reaped, until the end.
+    if (result.out.size() > request.outputLimit || result.err.size() > request.outputLimit) {
+        return stop(result.overflowed);
+    }
+    return exchange();
+}
+
+// Ends the run, the program killed, for the reason that `why` notes; a step
+// whose text had not come yet is named, with what came after the step before.
+bool Run::stop(bool &why) {
+    why = true;
+    result.waitingFor = typist.waitingFor();
+    result.cameInstead = typist.sinceLastPrompt(result.out);
+    killAll();
+    return false;
+}
+
+// A kind that reads something of the program's end waits for the end
+// itself, not only for its streams to close.
+bool Run::streamsDone() const {
+    return screen < 0 && errFd < 0 && (exited || kind.afterEnd == nullptr);
+}
+
+// A launcher's helpers (wine's server) may keep the pipes open after the
+// program has gone: its exit ends the run once the pipes are quiet.
+// WNOWAIT leaves the child a zombie, not reaped, until the end.
+void Run::noteExit() {
     siginfo_t info{};
     if (!exited &&
         ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
         info.si_pid == pid) {
         exited = true;
     }
+}
 
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) {
-        result.timedOut = true;
-        result.exitedBeforeTimeout = exited;
-        result.waitingFor = typist.waitingFor();
-        killAll();
-        return false;
-    }
-    if (result.out.size() > request.outputLimit || result.err.size() > request.outputLimit) {
-        result.overflowed = true;
-        killAll();
-        return false;
-    }
+// Waits for stdout or stderr to have something, for stdin to take more, or
+// for the exit, then reads and types what is ready. Once the program has
+// exited, all it wrote is there to read at once: a poll that finds nothing
+// ends the run (a launcher's helpers may keep the pipes open after it).
+bool Run::exchange() {
     pollfd fds[5];
-    nfds_t used = 0;
-    if (screen >= 0 && !stdoutFull) {
-        fds[used++] = {screen, POLLIN, 0};
-    }
-    if (errFd >= 0) {
-        fds[used++] = {errFd, POLLIN, 0};
-    }
-    if (typist.writable() >= 0) {
-        fds[used++] = {typist.writable(), POLLOUT, 0};
-    }
+    const nfds_t used = watched(fds);
     if (used == 0 && exited) {
         return false; // nothing is left to wait for (a kind that reads stdout itself)
     }
-    if (exitWatch >= 0 && !exited) {
-        fds[used++] = {exitWatch, POLLIN, 0};
-    }
-    if (listener >= 0 && !exited) {
-        fds[used++] = {listener, POLLIN, 0};
-    }
-    // Once it has exited, all it wrote is there to read at once: a poll that
-    // finds nothing ends the run (a launcher's helpers may keep the pipes
-    // open after it).
-    const auto wait =
-        exited ? std::chrono::milliseconds(0) : std::min(left, std::chrono::milliseconds(idleWait));
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    const auto wait = exited ? std::chrono::milliseconds(0)
+                             : std::max(std::chrono::milliseconds(0),
+                                        std::min(left, std::chrono::milliseconds(idleWait)));
     const int ready = ::poll(fds, used, static_cast<int>(wait.count()));
     if (ready < 0 && errno != EINTR) {
         fatal("poll");
@@ -107,24 +109,49 @@ bool Run::turn() {
     return true;
 }
 
-// endWhenWaiting: everything typed has reached the program and none of it
-// waits there unread, the program waits in a read of stdin, and then, with
-// all it wrote before that read taken in, nothing is left to type and
-// nothing will end stdin (it stays open, or a prompt that is not on stdout
-// holds back the next step). In that order: what it wrote may hold the
-// prompt of the next step, whose answer (or, after the last, the end of
-// stdin) is still to come; and a look at where it waits says nothing while
-// typed text is still on its way to it. A terminal takes typed text in a
-// moment after the write, and what the line discipline had no room for
-// later still, once the program has read some: there the wait must be seen
-// at every look for 20 ms.
+// What a turn waits on: stdout (unless the kind keeps it full) and stderr
+// while they are open, stdin while there is something to type, and the
+// child's exit while it runs, with the writes that wait for the runner's
+// answer (terminal-write-fails-once).
+nfds_t Run::watched(pollfd (&fds)[5]) const {
+    nfds_t used = 0;
+    if (screen >= 0 && !stdoutFull) {
+        fds[used++] = {screen, POLLIN, 0};
+    }
+    if (errFd >= 0) {
+        fds[used++] = {errFd, POLLIN, 0};
+    }
+    if (typist.writable() >= 0) {
+        fds[used++] = {typist.writable(), POLLOUT, 0};
+    }
+    if (exitWatch >= 0 && !exited) {
+        fds[used++] = {exitWatch, POLLIN, 0};
+    }
+    if (listener >= 0 && !exited) {
+        fds[used++] = {listener, POLLIN, 0};
+    }
+    return used;
+}
+
+// The program cannot go on: it waits in a read of stdin, everything typed has
+// reached it and none of it waits there unread, and then, with all it wrote
+// before that read taken in, nothing is left to type and nothing will end
+// stdin (it stays open, or the text a step waits for has not come, and never
+// will: the program writes nothing while it waits). In that order: what it
+// wrote may hold the text of the next step, whose answer (or, after the
+// last, the end of stdin) is still to come; and a look at where it waits
+// says nothing while typed text is still on its way to it. A terminal takes
+// typed text in a moment after the write, and what the line discipline had
+// no room for later still, once the program has read some: there the wait
+// must be seen at every look for 20 ms. Where the runner cannot see where
+// the program waits, it never says so, and only the time-out ends the run.
 bool Run::waitsForNothing() {
     const auto stdinStays = [this] {
         const bool neverEnds = kind.endStdin == leaveOpen && kind.eachTurn == nullptr;
         return request.keepStdinOpen || neverEnds || !typist.allTyped();
     };
     if (!stdinStays() || exited || hungUp || stdoutFull || typist.writable() >= 0 ||
-        !typist.allDelivered(kept) || !waitsForHangUp(pid, true)) {
+        !typist.allDelivered(kept) || !seenWaitingToRead(pid)) {
         waitingSince = {};
         return false;
     }
@@ -188,6 +215,25 @@ void Run::runToEnd() {
     finish();
 }
 
+std::string whyStopped(const ChildResult &result) {
+    const std::string step =
+        result.waitingFor.empty()
+            ? std::string()
+            : "the text its next step waits for never came: " + quotedBytes(result.waitingFor) +
+                  "; what came instead: " + excerpt(result.cameInstead, 1024);
+    if (result.waitedForInput) {
+        return "the program waits for input, but " +
+               (step.empty() ? "everything is typed and stdin stays open" : step);
+    }
+    if (!result.timedOut) {
+        return "";
+    }
+    if (result.exitedBeforeTimeout) {
+        return "the program exited, but something it started kept its streams busy";
+    }
+    return "the program did not end in time" + (step.empty() ? "" : ", and " + step);
+}
+
 ChildResult runChild(const ChildRequest &request) {
     ::signal(SIGPIPE, SIG_IGN); // a child may exit before it has read all input
     Run run(request);
@@ -198,7 +244,6 @@ ChildResult runChild(const ChildRequest &request) {
 // A program that reads on after the faulted write waits for input that never
 // comes, and is stopped there: a terminal stays open, and is said to.
 void runAtEachWrite(ChildRequest request, const std::function<bool(const FaultedRun &)> &each) {
-    request.endWhenWaiting = true;
     request.keepStdinOpen = request.keepStdinOpen || request.streams->terminal;
     std::size_t before = 0;
     for (std::size_t write = 1;; ++write) {

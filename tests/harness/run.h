@@ -6,6 +6,7 @@
 
 #include "child.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -41,6 +42,7 @@ void makePipe(int ends[2]);
 
 // waits.cpp
 bool waitsForHangUp(pid_t pid, bool inRead);
+bool seenWaitingToRead(pid_t pid);
 Lack withoutSyscallView();
 
 // streams.cpp
@@ -159,6 +161,16 @@ class Typist {
     [[nodiscard]] std::string waitingFor() const {
         return nextStep_ < request_.steps.size() ? request_.steps[nextStep_].expect : "";
     }
+    // What out shows after the last prompt answered (all of it before the
+    // first), as the prompts are looked for in it; empty once every step is
+    // answered.
+    [[nodiscard]] std::string sinceLastPrompt(const std::string &out) const {
+        if (nextStep_ == request_.steps.size()) {
+            return "";
+        }
+        const std::string seen = request_.windowsText ? fromWindowsText(out) : out;
+        return seen.substr(std::min(searchFrom_, seen.size()));
+    }
 
     // For poll: the fd, when there is something to type.
     [[nodiscard]] int writable() const {
@@ -263,13 +275,18 @@ struct Run {
     // not an event, so a turn that saw nothing happen looks again soon, then
     // less and less often, at most every 10 ms.
     int idleWait = 1;
-    // endWhenWaiting at a terminal: since when every look has seen the
-    // program wait for nothing (zero while it does not).
+    // At a terminal: since when every look has seen the program wait for
+    // nothing (zero while it does not).
     std::chrono::steady_clock::time_point waitingSince{};
     std::chrono::steady_clock::time_point deadline;
 
     void start();
     bool turn();
+    bool stop(bool &why);
+    [[nodiscard]] bool streamsDone() const;
+    void noteExit();
+    bool exchange();
+    nfds_t watched(pollfd (&fds)[5]) const;
     bool waitsForNothing();
     void finish();
     void runToEnd(); // start, the turns, finish

@@ -65,6 +65,13 @@ bool waitsForHangUp(pid_t pid, bool inRead) {
 #endif
 }
 
+// Whether the child waits in a read of its stdin, where the runner can see
+// that; false where it cannot (under an emulator, on another system).
+bool seenWaitingToRead(pid_t pid) {
+    static const bool seesWaits = withoutSyscallView().reason.empty();
+    return seesWaits && waitsForHangUp(pid, true);
+}
+
 Lack withoutSyscallView() {
 #ifdef __linux__
     // Read by this thread, the file shows the very read that reads it, with
