@@ -621,6 +621,37 @@ TEST(Record, WritesASignalAndWhatIsLeftUnread) {
         << recorded.said;
 }
 
+// A case of a kind that faults each write is written from all its runs: the
+// whole dialogue, and the ending and what is left of the runs with a fault;
+// one whose runs do not all agree with what its one entry would say is left
+// as it was. The keyshift stand-in reads all of its input before it writes,
+// so that at its first write it has used the answer of a step whose prompt
+// is not written yet.
+TEST(Record, WritesACaseThatFaultsEachWriteFromAllItsRuns) {
+    SKIP_IF(whySkipped(*findStreamKind("stdin-file-size-limit")));
+    const StandIns standIns("record_each_write");
+    standIns.write("dotdash", greeter("Hello"));
+    standIns.write("keyshift", "cat >/dev/null\nprintf 'Name? '\nprintf 'done\\n'\n");
+    const std::string dotdash =
+        "case dotdash_each\nprogram dotdash\nstreams stdin-file-size-limit\n"
+        "expect \"Name? \"\nsend \"T\\nnext\\n\"\n";
+    const std::string keyshift = "case keyshift_each\nprogram keyshift\n"
+                                 "streams stdin-file-size-limit\n"
+                                 "expect \"Name? \"\nsend \"T\\nmore\\n\"\n";
+    const Recorded recorded = recordInPlace(standIns, "record_each_write", dotdash + keyshift);
+    EXPECT_EQ(recorded.status, 1) << recorded.said;
+    EXPECT_EQ(recorded.text, dotdash +
+                                 "stdout \"Name? \\n\\nHello, T!\\n\\n\"\n"
+                                 "signal SIGXFSZ\n"
+                                 "unread \"next\\n\"\n" +
+                                 keyshift)
+        << recorded.said;
+    EXPECT_NE(recorded.said.find("case keyshift_each: not recorded, left as it was: with the fault "
+                                 "at write 1: unread: "),
+              std::string::npos)
+        << recorded.said;
+}
+
 // A choice of cases that selects none is an error, not a record of nothing.
 TEST(Record, RefusesCasesThatSelectNone) {
     const StandIns standIns("record_none");
