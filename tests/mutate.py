@@ -216,7 +216,11 @@ mutant(R, "readBit(input, &cipherBits[i]);", "readBit(input, &cipherBits[i + 1])
 mutant(R, "        }\n        return FILLED;\n    }\n\n    // Seeded",
        "        }\n        nextByte(input);\n        return FILLED;\n    }\n\n    // Seeded",
        "one byte read after the 31st value",
-       where="readCipher | if (first == 'y')")
+       where="readCipher | if (first == 'y')",
+       equivalent="the byte is read once the last value has been given back, and nothing uses "
+       "it: from a file it comes from the program's own block, which moves no offset; from a "
+       "pipe or a terminal it is the separator the value's read put back into stdin's buffer, "
+       "or the end of input again, which the C library keeps, so no read waits or takes more.")
 mutant(R, "say(\"cipher[%d] = \", i);", "say(\"cipher[%d] = \", i + 1);",
        "value prompts counted from 1",
        where="readCipher | if (first == 'y') | for (int i = 0; i < count;)")
