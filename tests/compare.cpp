@@ -422,6 +422,18 @@ std::vector<ChildRequest> shapedFor(const StreamKind &kind, const Trial &trial) 
     return shaped;
 }
 
+// Whether program, run once on request's input through plain pipes, draws
+// its sequence at random (randtest with none typed). A kind that faults each
+// write runs such an input once a write, over more than a second, and the
+// seed's second turns between those runs, so they never settle: it is left
+// to the kinds that run an input once.
+bool drawsAtRandom(const std::string &program, ChildRequest request) {
+    DialogueCase probe;
+    probe.program = program;
+    request.streams = &streamKinds().front();
+    return !randomDrawIn(probe, runChild(request), table().names).empty();
+}
+
 // Every input that the comparison runs program on, and how many came from
 // where.
 struct Inputs {
@@ -604,9 +616,12 @@ int compare(const std::string &dirA, const std::vector<std::string> &dirsB,
                 if (made++ % parts != part) {
                     continue;
                 }
+                const ChildRequest a = requestFor(program, request, dirA);
+                if (kind->faultsEachWrite && drawsAtRandom(program, a)) {
+                    continue;
+                }
                 ++compared;
                 const std::string &what = trial.what;
-                const ChildRequest a = requestFor(program, request, dirA);
                 std::optional<Observed> first;
                 for (std::size_t k = 0; k < dirsB.size(); ++k) {
                     if (!differences[k].empty() || !unsettled[k].empty()) {

@@ -454,6 +454,10 @@ TEST(Record, WritesOutAUseOfADefineThatHoldsElsewhere) {
 // step waiting for the text the other case shows in the define's place, and
 // the define follows, in the step too.
 TEST(Record, WritesAChangedTextThatAStepWaitsForAsItsDefine) {
+    // Where the runner cannot see the stand-in wait, each step whose text
+    // never came costs the whole time-out (a minute under an emulator).
+    const Lack unseen = withoutSyscallView();
+    SKIP_IF((Skip{unseen.need, unseen.reason}));
     const StandIns standIns("record_step_define");
     standIns.write("dotdash", greeter("Hello", "Who? "));
     const std::string text = "define ASK \"Name? \"\n"

@@ -140,6 +140,12 @@ struct ChildResult {
 
 ChildResult runChild(const ChildRequest &request);
 
+// What this system lacks for the runner to see where a program waits
+// (Linux's /proc/PID/syscall, not under an emulator); the reason is empty
+// where it lacks nothing. Without it, a run whose program waits for input
+// that never comes ends only at its time-out.
+Lack withoutSyscallView();
+
 // Why the runner stopped a run that the program did not end (it waited for
 // input that never comes, or did not end in time), for a failure message:
 // with the text of a step that never came, and what came instead. Empty when

@@ -43,7 +43,6 @@ void makePipe(int ends[2]);
 // waits.cpp
 bool waitsForHangUp(pid_t pid, bool inRead);
 bool seenWaitingToRead(pid_t pid);
-Lack withoutSyscallView();
 
 // streams.cpp
 void resetConnection(int &fd);
