@@ -42,9 +42,10 @@ run once; one that builds to the program's own bytes is the program.
                             [--equivalent-only]
 
 --jobs is how many CPUs the pass keeps busy, by default as many as it may
-run on (taskset limits them): it runs WORKERS_A_JOB builds, test runs or
-parts of a comparison a job at a time, since each waits on its programs
-much of the time. --program takes one program's mutants, --only those whose
+run on (taskset limits them). The comparison of the claims is most of its
+work: it runs in parts, WORKERS_A_JOB a job at a time, and beside them as
+many builds and test runs of mutants, since each waits on its programs much
+of the time. --program takes one program's mutants, --only those whose
 id or description match. --equivalent-only takes the mutants marked
 equivalent only, builds each and compares it, without the suite (what CI
 runs).
@@ -1387,8 +1388,9 @@ def changed_lines(m, source):
 # uncut (judge()); the unchanged programs always run uncut.
 MUTANT_TIMEOUT = 1
 
-# How many builds, test runs and parts of a comparison run at a time for each
-# of --jobs: each waits on its programs much of the time.
+# For each of --jobs, how many parts of the comparison run at a time, and how
+# many builds and test runs of mutants beside them: each waits on its
+# programs much of the time.
 WORKERS_A_JOB = 3
 
 # A mutant runs the tests that took under QUICK seconds on the unchanged
@@ -1693,9 +1695,11 @@ def compare_verdicts(run, shown_by, done_parts):
             for folder, by in shown_by.items()}
 
 
-def run_pass(args, chosen, sources, pool):
-    """Builds and tests every chosen mutant and compares the claims, all in
-    pool; prints what it finds and returns the pass's exit status."""
+def run_pass(args, chosen, sources, pool, comparing_pool):
+    """Builds and tests every chosen mutant in pool while comparing the claims
+    in comparing_pool: the comparison is most of the pass's work, and the
+    mutants' tests fill the time its runs wait. Prints what it finds and
+    returns the pass's exit status."""
     programs = sorted({m["program"] for m in chosen})
     # The unchanged programs, built this way, must be the release programs
     # byte for byte and pass the suite; otherwise every kill is in doubt.
@@ -1719,7 +1723,7 @@ def run_pass(args, chosen, sources, pool):
     shown_by, run = claims_by_build(args, [(m, os.path.join(builds[id(m)][0], "programs"))
                                            for m in claimed if builds[id(m)][1] is None])
     parts = 2 * args.workers
-    comparing = [(program, pool.submit(compare_part, args, program, run[program], i, parts))
+    comparing = [(program, comparing_pool.submit(compare_part, args, program, run[program], i, parts))
                  for program in sorted(run, key=lambda p: -len(run[p])) for i in range(parts)]
 
     groups = {p: [] for p in programs}
@@ -1827,9 +1831,9 @@ def main():
                         "second time; configuring it is enough (cmake --preset asan)")
     parser.add_argument("--jobs", type=int, default=len(os.sched_getaffinity(0)),
                         help="how many CPUs the pass keeps busy (default: as many as it may "
-                        f"run on); it runs {WORKERS_A_JOB} builds, test runs or parts of a "
-                        "comparison a job at a time, since each waits on its programs much "
-                        "of the time")
+                        f"run on); it runs {WORKERS_A_JOB} parts of the comparison a job at a "
+                        "time, and as many builds and test runs of mutants beside them, since "
+                        "each waits on its programs much of the time")
     parser.add_argument("--program", default="",
                         help="only the mutants of this program")
     parser.add_argument("--only", default="", help="only mutants whose id or description match")
@@ -1928,12 +1932,13 @@ def main():
     os.makedirs(os.path.join(args.build, "mutants"), exist_ok=True)
     args.scratch = tempfile.mkdtemp(prefix="pass-", dir=os.path.join(args.build, "mutants"))
     args.workers = WORKERS_A_JOB * args.jobs
-    pool = concurrent.futures.ThreadPoolExecutor(max_workers=args.workers)
+    pools = [concurrent.futures.ThreadPoolExecutor(max_workers=args.workers) for _ in range(2)]
 
     try:
-        return run_pass(args, chosen, sources, pool)
+        return run_pass(args, chosen, sources, *pools)
     finally:
-        pool.shutdown(cancel_futures=True)
+        for pool in pools:
+            pool.shutdown(cancel_futures=True)
         if not args.keep:
             shutil.rmtree(args.scratch, ignore_errors=True)
 
