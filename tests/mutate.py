@@ -1695,61 +1695,107 @@ def compare_verdicts(run, shown_by, done_parts):
             for folder, by in shown_by.items()}
 
 
+def built_as_released(args, programs, sources, pool):
+    """Whether the unchanged programs, built as the pass builds its mutants,
+    are the release programs byte for byte; otherwise every kill is in
+    doubt."""
+    unchanged = [{"program": p, "find": None, "replace": None} for p in programs]
+    alike = True
+    for p, (_, ended) in zip(programs, pool.map(
+            lambda c: build_mutant(args, 0, c, sources, False), unchanged)):
+        if ended:
+            print(f"CONTROL FAILED {p}-unchanged: {ended['outcome']} {ended['detail']}")
+            alike = False
+    return alike
+
+
+def start_comparison(args, claims, comparing_pool):
+    """Starts the comparison of the claims (mutant, its programs folder) in
+    comparing_pool; returns what compare_verdicts() needs of it."""
+    shown_by, run = claims_by_build(args, claims)
+    parts = 2 * args.workers
+    comparing = [(program, comparing_pool.submit(compare_part, args, program, run[program], i,
+                                                 parts))
+                 for program in sorted(run, key=lambda p: -len(run[p])) for i in range(parts)]
+    return run, shown_by, comparing
+
+
+def groups_from(control, programs):
+    """Each program's groups of tests (test_order()) from the unchanged
+    programs' run of the suite, or None, having said why, when the unchanged
+    programs fail it or no test starts one of them."""
+    tests, trouble = control
+    failed = [trouble] if trouble else [t["name"] for t in tests if t["failed"]]
+    if failed:
+        print(f"CONTROL FAILED the release programs: {', '.join(failed[:4])}")
+        return None
+    unstarted = [p for p in programs if not any(p in t["programs"] for t in tests)]
+    for p in unstarted:
+        print(f"NO TEST STARTS {p}: the runner's report names no test that started it; "
+              f"every mutant of {p} would survive")
+    return None if unstarted else {p: test_order(tests, p) for p in programs}
+
+
+def line_of(m, result):
+    """What the pass prints of a mutant the suite has judged, and whether it
+    fails the pass; None for a claim the suite passes, which the comparison
+    judges."""
+    outcome = result["outcome"]
+    if outcome == "does not compile":
+        return f"NOT A MUTANT  {m['id']}  {m['what']}: does not compile: {result['detail']}", True
+    if outcome == "killed" and m["equivalent"]:
+        return (f"WRONGLY EQUIVALENT  {m['id']}  {m['what']}: killed by "
+                f"{', '.join(result['detail'][:4])}"), True
+    if outcome == "killed":
+        return f"killed     {m['id']}  {m['what']}  by {', '.join(result['detail'][:3])}", False
+    if m["equivalent"]:
+        return None, False
+    return f"SURVIVED   {m['id']}  {m['what']}", True
+
+
+def claim_line(m, verdict, said):
+    """What the pass prints of a claim, from the comparison's verdict, the
+    tally it counts in, and whether it fails the pass."""
+    if verdict in ("not shown", "does not settle"):
+        return (f"NOT SHOWN  {m['id']}  {m['what']}: " +
+                ("the comparison is not whole: " if verdict == "not shown" else "") + said,
+                "not shown", True)
+    if verdict == "differs":
+        return (f"WRONGLY EQUIVALENT  {m['id']}  {m['what']}: a run tells it from the "
+                f"program, {said}", "killed", True)
+    return (f"equivalent {m['id']}  {m['what']}: " +
+            ("builds to the program's own bytes" if verdict == "same bytes"
+             else "no run tells it from the program") + f": {m['equivalent']}",
+            "equivalent", False)
+
+
 def run_pass(args, chosen, sources, pool, comparing_pool):
     """Builds and tests every chosen mutant in pool while comparing the claims
     in comparing_pool: the comparison is most of the pass's work, and the
     mutants' tests fill the time its runs wait. Prints what it finds and
     returns the pass's exit status."""
     programs = sorted({m["program"] for m in chosen})
-    # The unchanged programs, built this way, must be the release programs
-    # byte for byte and pass the suite; otherwise every kill is in doubt.
-    unchanged = [{"program": p, "find": None, "replace": None, "equivalent": None,
-                  "bounds": False} for p in programs]
-    status = 0
-    for p, (_, ended) in zip(programs, pool.map(
-            lambda c: build_mutant(args, 0, c, sources, False), unchanged)):
-        if ended:
-            print(f"CONTROL FAILED {p}-unchanged: {ended['outcome']} {ended['detail']}")
-            status = 1
-    if status:
-        return status
+    if not built_as_released(args, programs, sources, pool):
+        return 1
     control = None if args.equivalent_only else pool.submit(run_tests, args, args.bin,
                                                             args.scratch)
     numbers = {id(m): 100 + i for i, m in enumerate(chosen)}
     claimed = [m for m in chosen if m["equivalent"]]
     builds = dict(zip(map(id, claimed), pool.map(
         lambda m: build_mutant(args, numbers[id(m)], m, sources, False), claimed)))
-    # The claims are compared while the suite runs on the mutants.
-    shown_by, run = claims_by_build(args, [(m, os.path.join(builds[id(m)][0], "programs"))
-                                           for m in claimed if builds[id(m)][1] is None])
-    parts = 2 * args.workers
-    comparing = [(program, comparing_pool.submit(compare_part, args, program, run[program], i, parts))
-                 for program in sorted(run, key=lambda p: -len(run[p])) for i in range(parts)]
-
+    comparison = start_comparison(args, [(m, os.path.join(builds[id(m)][0], "programs"))
+                                         for m in claimed if builds[id(m)][1] is None],
+                                  comparing_pool)
     groups = {p: [] for p in programs}
-    sanitized_controls = []
+    sanitized = []
     if control is not None:
-        tests, trouble = control.result()
-        failed = [trouble] if trouble else [t["name"] for t in tests if t["failed"]]
-        if failed:
-            print(f"CONTROL FAILED the release programs: {', '.join(failed[:4])}")
+        groups = groups_from(control.result(), programs)
+        if groups is None:
             return 1
-        for p in programs:
-            groups[p] = test_order(tests, p)
-            if not any(p in t["programs"] for t in tests):
-                print(f"NO TEST STARTS {p}: the runner's report names no test that started it; "
-                      f"every mutant of {p} would survive")
-                status = 1
-        if status:
-            return status
-        sanitized_controls = [
-            (p, pool.submit(sanitized_control, args, unchanged[programs.index(p)], sources,
-                            groups[p]))
-            for p in sorted({m["program"] for m in chosen if m["bounds"]})]
+        sanitized = [(p, pool.submit(sanitized_control, args, {"program": p, "find": None},
+                                     sources, groups[p]))
+                     for p in sorted({m["program"] for m in chosen if m["bounds"]})]
 
-    lines = []
-    tally = {"killed": 0, "survived": 0, "equivalent": 0, "not shown": 0, "does not compile": 0}
-    claims = []  # (mutant, its programs folder): equivalent ones the suite did not kill
     # A claim that did not compile, or that --equivalent-only only builds, has
     # its outcome already.
     done = [(m, builds[id(m)][1] or {"outcome": "survived"}) for m in claimed
@@ -1758,28 +1804,21 @@ def run_pass(args, chosen, sources, pool, comparing_pool):
     futures = {pool.submit(try_one, args, numbers[id(m)], m, sources, groups[m["program"]],
                            builds.get(id(m))): m
                for m in chosen if id(m) not in finished}
+    status = 0
+    lines = []
+    tally = {"killed": 0, "survived": 0, "equivalent": 0, "not shown": 0, "does not compile": 0}
+    claims = []  # (mutant, its programs folder): equivalent ones the suite did not kill
     for m, result in itertools.chain(done, ((futures[f], f.result()) for f in
                                             concurrent.futures.as_completed(futures))):
-        outcome = result["outcome"]
-        if outcome == "does not compile":
-            line = f"NOT A MUTANT  {m['id']}  {m['what']}: does not compile: {result['detail']}"
-            status = 1
-        elif outcome == "killed" and m["equivalent"]:
-            line = (f"WRONGLY EQUIVALENT  {m['id']}  {m['what']}: killed by "
-                    f"{', '.join(result['detail'][:4])}")
-            status = 1
-        elif outcome == "killed":
-            line = f"killed     {m['id']}  {m['what']}  by {', '.join(result['detail'][:3])}"
-        elif m["equivalent"]:
+        line, fails = line_of(m, result)
+        if line is None:
             claims.append((m, os.path.join(builds[id(m)][0], "programs")))
             continue
-        else:
-            line = f"SURVIVED   {m['id']}  {m['what']}"
-            status = 1
-        tally[outcome] += 1
+        status |= fails
+        tally[result["outcome"]] += 1
         lines.append((m["number"], line))
         print(line, flush=True)
-    for p, future in sanitized_controls:
+    for p, future in sanitized:
         result = future.result()
         if result["outcome"] != "survived":
             print(f"CONTROL FAILED {p}-unchanged-sanitized: {result['outcome']} "
@@ -1787,24 +1826,12 @@ def run_pass(args, chosen, sources, pool, comparing_pool):
             status = 1
     # Each claim of equivalence is shown by a run: the mutant and the program
     # side by side on every input and kind of streams.
+    run, shown_by, comparing = comparison
     verdicts = compare_verdicts(run, shown_by, [(p, f.result()) for p, f in comparing])
     for m, folder in sorted(claims, key=lambda claim: claim[0]["number"]):
-        verdict, said = verdicts[folder]
-        if verdict in ("not shown", "does not settle"):
-            tally["not shown"] += 1
-            status = 1
-            line = (f"NOT SHOWN  {m['id']}  {m['what']}: " +
-                    ("the comparison is not whole: " if verdict == "not shown" else "") + said)
-        elif verdict == "differs":
-            tally["killed"] += 1
-            status = 1
-            line = (f"WRONGLY EQUIVALENT  {m['id']}  {m['what']}: a run tells it from the "
-                    f"program, {said}")
-        else:
-            tally["equivalent"] += 1
-            line = (f"equivalent {m['id']}  {m['what']}: " +
-                    ("builds to the program's own bytes" if verdict == "same bytes"
-                     else "no run tells it from the program") + f": {m['equivalent']}")
+        line, counted, fails = claim_line(m, *verdicts[folder])
+        status |= fails
+        tally[counted] += 1
         lines.append((m["number"], line))
         print(line, flush=True)
     print("\nIn order, all but the killed ones:")
@@ -1815,7 +1842,7 @@ def run_pass(args, chosen, sources, pool, comparing_pool):
           f"{tally['equivalent']} equivalent (no run tells them from the program), "
           f"{tally['not shown']} claimed equivalent but not shown, "
           f"{tally['does not compile']} did not compile")
-    return status
+    return int(status)
 
 
 def main():
