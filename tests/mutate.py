@@ -8,11 +8,15 @@ copied to a scratch folder, changed, and built with the release build's own
 commands: the compile command its compile_commands.json gives for that
 main.cpp (-Werror left out) and the link command its ninja file gives for
 that program, only the paths swapped. The program is put beside the
-other, unchanged release programs, and the whole test suite is run against
-that folder. A mutant the suite fails on is killed; one it passes survived.
-A mutant marked `bounds` that survives is built once more with the commands
-of the asan build (build/asan; `cmake --preset asan` is enough, nothing of it
-needs to be built) and run again.
+other, unchanged release programs, and the suite is run against that
+folder: every test but those that, run on the unchanged programs first,
+started other programs and not this one (the runner's JSON report names the
+programs each test started), the quickest first, up to the first failure,
+each run of a program cut at MUTANT_TIMEOUT seconds (a test with a run that
+was cut is run again uncut before it counts). A mutant the suite fails on
+is killed; one it passes survived. A mutant marked `bounds` that survives is
+built once more with the commands of the asan build (build/asan; `cmake
+--preset asan` is enough, nothing of it needs to be built) and run again.
 
 Before anything is built, each mutant's change is located in the source: the
 function it is in and the blocks around it inside that function (a scan of
@@ -27,29 +31,33 @@ A mutant marked `equivalent` carries the reason why no run can tell it from
 the real program. The claim is shown by a run: it is still run against the
 suite, and then, all of a program's such mutants at once, side by side with
 the release program on every input and kind of streams (the runner's
---compare, every program's at once, split into 2 * --jobs parts); a run that
-tells them apart, or a kill by the suite, means the claim is wrong. Mutants
-that build to the same bytes are run once; one that builds to the program's
-own bytes is the program.
+--compare, every program's at once, in parts that run beside the suite's
+runs on the other mutants); a run that tells them apart, or a kill by the
+suite, means the claim is wrong. Mutants that build to the same bytes are
+run once; one that builds to the program's own bytes is the program.
 
     python3 tests/mutate.py [--build=build/release] [--asan-build=build/asan]
-                            [--jobs=6] [--only=REGEX] [--repeat=N]
+                            [--jobs=N] [--program=P] [--only=REGEX] [--repeat=N]
                             [--gtest-filter=FILTER] [--list] [--check] [--keep]
                             [--equivalent-only]
 
---jobs is how many mutants are built and tested at a time; each runs the
-whole suite, which itself starts many programs, so more jobs than free CPUs
-only queues them. --equivalent-only takes the mutants marked equivalent
-only, builds each and compares it, without the suite (what CI runs); the
-comparison runs 2 * --jobs runners at once, since each waits on its
-programs about half of the time.
+--jobs is how many CPUs the pass keeps busy, by default as many as it may
+run on (taskset limits them). The comparison of the claims is most of its
+work: it runs in parts, WORKERS_A_JOB a job at a time, and beside them as
+many builds and test runs of mutants, since each waits on its programs much
+of the time. --program takes one program's mutants, --only those whose
+id or description match. --equivalent-only takes the mutants marked
+equivalent only, builds each and compares it, without the suite (what CI
+runs).
 
 Exits with status 1 when a mutant not marked equivalent survives, when a
 mutant marked equivalent is killed or told apart from the program by a run,
-when a kind of streams could not be compared, when a mutant is not one (its text does
-not occur exactly once, or it does not compile), when it lands elsewhere
-than its `where` says, or when the unchanged program, built the same way,
-fails the suite or, built with the release build's commands, is not byte
+when a kind of streams could not be compared, when a mutant is not one
+(its text does not occur exactly once, or it does not compile), when it
+lands elsewhere
+than its `where` says, when no test of the suite starts a program, or when
+the unchanged program, built the same way, fails the suite or, built with
+the release build's commands, is not byte
 for byte the release build's program (a build that is not up to date, or
 commands the pass did not follow).
 """
@@ -58,6 +66,7 @@ import argparse
 import concurrent.futures
 import filecmp
 import hashlib
+import itertools
 import json
 import os
 import re
@@ -1404,6 +1413,24 @@ def changed_lines(m, source):
 
 # ---------------------------------------------------------------- the pass
 
+# A mutant's tests run with each run of a program cut at this many seconds
+# (the runner's --timeout), not at the runner's own time-out: a mutant that
+# hangs is killed as surely, and sooner. A test with a run that was cut (the
+# runner says so in its report) may end otherwise uncut, and is run again
+# uncut (judge()); the unchanged programs always run uncut.
+MUTANT_TIMEOUT = 1
+
+# For each of --jobs, how many parts of the comparison run at a time, and how
+# many builds and test runs of mutants beside them: each waits on its
+# programs much of the time.
+WORKERS_A_JOB = 3
+
+# A mutant runs the tests that took under QUICK seconds on the unchanged
+# programs first, then those under SLOW, then the rest (test_order()).
+QUICK = 0.01
+SLOW = 1.0
+
+
 def build_commands(build, root, program):
     """How the build at `build` compiles and links program: the compile
     command from its compile_commands.json and the link command from its
@@ -1461,142 +1488,393 @@ def compile_program(source_text, workdir, program, commands):
     return True, ""
 
 
-def run_suite(args, programs_dir):
-    """Runs the suite against programs_dir; returns (passed, names of failed tests)."""
+def test_pattern(name):
+    """name as a term of --gtest_filter, which reads '*', '?', ':' and '-' as
+    its own: each such character is taken by '?', which matches it and, at
+    worst, a test of a name alike, whose run costs nothing but its time."""
+    return re.sub(r"[*?:-]", "?", name)
+
+
+def run_tests(args, programs_dir, workdir, names=None, timeout=None, fail_fast=False):
+    """Runs the suite, or only the tests named, against programs_dir, runs cut
+    at timeout seconds (the runner's own without it), stopping at the first
+    failure with fail_fast. Returns the tests that the runner's JSON report
+    lists, in the order they ran, each a dict of name, seconds, failed,
+    timed_out (a run was stopped by its time-out) and programs (the names of
+    the programs it started, links resolved), which the runner records; and
+    None, or None and what went wrong."""
+    report = os.path.join(workdir, "report.json")
+    if os.path.exists(report):
+        os.remove(report)
     command = [args.runner, f"--programs={programs_dir}", f"--table={args.table}",
-               "--gtest_brief=1"]
-    if args.gtest_filter:
+               "--gtest_brief=1", f"--gtest_output=json:{report}"]
+    if names is not None:
+        command.append("--gtest_filter=" + ":".join(test_pattern(name) for name in names))
+    elif args.gtest_filter:
         command.append(f"--gtest_filter={args.gtest_filter}")
+    if timeout is not None:
+        command.append(f"--timeout={timeout}")
+    if fail_fast:
+        command.append("--gtest_fail_fast")
     try:
-        done = subprocess.run(command, capture_output=True, text=True, timeout=600,
-                              stdin=subprocess.DEVNULL)
+        done = subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                              text=True, timeout=600, stdin=subprocess.DEVNULL)
     except subprocess.TimeoutExpired:
-        return False, ["(the suite did not end in 10 minutes)"]
-    failed = sorted(set(re.findall(r"^\[  FAILED  \] ([\w./]+)", done.stdout, re.M)))
-    if done.returncode != 0 and not failed:
-        failed = [f"(runner exited with {done.returncode})"]
-    return done.returncode == 0, failed
+        return None, "(the suite did not end in 10 minutes)"
+    try:
+        with open(report) as f:
+            suites = json.load(f)["testsuites"]
+    except (OSError, ValueError, KeyError):
+        said = done.stderr.strip().splitlines()[:1]
+        return None, f"(the runner exited with {done.returncode}{': ' if said else ''}" \
+                     f"{''.join(said)})"
+    tests = [{"name": f"{suite['name']}.{test['name']}",
+              "seconds": float(test["time"].rstrip("s")),
+              "failed": bool(test.get("failures")),
+              "timed_out": "timed_out" in test,
+              "programs": test.get("programs", "").split()}
+             for suite in suites for test in suite["testsuite"]]
+    if done.returncode != 0 and not any(test["failed"] for test in tests):
+        return None, f"(the runner exited with {done.returncode})"
+    return tests, None
 
 
-def try_build(args, number, m, sources, sanitize, suite=True):
+def test_order(control, program):
+    """The tests a mutant of program runs, in the groups it runs them in, each
+    up to its first failure, from the tests of the unchanged programs
+    (control): the tests that started the program, those that took under
+    QUICK seconds first, then those under SLOW, then the rest, with the
+    tests that started no program, so that a kill costs little more than
+    the test that makes it. A test that started programs, none of them this
+    one, is left out: until it starts the program, a test runs on a mutant
+    as it ran on the program, so one that never started it cannot tell them
+    apart."""
+    started = [t for t in control if program in t["programs"]]
+    quick = [t["name"] for t in started if t["seconds"] < QUICK]
+    middling = [t["name"] for t in started if QUICK <= t["seconds"] < SLOW]
+    rest = [t["name"] for t in control if t["name"] not in quick + middling
+            and (program in t["programs"] or not t["programs"])]
+    return [group for group in (quick, middling, rest) if group]
+
+
+def judge(args, programs_dir, workdir, groups):
+    """Runs the groups of tests on a mutant, each up to its first failure, each
+    run of a program cut at MUTANT_TIMEOUT seconds. A test none of whose runs
+    was cut has ended as it would have uncut, and its failure is the
+    mutant's. A test with a cut run may end otherwise uncut: the group goes
+    on after it, and if no other test fails, the tests with a cut run are
+    run again uncut. Returns (killed, the failed tests or what went wrong)."""
+    cut = []
+    for group in groups:
+        left = group
+        while left:
+            tests, trouble = run_tests(args, programs_dir, workdir, left, MUTANT_TIMEOUT, True)
+            if trouble:
+                return True, [trouble]
+            cut += [t["name"] for t in tests if t["timed_out"]]
+            failed = next((t for t in tests if t["failed"]), None)
+            if failed is None:
+                break
+            if not failed["timed_out"]:
+                return True, [failed["name"]]
+            ran = [t["name"] for t in tests]
+            left = ran[ran.index(failed["name"]) + 1:]
+    if cut:
+        tests, trouble = run_tests(args, programs_dir, workdir, cut, fail_fast=True)
+        if trouble:
+            return True, [trouble]
+        failed = [t["name"] for t in tests if t["failed"]]
+        if failed:
+            return True, failed
+    return False, []
+
+
+def build_mutant(args, number, m, sources, sanitize):
     """Builds one mutant (or, with find None, an unchanged program) as the
-    release build (or, with sanitize, the asan build) builds it and runs the
-    suite against it (unless suite is False: the outcome is then "built").
-    The folder of a mutant marked equivalent is kept for the comparison, and
-    named in the result's "programs"."""
+    release build (or, with sanitize, the asan build) builds it, in a scratch
+    folder of its own, beside links to the other release programs. Returns
+    the folder, and None or a result that ends the mutant's run: it does not
+    compile, or the unchanged program is not the release build's bytes."""
     program = m["program"]
     workdir = tempfile.mkdtemp(prefix=f"mutant-{number:03d}-", dir=args.scratch)
-    compared = bool(m.get("equivalent")) and not sanitize
-    try:
-        programs_dir = os.path.join(workdir, "programs")
-        os.makedirs(programs_dir)
-        for other in PROGRAMS:
-            if other != program:
-                os.symlink(os.path.join(args.bin, other), os.path.join(programs_dir, other))
-        text = sources[program]
-        if m["find"] is not None:
-            text = text.replace(m["find"], m["replace"], 1)
-        commands = (args.asan_commands if sanitize else args.commands)[program]
-        ok, errors = compile_program(text, workdir, program, commands)
-        if not ok:
-            return {"outcome": "does not compile", "detail": errors.strip().splitlines()[:3]}
-        release = os.path.join(args.bin, program)
-        if m["find"] is None and not sanitize and not filecmp.cmp(
-                os.path.join(programs_dir, program), release, shallow=False):
-            # The pass builds as the release build does only if the unchanged
-            # program comes out byte for byte the same.
-            return {"outcome": "built otherwise",
-                    "detail": [f"not the same bytes as {release}: is the build older than its "
-                               "sources or than the system's libraries (a static link takes "
-                               "libc.a in)? Rebuild it"]}
-        if not suite:
-            return {"outcome": "built", "detail": [], "programs": programs_dir}
-        killers = []
-        for _ in range(args.repeat):
-            passed, failed = run_suite(args, programs_dir)
-            if passed:
-                return {"outcome": "survived", "detail": [], "programs": programs_dir}
-            killers = failed
-        return {"outcome": "killed", "detail": killers}
-    finally:
-        if not args.keep and not compared:
+    programs_dir = os.path.join(workdir, "programs")
+    os.makedirs(programs_dir)
+    for other in PROGRAMS:
+        if other != program:
+            os.symlink(os.path.join(args.bin, other), os.path.join(programs_dir, other))
+    text = sources[program]
+    if m["find"] is not None:
+        text = text.replace(m["find"], m["replace"], 1)
+    commands = (args.asan_commands if sanitize else args.commands)[program]
+    ok, errors = compile_program(text, workdir, program, commands)
+    if not ok:
+        return workdir, {"outcome": "does not compile", "detail": errors.strip().splitlines()[:3]}
+    release = os.path.join(args.bin, program)
+    if m["find"] is None and not sanitize and not filecmp.cmp(
+            os.path.join(programs_dir, program), release, shallow=False):
+        # The pass builds as the release build does only if the unchanged
+        # program comes out byte for byte the same.
+        return workdir, {"outcome": "built otherwise",
+                         "detail": [f"not the same bytes as {release}: is the build older than "
+                                    "its sources or than the system's libraries (a static link "
+                                    "takes libc.a in)? Rebuild it"]}
+    return workdir, None
+
+
+def tested(args, workdir, groups, sanitized):
+    """The outcome of a built mutant's tests: killed, or survived if one of
+    --repeat runs of them passes."""
+    killers = []
+    for _ in range(args.repeat):
+        killed, killers = judge(args, os.path.join(workdir, "programs"), workdir, groups)
+        if not killed:
+            return {"outcome": "survived", "detail": []}
+    return {"outcome": "killed",
+            "detail": [f"{name} (sanitized build)" if sanitized else name for name in killers]}
+
+
+def try_one(args, number, m, sources, groups, built=None):
+    """Builds the mutant (built: its folder and outcome, when it is built
+    already) and runs its tests; a bounds mutant that survives is built again
+    with the asan build's commands and tested again. The folder of a mutant
+    marked equivalent is kept for the comparison; the others' go, unless
+    --keep."""
+    workdir, ended = built or build_mutant(args, number, m, sources, False)
+    result = ended or tested(args, workdir, groups, sanitized=False)
+    if not args.keep and not m["equivalent"]:
+        shutil.rmtree(workdir, ignore_errors=True)
+    if result["outcome"] == "survived" and m["bounds"]:
+        workdir, ended = build_mutant(args, number, m, sources, True)
+        result = ended or tested(args, workdir, groups, sanitized=True)
+        if not args.keep:
             shutil.rmtree(workdir, ignore_errors=True)
-
-
-def try_one(args, number, m, sources):
-    """The release build, then for a bounds mutant that survives it the
-    sanitized one."""
-    result = try_build(args, number, m, sources, sanitize=False,
-                       suite=not args.equivalent_only)
-    if result["outcome"] == "survived" and m.get("bounds"):
-        result = try_build(args, number, m, sources, sanitize=True)
-        result["detail"] = [f"{name} (sanitized build)" for name in result["detail"]]
     return result
 
 
-def compare_claims(args, claims):
-    """Shows the claims by runs: the release program and each mutant of it side
-    by side on every input and kind of streams (the runner's --compare), all
-    of a program's mutants in one pass, every program's at once, each pass
-    split into parts, 2 * --jobs of them running at a time (a runner waits
-    on its programs about half of the time). Mutants that build to the same
-    bytes are run once for all of them; one that builds to the program's own
-    bytes is the program, and needs no run. claims: (mutant, its programs
-    folder) pairs. Returns, for each folder, ("same bytes", None) for the
-    program's own bytes, ("the same", None) when no run tells them apart,
-    ("differs", what differed), ("does not settle", where its runs did not)
-    or ("not shown", what kept the comparison from being whole: a kind of
-    streams this machine cannot set up, a runner that failed)."""
+def sanitized_control(args, c, sources, groups):
+    """The unchanged program c built with the asan build's commands, and
+    tested as its mutants are, with the runner's own time-out: it must pass,
+    or a kill of a sanitized build is in doubt."""
+    workdir, ended = build_mutant(args, 0, c, sources, True)
+    if ended:
+        return ended
+    tests, trouble = run_tests(args, os.path.join(workdir, "programs"), workdir,
+                               [name for group in groups for name in group])
+    failed = [trouble] if trouble else [t["name"] for t in tests if t["failed"]]
+    return {"outcome": "killed" if failed else "survived", "detail": failed}
+
+
+def claims_by_build(args, claims):
+    """The claims' folders, one of each build of a program: claims is a list
+    of (mutant, its programs folder). Mutants that build to the same bytes
+    are run once for all of them; one that builds to the program's own bytes
+    is the program, and needs no run. Returns, for each folder, the folder
+    whose runs show it (None for the program's own bytes), and for each
+    program the folders it is compared with."""
     def digest(folder, program):
         with open(os.path.join(folder, program), "rb") as f:
             return program, hashlib.sha256(f.read()).hexdigest()
 
-    # Each build's first folder, by its bytes; None for the program's own.
     first = {digest(args.bin, program): None for program in {m["program"] for m, _ in claims}}
-    shown_by = {}  # folder: the folder whose runs show it, or None
-    run = {}  # program: the folders it is compared with, one of each build
+    shown_by = {}
+    run = {}
     for m, folder in sorted(claims, key=lambda claim: claim[0]["number"]):
         shown_by[folder] = first.setdefault(digest(folder, m["program"]), folder)
         if shown_by[folder] == folder:
             run.setdefault(m["program"], []).append(folder)
+    return shown_by, run
 
-    at_once = 2 * args.jobs
-    parts = [(program, i) for program in sorted(run, key=lambda p: -len(run[p]))
-             for i in range(at_once)]
 
-    def part(program_and_index):
-        program, i = program_and_index
-        command = [args.runner, f"--compare={','.join([args.bin] + run[program])}",
-                   f"--program={program}", f"--table={args.table}", f"--part={i}/{at_once}"]
-        return subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                              stdin=subprocess.DEVNULL, text=True)
+def compare_part(args, program, folders, part, parts):
+    """One part of the comparison of program's claims: the runner's --compare
+    of the release program and the folders, on every parts-th run."""
+    command = [args.runner, f"--compare={','.join([args.bin] + folders)}",
+               f"--program={program}", f"--table={args.table}", f"--part={part}/{parts}"]
+    return subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                          stdin=subprocess.DEVNULL, text=True)
 
+
+def compare_verdicts(run, shown_by, done_parts):
+    """What the comparison's parts said of each claim's folder: ("same bytes",
+    None) for the program's own bytes, ("the same", None) when no run tells
+    them apart, ("differs", what differed), ("does not settle", where its
+    runs did not) or ("not shown", what kept the comparison from being
+    whole: a kind of streams this machine cannot set up, a runner that
+    failed). done_parts: (program, the part's finished run)."""
     verdicts = {folder: ("the same", None) for folders in run.values() for folder in folders}
     problems = {program: [] for program in run}
-    with concurrent.futures.ThreadPoolExecutor(max_workers=at_once) as pool:
-        for (program, _), done in zip(parts, pool.map(part, parts)):
-            # Each report begins at the start of a line; its details are indented.
-            blocks = [b.rstrip() for b in re.split(r"^(?=\S)", done.stdout, flags=re.M)
-                      if b.strip()]
-            for block in blocks:
-                folder = next((f for f in run[program] if block.startswith(f"{f}: ")), None)
-                if folder is None:
-                    if not re.match(rf"{re.escape(program)}: \d+ runs$", block):
-                        problems[program].append(block)
-                    continue
-                said = block[len(folder) + 2:]
-                if said.startswith("differs") and verdicts[folder][0] != "differs":
-                    verdicts[folder] = ("differs", said)
-                elif said.startswith("does not settle") and verdicts[folder][0] == "the same":
-                    verdicts[folder] = ("does not settle", said)
-            if done.returncode not in (0, 1) and not problems[program]:
-                problems[program].append(f"the runner exited with status {done.returncode}")
+    for program, done in done_parts:
+        # Each report begins at the start of a line; its details are indented.
+        blocks = [b.rstrip() for b in re.split(r"^(?=\S)", done.stdout, flags=re.M) if b.strip()]
+        for block in blocks:
+            folder = next((f for f in run[program] if block.startswith(f"{f}: ")), None)
+            if folder is None:
+                if not re.match(rf"{re.escape(program)}: \d+ runs$", block):
+                    problems[program].append(block)
+                continue
+            said = block[len(folder) + 2:]
+            if said.startswith("differs") and verdicts[folder][0] != "differs":
+                verdicts[folder] = ("differs", said)
+            elif said.startswith("does not settle") and verdicts[folder][0] == "the same":
+                verdicts[folder] = ("does not settle", said)
+        if done.returncode not in (0, 1) and not problems[program]:
+            problems[program].append(f"the runner exited with status {done.returncode}")
     for program, folders in run.items():
         for folder in folders:
             if verdicts[folder][0] == "the same" and problems[program]:
                 verdicts[folder] = ("not shown", "; ".join(sorted(set(problems[program]))))
     return {folder: ("same bytes", None) if by is None else verdicts[by]
             for folder, by in shown_by.items()}
+
+
+def built_as_released(args, programs, sources, pool):
+    """Whether the unchanged programs, built as the pass builds its mutants,
+    are the release programs byte for byte; otherwise every kill is in
+    doubt."""
+    unchanged = [{"program": p, "find": None, "replace": None} for p in programs]
+    alike = True
+    for p, (_, ended) in zip(programs, pool.map(
+            lambda c: build_mutant(args, 0, c, sources, False), unchanged)):
+        if ended:
+            print(f"CONTROL FAILED {p}-unchanged: {ended['outcome']} {ended['detail']}")
+            alike = False
+    return alike
+
+
+def start_comparison(args, claims, comparing_pool):
+    """Starts the comparison of the claims (mutant, its programs folder) in
+    comparing_pool; returns what compare_verdicts() needs of it."""
+    shown_by, run = claims_by_build(args, claims)
+    parts = 2 * args.workers
+    comparing = [(program, comparing_pool.submit(compare_part, args, program, run[program], i,
+                                                 parts))
+                 for program in sorted(run, key=lambda p: -len(run[p])) for i in range(parts)]
+    return run, shown_by, comparing
+
+
+def groups_from(control, programs):
+    """Each program's groups of tests (test_order()) from the unchanged
+    programs' run of the suite, or None, having said why, when the unchanged
+    programs fail it or no test starts one of them."""
+    tests, trouble = control
+    failed = [trouble] if trouble else [t["name"] for t in tests if t["failed"]]
+    if failed:
+        print(f"CONTROL FAILED the release programs: {', '.join(failed[:4])}")
+        return None
+    unstarted = [p for p in programs if not any(p in t["programs"] for t in tests)]
+    for p in unstarted:
+        print(f"NO TEST STARTS {p}: the runner's report names no test that started it; "
+              f"every mutant of {p} would survive")
+    return None if unstarted else {p: test_order(tests, p) for p in programs}
+
+
+def line_of(m, result):
+    """What the pass prints of a mutant the suite has judged, and whether it
+    fails the pass; None for a claim the suite passes, which the comparison
+    judges."""
+    outcome = result["outcome"]
+    if outcome == "does not compile":
+        return f"NOT A MUTANT  {m['id']}  {m['what']}: does not compile: {result['detail']}", True
+    if outcome == "killed" and m["equivalent"]:
+        return (f"WRONGLY EQUIVALENT  {m['id']}  {m['what']}: killed by "
+                f"{', '.join(result['detail'][:4])}"), True
+    if outcome == "killed":
+        return f"killed     {m['id']}  {m['what']}  by {', '.join(result['detail'][:3])}", False
+    if m["equivalent"]:
+        return None, False
+    return f"SURVIVED   {m['id']}  {m['what']}", True
+
+
+def claim_line(m, verdict, said):
+    """What the pass prints of a claim, from the comparison's verdict, the
+    tally it counts in, and whether it fails the pass."""
+    if verdict in ("not shown", "does not settle"):
+        return (f"NOT SHOWN  {m['id']}  {m['what']}: " +
+                ("the comparison is not whole: " if verdict == "not shown" else "") + said,
+                "not shown", True)
+    if verdict == "differs":
+        return (f"WRONGLY EQUIVALENT  {m['id']}  {m['what']}: a run tells it from the "
+                f"program, {said}", "killed", True)
+    return (f"equivalent {m['id']}  {m['what']}: " +
+            ("builds to the program's own bytes" if verdict == "same bytes"
+             else "no run tells it from the program") + f": {m['equivalent']}",
+            "equivalent", False)
+
+
+def run_pass(args, chosen, sources, pool, comparing_pool):
+    """Builds and tests every chosen mutant in pool while comparing the claims
+    in comparing_pool: the comparison is most of the pass's work, and the
+    mutants' tests fill the time its runs wait. Prints what it finds and
+    returns the pass's exit status."""
+    programs = sorted({m["program"] for m in chosen})
+    if not built_as_released(args, programs, sources, pool):
+        return 1
+    control = None if args.equivalent_only else pool.submit(run_tests, args, args.bin,
+                                                            args.scratch)
+    numbers = {id(m): 100 + i for i, m in enumerate(chosen)}
+    claimed = [m for m in chosen if m["equivalent"]]
+    builds = dict(zip(map(id, claimed), pool.map(
+        lambda m: build_mutant(args, numbers[id(m)], m, sources, False), claimed)))
+    comparison = start_comparison(args, [(m, os.path.join(builds[id(m)][0], "programs"))
+                                         for m in claimed if builds[id(m)][1] is None],
+                                  comparing_pool)
+    groups = {p: [] for p in programs}
+    sanitized = []
+    if control is not None:
+        groups = groups_from(control.result(), programs)
+        if groups is None:
+            return 1
+        sanitized = [(p, pool.submit(sanitized_control, args, {"program": p, "find": None},
+                                     sources, groups[p]))
+                     for p in sorted({m["program"] for m in chosen if m["bounds"]})]
+
+    # A claim that did not compile, or that --equivalent-only only builds, has
+    # its outcome already.
+    done = [(m, builds[id(m)][1] or {"outcome": "survived"}) for m in claimed
+            if builds[id(m)][1] or args.equivalent_only]
+    finished = {id(m) for m, _ in done}
+    futures = {pool.submit(try_one, args, numbers[id(m)], m, sources, groups[m["program"]],
+                           builds.get(id(m))): m
+               for m in chosen if id(m) not in finished}
+    status = 0
+    lines = []
+    tally = {"killed": 0, "survived": 0, "equivalent": 0, "not shown": 0, "does not compile": 0}
+    claims = []  # (mutant, its programs folder): equivalent ones the suite did not kill
+    for m, result in itertools.chain(done, ((futures[f], f.result()) for f in
+                                            concurrent.futures.as_completed(futures))):
+        line, fails = line_of(m, result)
+        if line is None:
+            claims.append((m, os.path.join(builds[id(m)][0], "programs")))
+            continue
+        status |= fails
+        tally[result["outcome"]] += 1
+        lines.append((m["number"], line))
+        print(line, flush=True)
+    for p, future in sanitized:
+        result = future.result()
+        if result["outcome"] != "survived":
+            print(f"CONTROL FAILED {p}-unchanged-sanitized: {result['outcome']} "
+                  f"{result['detail']}")
+            status = 1
+    # Each claim of equivalence is shown by a run: the mutant and the program
+    # side by side on every input and kind of streams.
+    run, shown_by, comparing = comparison
+    verdicts = compare_verdicts(run, shown_by, [(p, f.result()) for p, f in comparing])
+    for m, folder in sorted(claims, key=lambda claim: claim[0]["number"]):
+        line, counted, fails = claim_line(m, *verdicts[folder])
+        status |= fails
+        tally[counted] += 1
+        lines.append((m["number"], line))
+        print(line, flush=True)
+    print("\nIn order, all but the killed ones:")
+    for _, line in sorted(lines):
+        if not line.startswith("killed"):
+            print(line)
+    print(f"\n{len(chosen)} mutants: {tally['killed']} killed, {tally['survived']} survived, "
+          f"{tally['equivalent']} equivalent (no run tells them from the program), "
+          f"{tally['not shown']} claimed equivalent but not shown, "
+          f"{tally['does not compile']} did not compile")
+    return int(status)
 
 
 def main():
@@ -1610,8 +1888,13 @@ def main():
                         default=os.path.join(root, "build", "asan"),
                         help="the sanitized build whose commands build the bounds mutants a "
                         "second time; configuring it is enough (cmake --preset asan)")
-    parser.add_argument("--jobs", type=int, default=6,
-                        help="mutants tested at a time, and parts of a comparison run at once")
+    parser.add_argument("--jobs", type=int, default=len(os.sched_getaffinity(0)),
+                        help="how many CPUs the pass keeps busy (default: as many as it may "
+                        f"run on); it runs {WORKERS_A_JOB} parts of the comparison a job at a "
+                        "time, and as many builds and test runs of mutants beside them, since "
+                        "each waits on its programs much of the time")
+    parser.add_argument("--program", default="",
+                        help="only the mutants of this program")
     parser.add_argument("--only", default="", help="only mutants whose id or description match")
     parser.add_argument("--repeat", type=int, default=1,
                         help="run the suite up to N times per mutant; it survives if one run passes")
@@ -1655,10 +1938,19 @@ def main():
         bad = True
     if bad:
         return 1
+    if args.program and args.program not in PROGRAMS:
+        print(f"--program={args.program}: not a program of the build ({', '.join(PROGRAMS)})")
+        return 1
     chosen = [m for m in MUTANTS
               if (re.search(args.only, m["id"]) or re.search(args.only, m["what"]))
+              and m["program"] == (args.program or m["program"])
               and (m["equivalent"] or not args.equivalent_only)]
 
+    if not chosen:
+        print("NO MUTANTS CHOSEN: no mutant" + (f" of {args.program}" if args.program else "") +
+              (" marked equivalent" if args.equivalent_only else "") +
+              f" matches --only={args.only!r}")
+        return 1
     sources = {}
     for program in PROGRAMS:
         with open(os.path.join(root, program, "main.cpp")) as f:
@@ -1698,86 +1990,16 @@ def main():
         args.asan_commands = {p: build_commands(args.asan_build, root, p) for p in PROGRAMS}
     os.makedirs(os.path.join(args.build, "mutants"), exist_ok=True)
     args.scratch = tempfile.mkdtemp(prefix="pass-", dir=os.path.join(args.build, "mutants"))
+    args.workers = WORKERS_A_JOB * args.jobs
+    pools = [concurrent.futures.ThreadPoolExecutor(max_workers=args.workers) for _ in range(2)]
 
-    # The unchanged programs, built this way, must pass; otherwise every kill is in doubt.
-    controls = [{"program": p, "find": None, "replace": None, "id": f"{p}-unchanged",
-                 "sanitize": False} for p in sorted({m["program"] for m in chosen})]
-    controls += [{"program": p, "find": None, "replace": None, "id": f"{p}-unchanged-sanitized",
-                  "sanitize": True} for p in sorted({m["program"] for m in chosen if m["bounds"]})]
-    status = 0
-    with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
-        results = list(pool.map(
-            lambda im: try_build(args, im[0], im[1], sources, im[1]["sanitize"],
-                                 suite=not args.equivalent_only),
-            enumerate(controls)))
-        for control, result in zip(controls, results):
-            if result["outcome"] not in ("survived", "built"):
-                print(f"CONTROL FAILED {control['id']}: {result['outcome']} {result['detail']}")
-                status = 1
-        if status:
-            return status
-        futures = {pool.submit(try_one, args, 100 + i, m, sources): m
-                   for i, m in enumerate(chosen)}
-        lines = []
-        tally = {"killed": 0, "survived": 0, "equivalent": 0, "not shown": 0,
-                 "does not compile": 0}
-        claims = []  # (mutant, its programs folder): equivalent ones the suite did not kill
-        for future in concurrent.futures.as_completed(futures):
-            m = futures[future]
-            result = future.result()
-            outcome = result["outcome"]
-            line = None
-            if outcome == "does not compile":
-                line = f"NOT A MUTANT  {m['id']}  {m['what']}: does not compile: {result['detail']}"
-                status = 1
-            elif outcome == "killed" and m["equivalent"]:
-                line = (f"WRONGLY EQUIVALENT  {m['id']}  {m['what']}: killed by "
-                        f"{', '.join(result['detail'][:4])}")
-                status = 1
-            elif outcome == "killed":
-                line = f"killed     {m['id']}  {m['what']}  by {', '.join(result['detail'][:3])}"
-            elif m["equivalent"]:
-                claims.append((m, result["programs"]))
-                continue
-            else:
-                line = f"SURVIVED   {m['id']}  {m['what']}"
-                status = 1
-            tally[outcome] += 1
-            lines.append((m["number"], line))
-            print(line, flush=True)
-    # Each claim of equivalence is shown by a run: the mutant and the program
-    # side by side on every input and kind of streams.
-    verdicts = compare_claims(args, claims)
-    for m, folder in sorted(claims, key=lambda claim: claim[0]["number"]):
-        verdict, said = verdicts[folder]
-        if verdict in ("not shown", "does not settle"):
-            tally["not shown"] += 1
-            status = 1
-            line = (f"NOT SHOWN  {m['id']}  {m['what']}: " +
-                    ("the comparison is not whole: " if verdict == "not shown" else "") + said)
-        elif verdict == "differs":
-            tally["killed"] += 1
-            status = 1
-            line = (f"WRONGLY EQUIVALENT  {m['id']}  {m['what']}: a run tells it from the "
-                    f"program, {said}")
-        else:
-            tally["equivalent"] += 1
-            line = (f"equivalent {m['id']}  {m['what']}: " +
-                    ("builds to the program's own bytes" if verdict == "same bytes"
-                     else "no run tells it from the program") + f": {m['equivalent']}")
-        lines.append((m["number"], line))
-        print(line, flush=True)
-    if not args.keep:
-        shutil.rmtree(args.scratch, ignore_errors=True)
-    print("\nIn order, all but the killed ones:")
-    for _, line in sorted(lines):
-        if not line.startswith("killed"):
-            print(line)
-    print(f"\n{len(chosen)} mutants: {tally['killed']} killed, {tally['survived']} survived, "
-          f"{tally['equivalent']} equivalent (no run tells them from the program), "
-          f"{tally['not shown']} claimed equivalent but not shown, "
-          f"{tally['does not compile']} did not compile")
-    return status
+    try:
+        return run_pass(args, chosen, sources, *pools)
+    finally:
+        for pool in pools:
+            pool.shutdown(cancel_futures=True)
+        if not args.keep:
+            shutil.rmtree(args.scratch, ignore_errors=True)
 
 
 if __name__ == "__main__":

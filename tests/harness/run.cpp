@@ -2,10 +2,15 @@
 // typing and reading, until the program has ended, and what it did.
 #include "run.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <poll.h>
 #include <stdexcept>
 #include <sys/wait.h>
@@ -234,10 +239,50 @@ std::string whyStopped(const ChildResult &result) {
     return "the program did not end in time" + (step.empty() ? "" : ", and " + step);
 }
 
+namespace {
+
+// What the mutation pass reads of each test in gtest's report: in its
+// property "programs", the names (links resolved) of the programs the test
+// started, blank-separated, each once, since a mutant of a program needs
+// only the tests that start it; and the property "timed_out" once a run of
+// the test has been stopped by its time-out, since such a test may end
+// otherwise with a longer one.
+void noteStarted(const std::string &program) {
+    const testing::TestInfo *running = testing::UnitTest::GetInstance()->current_test_info();
+    if (running == nullptr) {
+        return;
+    }
+    char real[PATH_MAX];
+    std::string name = ::realpath(program.c_str(), real) != nullptr ? real : program;
+    name.erase(0, name.rfind('/') + 1);
+    std::string names;
+    const testing::TestResult &result = *running->result();
+    for (int i = 0; i < result.test_property_count(); ++i) {
+        if (std::strcmp(result.GetTestProperty(i).key(), "programs") == 0) {
+            names = result.GetTestProperty(i).value();
+        }
+    }
+    if ((" " + names + " ").find(" " + name + " ") == std::string::npos) {
+        testing::Test::RecordProperty("programs", names.empty() ? name : names + " " + name);
+    }
+}
+
+void noteTimedOut() {
+    if (testing::UnitTest::GetInstance()->current_test_info() != nullptr) {
+        testing::Test::RecordProperty("timed_out", "yes");
+    }
+}
+
+} // namespace
+
 ChildResult runChild(const ChildRequest &request) {
     ::signal(SIGPIPE, SIG_IGN); // a child may exit before it has read all input
+    noteStarted(request.argv.back());
     Run run(request);
     run.runToEnd();
+    if (run.result.timedOut) {
+        noteTimedOut();
+    }
     return run.result;
 }
 
