@@ -111,9 +111,9 @@ def man_page(path):
 def mutants(path):
     """The C strings that the mutants of the mutation table replace:
     (line, programs, text)."""
-    spec = importlib.util.spec_from_file_location("mutate", path)
-    table = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(table)
+    found = importlib.util.spec_from_file_location("mutate", path)
+    table = importlib.util.module_from_spec(found)
+    found.loader.exec_module(table)
     for mutant in table.MUTANTS:
         if mutant["equivalent"]:
             continue
