@@ -530,15 +530,21 @@ constexpr StreamKind atATerminal(StreamKind kind) {
 
 // The kinds whose stdin is a file and whose stdout is another, with a
 // file-size limit.
-constexpr StreamKind sizeLimited(StreamKind kind) {
-    kind.notOnWindows = "a Windows program has no SIGXFSZ";
+// A kind whose file of the steps' answers is stdin and which faults each
+// write in turn: what it shares with the others of its sort.
+constexpr StreamKind faultingEachWriteOfAFile(StreamKind kind) {
     kind.refuses = needsStepsOnly;
-    kind.setUp = setUpSizeLimit;
-    kind.afterEnd = readStdoutFile;
     kind.seesUnread = true;
     kind.bothLineEnds = true;
     kind.faultsEachWrite = true;
     return kind;
+}
+
+constexpr StreamKind sizeLimited(StreamKind kind) {
+    kind.notOnWindows = "a Windows program has no SIGXFSZ";
+    kind.setUp = setUpSizeLimit;
+    kind.afterEnd = readStdoutFile;
+    return faultingEachWriteOfAFile(kind);
 }
 
 // Each kind, its facts and hooks by name; what a kind leaves out is as plain
@@ -584,14 +590,10 @@ constexpr StreamKind KINDS[] = {
         kind.notOnWindows = "a Windows program has no SIGPIPE, and under wine the runner cannot "
                             "see where it waits";
         kind.unavailable = withoutSyscallView;
-        kind.refuses = needsStepsOnly;
         kind.setUp = setUpReaderLeaves;
         kind.eachTurn = leaveAtTheFaultedWrite;
         kind.afterEnd = readWhatWasLeft;
-        kind.seesUnread = true;
-        kind.bothLineEnds = true;
-        kind.faultsEachWrite = true;
-        return kind;
+        return faultingEachWriteOfAFile(kind);
     }(),
     [] {
         StreamKind kind{"stdin-file-size-limit",
