@@ -29,9 +29,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path TOP = CLASSICRYPT_SOURCE_DIR;
+constexpr char TOP[] = CLASSICRYPT_SOURCE_DIR;
 constexpr char GUIDE[] = CLASSICRYPT_SOURCE_DIR "/HACKING.md";
 constexpr char FORMAT[] = CLASSICRYPT_SOURCE_DIR "/tests/table.cpp";
+
+fs::path top() {
+    return TOP;
+}
 
 std::string contents(const fs::path &path) {
     std::ifstream file(path, std::ios::binary);
@@ -84,7 +88,7 @@ const std::vector<fs::path> &treeFiles() {
     static const std::vector<fs::path> files = [] {
         std::vector<fs::path> found;
         for (auto it = fs::recursive_directory_iterator(
-                 TOP, fs::directory_options::skip_permission_denied);
+                 top(), fs::directory_options::skip_permission_denied);
              it != fs::recursive_directory_iterator(); ++it) {
             const std::string name = it->path().filename().string();
             if (it->is_directory()) {
@@ -93,7 +97,7 @@ const std::vector<fs::path> &treeFiles() {
                     it.disable_recursion_pending();
                 }
             } else if (it->is_regular_file()) {
-                found.push_back(fs::relative(it->path(), TOP));
+                found.push_back(fs::relative(it->path(), top()));
             }
         }
         return found;
@@ -139,7 +143,7 @@ std::vector<GuideLine> guideLines() {
 std::set<std::string> ciSteps() {
     std::set<std::string> steps;
     const std::regex step("[0-9][0-9]-(.+)\\.sh");
-    for (const fs::directory_entry &entry : fs::directory_iterator(TOP / ".ci" / "steps")) {
+    for (const fs::directory_entry &entry : fs::directory_iterator(top() / ".ci" / "steps")) {
         std::smatch found;
         const std::string name = entry.path().filename().string();
         if (std::regex_match(name, found, step)) {
@@ -153,22 +157,22 @@ std::set<std::string> ciSteps() {
 // options it takes, as its own source declares them.
 struct Tool {
     const char *command;
-    const char *section; // the guide's section on it: an option quoted alone there is its
+    const char *section; // the guide's section on it, where an option quoted alone is its
     std::set<std::string> options;
 };
 
 std::vector<Tool> tools() {
     const std::regex argument("add_argument\\(\"(--[a-z][a-z-]*)\"");
-    // The runner's options are the strings its options are read and shown by.
+    // The runner's: each option its strings name (the usage, the parser).
     std::set<std::string> runner;
-    const std::string runnerSource = contents(TOP / "tests" / "runner_main.cpp");
+    const std::string runnerSource = contents(top() / "tests" / "runner_main.cpp");
     for (const Quoted &literal : matches(runnerSource, std::regex("\"((?:[^\"\\\\]|\\\\.)*)\""))) {
         const std::set<std::string> options =
             namesIn(literal.name, std::regex("(--[a-z][a-z_-]*)"));
         runner.insert(options.begin(), options.end());
     }
-    std::set<std::string> mutate = namesIn(contents(TOP / "tests" / "mutate.py"), argument);
-    std::set<std::string> bench = namesIn(contents(TOP / "bench" / "run.py"), argument);
+    std::set<std::string> mutate = namesIn(contents(top() / "tests" / "mutate.py"), argument);
+    std::set<std::string> bench = namesIn(contents(top() / "bench" / "run.py"), argument);
     mutate.insert("--help");
     bench.insert("--help");
     return {
@@ -176,7 +180,7 @@ std::vector<Tool> tools() {
         {"tests/mutate.py", "Mutation pass", mutate},
         {"bench/run.py", "Benchmark", bench},
         {".ci/run", "CI",
-         namesIn(contents(TOP / ".ci" / "run"), std::regex("bash \\.ci/run (--[a-z-]+)"))},
+         namesIn(contents(top() / ".ci" / "run"), std::regex("bash \\.ci/run (--[a-z-]+)"))},
     };
 }
 
@@ -258,11 +262,12 @@ TEST(Docs, TheFilesTheGuideNamesAreThere) {
             }
             const std::string first = path.substr(0, path.find('/'));
             if (first.empty() || first == "." || first == ".." || first == "build" ||
-                path.find_first_of("<>*") != std::string::npos || !fs::exists(TOP / first)) {
+                path.find_first_of("<>*") != std::string::npos || !fs::exists(top() / first)) {
                 continue;
             }
-            EXPECT_TRUE(fs::exists(TOP / path)) << GUIDE << ":" << line.number << ": names " << path
-                                                << ", which the source tree does not have";
+            EXPECT_TRUE(fs::exists(top() / path))
+                << GUIDE << ":" << line.number << ": names " << path
+                << ", which the source tree does not have";
         }
         for (const Quoted &name : matches(line.text, sourceAlone)) {
             EXPECT_EQ(fileNames.count(name.name), 1U)
@@ -284,9 +289,9 @@ TEST(Docs, TheSectionsOtherFilesCiteAreTheGuides) {
     const std::regex wrap("\\s*\n[\\s#/]*");
     int cited = 0;
     for (const fs::path &file : treeFiles()) {
-        const std::string text = file == "HACKING.md" || fs::file_size(TOP / file) > 1000000
+        const std::string text = file == "HACKING.md" || fs::file_size(top() / file) > 1000000
                                      ? std::string()
-                                     : contents(TOP / file);
+                                     : contents(top() / file);
         if (text.find("HACKING.md") == std::string::npos &&
             text.find("developer's") == std::string::npos) {
             continue;
@@ -295,12 +300,12 @@ TEST(Docs, TheSectionsOtherFilesCiteAreTheGuides) {
             ++cited;
             const std::string name = std::regex_replace(section.name, wrap, " ");
             EXPECT_EQ(headings.count(name), 1U)
-                << (TOP / file).string() << ":" << lineAt(text, section.at)
+                << (top() / file).string() << ":" << lineAt(text, section.at)
                 << ": cites the guide's section \"" << name
                 << "\", which HACKING.md has no heading for";
         }
     }
-    EXPECT_GT(cited, 0) << "no file of " << TOP.string()
+    EXPECT_GT(cited, 0) << "no file of " << TOP
                         << " cites a section of the guide: the search finds none";
 }
 
