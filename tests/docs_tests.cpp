@@ -118,6 +118,7 @@ std::vector<GuideLine> guideLines() {
     std::istringstream guide(contents(GUIDE));
     std::vector<GuideLine> lines;
     std::string section;
+    const std::regex comment("\\s#.*");
     bool continued = false;
     int number = 0;
     for (std::string line; std::getline(guide, line);) {
@@ -125,7 +126,7 @@ std::vector<GuideLine> guideLines() {
         if (line.rfind("## ", 0) == 0) {
             section = line.substr(3);
         }
-        line = std::regex_replace(line, std::regex("\\s#.*"), "");
+        line = std::regex_replace(line, comment, "");
         const bool continues = !line.empty() && line.back() == '\\';
         if (continues) {
             line.pop_back();
@@ -159,6 +160,7 @@ struct Tool {
     const char *command;
     const char *section; // the guide's section on it, where an option quoted alone is its
     std::set<std::string> options;
+    std::regex invocation; // its command, and the words given it up to a closing `
 };
 
 std::vector<Tool> tools() {
@@ -175,12 +177,16 @@ std::vector<Tool> tools() {
     std::set<std::string> bench = namesIn(contents(top() / "bench" / "run.py"), argument);
     mutate.insert("--help");
     bench.insert("--help");
+    const std::set<std::string> ci =
+        namesIn(contents(top() / ".ci" / "run"), std::regex("bash \\.ci/run (--[a-z-]+)"));
+    const auto startedBy = [](const char *pattern) {
+        return std::regex(std::string("(?:^|[\\s/`])") + pattern + "([^`]*)");
+    };
     return {
-        {"classicrypt_tests", "Tests", runner},
-        {"tests/mutate.py", "Mutation pass", mutate},
-        {"bench/run.py", "Benchmark", bench},
-        {".ci/run", "CI",
-         namesIn(contents(top() / ".ci" / "run"), std::regex("bash \\.ci/run (--[a-z-]+)"))},
+        {"classicrypt_tests", "Tests", runner, startedBy("classicrypt_tests")},
+        {"tests/mutate.py", "Mutation pass", mutate, startedBy("tests/mutate\\.py")},
+        {"bench/run.py", "Benchmark", bench, startedBy("bench/run\\.py")},
+        {".ci/run", "CI", ci, startedBy("\\.ci/run")},
     };
 }
 
@@ -199,47 +205,49 @@ std::string shown(const std::set<std::string> &names) {
 TEST(Docs, TheGuidesCommandsAreTheTools) {
     const std::vector<Tool> known = tools();
     const std::set<std::string> steps = ciSteps();
+    const std::regex optionAlone("`(--[a-z][a-z0-9_-]*)");
+    const std::regex stepOfCi("CI's `([a-z0-9-]+)`");
     const auto optionOf = [](const std::string &word) { return word.substr(0, word.find('=')); };
     for (const GuideLine &line : guideLines()) {
+        const auto expectOption = [&](const Tool &tool, const std::string &word) {
+            if (tool.options.count(optionOf(word)) == 0) {
+                ADD_FAILURE_AT(GUIDE, line.number)
+                    << tool.command << " takes no option " << optionOf(word) << "; it takes "
+                    << shown(tool.options);
+            }
+        };
+        const auto expectStep = [&](const std::string &step) {
+            if (steps.count(step) == 0) {
+                ADD_FAILURE_AT(GUIDE, line.number)
+                    << "CI has no step " << step << "; its steps: " << shown(steps);
+            }
+        };
         for (const Tool &tool : known) {
-            std::string pattern = tool.command;
-            pattern = std::regex_replace(pattern, std::regex("\\."), "\\.");
-            const std::regex invocation("(?:^|[\\s/`])" + pattern + "([^`]*)");
-            for (const Quoted &words : matches(line.text, invocation)) {
+            for (const Quoted &words : matches(line.text, tool.invocation)) {
                 std::istringstream given(words.name);
                 for (std::string word; given >> word;) {
                     if (word.rfind("--", 0) == 0) {
-                        EXPECT_EQ(tool.options.count(optionOf(word)), 1U)
-                            << GUIDE << ":" << line.number << ": " << tool.command
-                            << " takes no option " << optionOf(word) << "; it takes "
-                            << shown(tool.options);
+                        expectOption(tool, word);
                     } else if (std::string(tool.command) == ".ci/run") {
-                        EXPECT_EQ(steps.count(word), 1U)
-                            << GUIDE << ":" << line.number << ": CI has no step " << word
-                            << "; its steps: " << shown(steps);
+                        expectStep(word);
                     }
                 }
             }
         }
-        for (const Quoted &alone : matches(line.text, std::regex("`(--[a-z][a-z0-9_-]*)"))) {
-            const auto tool = std::find_if(known.begin(), known.end(), [&](const Tool &t) {
-                return line.section == t.section;
+        for (const Quoted &alone : matches(line.text, optionAlone)) {
+            const auto tool = std::find_if(known.begin(), known.end(), [&](const Tool &each) {
+                return line.section == each.section;
             });
             if (tool == known.end()) {
                 ADD_FAILURE_AT(GUIDE, line.number)
                     << "the option " << alone.name << " is quoted alone in \"" << line.section
-                    << "\", whose tool is not known: quote it with its command";
+                    << "\", which is no tool's section: quote it with its command";
             } else {
-                EXPECT_EQ(tool->options.count(optionOf(alone.name)), 1U)
-                    << GUIDE << ":" << line.number << ": " << tool->command
-                    << " (this section's tool) takes no option " << optionOf(alone.name)
-                    << "; it takes " << shown(tool->options);
+                expectOption(*tool, alone.name);
             }
         }
-        for (const Quoted &step : matches(line.text, std::regex("CI's `([a-z0-9-]+)`"))) {
-            EXPECT_EQ(steps.count(step.name), 1U)
-                << GUIDE << ":" << line.number << ": CI has no step " << step.name
-                << "; its steps: " << shown(steps);
+        for (const Quoted &step : matches(line.text, stepOfCi)) {
+            expectStep(step.name);
         }
     }
 }
@@ -265,14 +273,16 @@ TEST(Docs, TheFilesTheGuideNamesAreThere) {
                 path.find_first_of("<>*") != std::string::npos || !fs::exists(top() / first)) {
                 continue;
             }
-            EXPECT_TRUE(fs::exists(top() / path))
-                << GUIDE << ":" << line.number << ": names " << path
-                << ", which the source tree does not have";
+            if (!fs::exists(top() / path)) {
+                ADD_FAILURE_AT(GUIDE, line.number)
+                    << "names " << path << ", which the source tree does not have";
+            }
         }
         for (const Quoted &name : matches(line.text, sourceAlone)) {
-            EXPECT_EQ(fileNames.count(name.name), 1U)
-                << GUIDE << ":" << line.number << ": names " << name.name
-                << ", which no folder of the source tree has";
+            if (fileNames.count(name.name) == 0) {
+                ADD_FAILURE_AT(GUIDE, line.number)
+                    << "names " << name.name << ", which no folder of the source tree has";
+            }
         }
     }
 }
@@ -299,10 +309,11 @@ TEST(Docs, TheSectionsOtherFilesCiteAreTheGuides) {
         for (const Quoted &section : matches(text, citation)) {
             ++cited;
             const std::string name = std::regex_replace(section.name, wrap, " ");
-            EXPECT_EQ(headings.count(name), 1U)
-                << (top() / file).string() << ":" << lineAt(text, section.at)
-                << ": cites the guide's section \"" << name
-                << "\", which HACKING.md has no heading for";
+            if (headings.count(name) == 0) {
+                ADD_FAILURE_AT((top() / file).string().c_str(), lineAt(text, section.at))
+                    << "cites the guide's section \"" << name
+                    << "\", which HACKING.md has no heading for";
+            }
         }
     }
     EXPECT_GT(cited, 0) << "no file of " << TOP
