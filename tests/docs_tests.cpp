@@ -17,7 +17,6 @@
 #include <cstddef>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -318,6 +317,37 @@ TEST(Docs, TheSectionsOtherFilesCiteAreTheGuides) {
     }
     EXPECT_GT(cited, 0) << "no file of " << TOP
                         << " cites a section of the guide: the search finds none";
+}
+
+// The runner's lists are its --help's, and the guide sends the reader there
+// for each, in one paragraph: the kinds of streams, the system's words and
+// what a run may lack.
+TEST(Docs, TheGuideSendsToHelpForTheRunnersLists) {
+    std::istringstream guide(contents(GUIDE));
+    std::vector<std::string> paragraphs(1);
+    for (std::string line; std::getline(guide, line);) {
+        if (line.empty()) {
+            paragraphs.emplace_back();
+        } else {
+            paragraphs.back() += " " + line;
+        }
+    }
+    const std::regex blanks("\\s+");
+    const auto pointer =
+        std::find_if(paragraphs.begin(), paragraphs.end(), [](const std::string &p) {
+            return p.find("`build/release/tests/classicrypt_tests --help`") != std::string::npos;
+        });
+    if (pointer == paragraphs.end()) {
+        FAIL() << GUIDE << ": no paragraph quotes `build/release/tests/classicrypt_tests --help`, "
+               << "where the runner's lists are";
+    }
+    const std::string said = std::regex_replace(*pointer, blanks, " ");
+    for (const char *list : {"kinds of streams", "system's words", "what a run may lack"}) {
+        if (said.find(list) == std::string::npos) {
+            ADD_FAILURE() << GUIDE << ": the paragraph that points to the runner's --help does not "
+                          << "say that it lists " << list << ":" << said;
+        }
+    }
 }
 
 bool isKind(const std::string &name) {
