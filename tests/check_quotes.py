@@ -1,41 +1,84 @@
 #!/usr/bin/env python3
-"""Checks that every text the manuals and the mutation table quote from the
-programs is one the dialogue table holds, and lists, each at its file and
-line, every quotation that none of its program's cases holds on stdout or
-stderr: after a message has changed and its cases are recorded anew, this is
-every place that still quotes the old text.
+"""Lists, each at its file and line, every text that the manuals and the
+mutation table quote from the programs and that the programs no longer write:
+after a message has changed, every place that still quotes the old text. It
+does not search for an old text: every quotation must be one that the
+programs write now, so a stale one is named whatever the change was.
 
-  check_quotes.py --runner="CMD" --names="a b c" FILE...
+  check_quotes.py --runner="CMD" --names="a b c" --sources=DIR
+                  [--groff=PATH --macros=FILE] FILE...
 
-The table's outputs come from the runner (CMD --outputs). A quotation is
+A quotation must be held twice: by the table, on stdout or stderr of a case
+of its program (CMD --outputs lists them), and by the program's source
+(DIR/PROGRAM/main.cpp): it must be made of the C strings there, the first
+one from any point in it, the last to any point, each string whole in
+between, a printf conversion standing for a number (%d) or any text of a
+line (%s); and, where the program writes bytes of its own (std::fwrite),
+any text of a line after a string that ends there. So a quotation is named
+both when the table was recorded anew and when it was not.
+
+What counts as a quotation, and of which program:
   README.md   a code span in double quotes, `"Run Test 1 is fail."`, of the
               program whose section (## name) it is in, elsewhere of any;
               and each line of an example (an indented block after a line
               <!-- example -->), what was typed left out (the lines that
               <!-- example, typed: "line" "line" --> names, each in turn at
               the end of a line)
-  man page    text in \\(lq and \\(rq, and each line of an example (.EX to
-              .EE), what was typed (bold, \\fB..\\fR) and the notes (italics,
-              \\fI..\\fR) left out; of the page's program
-  mutate.py   each C string of the text a mutant replaces, a conversion of
-              printf (%d) standing for any text; of the mutant's program
+  man page    text in \\(lq and \\(rq (a quotation may run on over lines),
+              in text lines and in macros' arguments alike; and each line
+              of an example (.EX to .EE), what was typed (bold, \\fB..\\fR)
+              and the notes (italics, \\fI..\\fR) left out, the text of
+              .input-ends "text" (the line where the input ends) included;
+              of the page's program. An example may hold no other request
+              than .sp, .shell and .input-ends: what another writes is not
+              known here, so it fails the check
+  README.txt  (windows/) text in double quotes outside indented lines (those
+              are commands), of any program, but for the notation of the
+              zip's manuals (check_examples.py: the prompt line, ^Z,
+              (Enter), (N blank lines))
+  mutate.py   each C string in a mutant's code (every field but its
+              description `what` and its claim `equivalent`), a printf
+              conversion standing for any text, of the mutant's program. A
+              C string that no program writes passes when it is one of the
+              mutant's other C strings, or one of its program's strings,
+              with one edit in one place, whose new text, if any, the
+              program writes: that is the mutant's change
 "..." stands for text left out; blanks at the end of a line do not count
 (they are invisible, and the table pins them), nor do an example's first
 and last lines (the shell's "$ PROGRAM" and "$").
+
+With --groff, each man page is rendered as man shows it and as the zip's
+manual (--macros, windows/man.local) for 80 columns, as man_page_PROGRAM
+checks it, and a line of an example that is wider is named: a program's
+longer text does not fit there as the example shows it.
 """
 
 import argparse
+import ast
 import codecs
+import difflib
 import importlib.util
+import inspect
 import json
 import os
 import re
 import subprocess
 import sys
 
-C_STRING = re.compile(r'"((?:[^"\\]|\\.)*)"')
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import check_examples  # noqa: E402  (the notation of the manuals' examples)
+
+C_STRING = re.compile(r'"((?:[^"\\\n]|\\.)*)"')
 CONVERSION = re.compile(r"%[-+ #0]*[0-9]*(?:\.[0-9]+)?[hlLqjzt]*[diouxXeEfFgGaAcsp]")
-MAN_ESCAPES = (("\\-", "-"), ("\\(aq", "'"), ("\\&", ""), ("\\e", "\\"))
+MAN_ESCAPES = (("\\-", "-"), ("\\(aq", "'"), ("\\(dq", '"'), ("\\~", " "), ("\\&", ""),
+               ("\\e", "\\"))
+MAN_FONT = re.compile(r"\\f(?:[BIRP]|\[[A-Z]*\])")
+# The requests an example may hold, and what each is: .sp a blank line, .shell
+# the shell's line, .input-ends "text" the line where the input ends.
+EXAMPLE_REQUESTS = ("sp", "shell", "input-ends")
+# A mutant's fields that are prose, not the program's code.
+MUTANT_PROSE = ("what", "equivalent")
+WIDTH = 80
 
 
 def table_outputs(runner):
@@ -45,19 +88,135 @@ def table_outputs(runner):
     for line in listed.decode("latin-1").splitlines():
         program, rest = line.split(" ", 1)
         outputs.setdefault(program, []).extend(
-            c_text(text) for text in C_STRING.findall(rest))
+            re.sub(r" +\n", "\n", c_text(text)) for text in C_STRING.findall(rest))
     return outputs
 
 
 def c_text(escaped):
-    """The text of a C string's contents (as the table writes one)."""
+    """The text of a C string's contents."""
     raw = codecs.decode(escaped.encode("latin-1"), "unicode_escape").encode("latin-1")
     return raw.decode("utf-8", errors="surrogateescape")
 
 
-def pattern_regex(pattern):
-    """A regular expression for pattern, where each "..." stands for any text."""
-    return re.compile(".*?".join(re.escape(piece) for piece in pattern.split("...")), re.S)
+# ------------------------------------------------------------ the sources
+
+
+TOKEN = re.compile(r"//[^\n]*|/\*.*?\*/|^[ \t]*#[^\n]*|'(?:[^'\\\n]|\\.)*'|\s+|"
+                   r'"(?:[^"\\\n]|\\.)*"|.', re.S | re.M)
+
+
+def source_strings(path):
+    """The C strings of a C++ source, outside comments, preprocessor lines
+    and character literals, adjacent ones joined as the compiler joins them."""
+    strings, adjacent = [], False
+    for token in TOKEN.finditer(open(path, encoding="utf-8").read()):
+        text = token.group()
+        if text.startswith('"'):
+            if adjacent:
+                strings[-1] += c_text(text[1:-1])
+            else:
+                strings.append(c_text(text[1:-1]))
+            adjacent = True
+        elif not (text.isspace() or text.startswith("//") or text.startswith("/*")):
+            adjacent = False
+    return strings
+
+
+def units(string):
+    """A C string as what it writes: characters, and its printf conversions
+    ("d" a number, "s" any text of a line)."""
+    pieces, index = [], 0
+    for conversion in CONVERSION.finditer(string):
+        pieces.extend(string[index : conversion.start()].replace("%%", "%"))
+        pieces.append(("d",) if conversion.group()[-1] in "diouxX" else ("s",))
+        index = conversion.end()
+    pieces.extend(string[index:].replace("%%", "%"))
+    return pieces
+
+
+def ends_of(piece, text, start):
+    """Where in text, from start, each way of writing piece (a character or
+    a conversion) can end."""
+    if isinstance(piece, str):
+        return [start + 1] if text.startswith(piece, start) else []
+    if piece == ("d",):
+        found = re.compile(r"[-+]?[0-9]+").match(text, start)
+        return list(range(start + 1, found.end() + 1)) if found else []
+    line_end = text.find("\n", start)
+    return list(range(start, (len(text) if line_end < 0 else line_end) + 1))
+
+
+class Source:
+    """What a program's source can write."""
+
+    def __init__(self, path):
+        code = open(path, encoding="utf-8").read()
+        self.strings = [units(string) for string in source_strings(path) if string]
+        self.writes_bytes = "fwrite(" in code
+        self.texts = [CONVERSION.sub("...", s.replace("%%", "%")) for s in source_strings(path)]
+
+    def walk(self, string, first, text, start):
+        """The ends in text of string's pieces from its piece first on, as
+        (position, whether the string ended there)."""
+        states, seen, ends = [(first, start)], set(), set()
+        while states:
+            piece, position = states.pop()
+            if (piece, position) in seen:
+                continue
+            seen.add((piece, position))
+            if piece == len(string):
+                ends.add((position, True))
+                continue
+            if position == len(text):
+                ends.add((position, False))
+                continue
+            states.extend((piece + 1, end) for end in ends_of(string[piece], text, position))
+        return ends
+
+    def writes(self, text):
+        """Whether text can be written by the source's strings (see the
+        module's help)."""
+        if not text:
+            return True
+        # Where in text a string ended, each with whether the program's own
+        # bytes may follow: after a string that wrote a letter or a digit.
+        ended = {}
+
+        def end(start, position):
+            ended[position] = ended.get(position, False) or any(
+                char.isalnum() for char in text[start:position])
+
+        for string in self.strings:
+            for first, piece in enumerate(string):
+                # Not from a %s: any text would be its own.
+                if piece == ("s",) or (isinstance(piece, str) and piece != text[0]):
+                    continue
+                for position, whole in self.walk(string, first, text, 0):
+                    if position == len(text):
+                        return True
+                    if whole and position > 0:
+                        end(0, position)
+        done = set()
+        while len(done) < len(ended):
+            start = min(position for position in ended if position not in done)
+            done.add(start)
+            begins = [start]
+            if self.writes_bytes and ended[start]:
+                line_end = text.find("\n", start)
+                if line_end < 0:
+                    return True
+                begins += range(start + 1, line_end + 1)
+            for begin in begins:
+                for string in self.strings:
+                    for position, whole in self.walk(string, 0, text, begin):
+                        if position == len(text):
+                            return True
+                        if whole and position > begin:
+                            end(begin, position)
+        return False
+
+
+# ------------------------------------------------------------ the quotations
 
 
 def man_text(line):
@@ -90,64 +249,209 @@ def readme(path, names):
             yield number, [section] if section else names, quoted
 
 
+def windows_readme(path, names):
+    """The quotations of the zip's README.txt: (line, programs, text)."""
+    notation = re.compile("|".join([re.escape(check_examples.PROMPTS[True][0]) + ".*",
+                                    re.escape(check_examples.CTRL_Z),
+                                    re.escape(check_examples.ENTER_NOTE),
+                                    check_examples.BLANK_LINES_NOTE.pattern]))
+    for number, line in enumerate(open(path, encoding="utf-8").read().split("\n"), 1):
+        if not line.startswith(" "):
+            for quoted in re.findall(r'"([^"]*)"', line):
+                if not notation.fullmatch(quoted):
+                    yield number, names, quoted
+
+
+def macro_argument(arguments):
+    """The first argument of a request's line, as roff reads it."""
+    found = re.match(r'\s*(?:"((?:[^"]|"")*)"|(\S+))', arguments)
+    return "" if not found else (found.group(1) or "").replace('""', '"') or found.group(2) or ""
+
+
 def man_page(path):
     """The quotations of a man page: (line, programs, text)."""
     program = os.path.splitext(os.path.basename(path))[0]
+    in_example, open_quote = False, None
+    for number, line in enumerate(open(path, encoding="utf-8").read().split("\n"), 1):
+        request = re.match(r"\.\s*([^\s\\]+)(.*)", line)
+        if request and request.group(1) == "EX":
+            in_example = True
+        elif request and request.group(1) == "EE":
+            in_example = False
+        elif in_example and request:
+            name = request.group(1)
+            if name not in EXAMPLE_REQUESTS:
+                yield number, None, f"the request .{name} in an example (what it writes is not known here)"
+            elif name == "input-ends":
+                yield number, [program], man_text(MAN_FONT.sub("", macro_argument(request.group(2))))
+        elif in_example and not line.startswith(".\\\""):
+            text = man_text(re.sub(r"\\f[BI].*?\\f[RP]", "", line))
+            if not re.fullmatch(r"\$( [a-z0-9]+)?", text):
+                yield number, [program], text
+        elif not line.startswith(".\\\""):
+            # A quotation may begin on one line and end on another: roff joins
+            # filled text lines with a blank.
+            text = line if open_quote is None else open_quote[1] + " " + line
+            start = number if open_quote is None else open_quote[0]
+            open_quote = None
+            for quoted in re.findall(r"\\\(lq(.*?)\\\(rq", text):
+                yield start, [program], man_text(MAN_FONT.sub("", quoted))
+            rest = text[text.rfind("\\(rq") + 1 :] if "\\(rq" in text else text
+            if "\\(lq" in rest:
+                open_quote = (start, rest[rest.rfind("\\(lq") :])
+    if open_quote:
+        yield open_quote[0], None, "a quotation opened with \\(lq and never closed with \\(rq"
+
+
+def mutants(path):
+    """The C strings of the mutants' code: (line, program, text, the
+    mutant's other C strings, whether it is a replacement's string)."""
+    found = importlib.util.spec_from_file_location("mutation_table", path)
+    table = importlib.util.module_from_spec(found)
+    found.loader.exec_module(table)
+    # Where each argument of each call of mutant() begins in the file.
+    signature = inspect.signature(table.mutant)
+    lines = {}
+    for node in ast.walk(ast.parse(open(path, encoding="utf-8").read())):
+        if isinstance(node, ast.Call) and getattr(node.func, "id", None) == "mutant":
+            try:
+                bound = signature.bind(*node.args, **{k.arg: k.value for k in node.keywords})
+            except TypeError:
+                continue
+            lines[node.lineno] = {name: value.lineno for name, value in bound.arguments.items()}
+    for mutant in table.MUTANTS:
+        fields = {name: value for name, value in mutant.items()
+                  if isinstance(value, str) and name not in MUTANT_PROSE}
+        strings = {name: [CONVERSION.sub("...", c_text(s).replace("%%", "%"))
+                          for s in C_STRING.findall(value)] for name, value in fields.items()}
+        for name, texts in strings.items():
+            others = [text for other, more in strings.items() if other != name for text in more]
+            number = lines.get(mutant.get("line"), {}).get(name, mutant.get("line", 0))
+            for text in texts:
+                yield number, [mutant["program"]], text, others
+
+
+# ------------------------------------------------------------ the check
+
+
+def one_edit(text, strings, held):
+    """Whether text is one of strings with one edit in one place, whose new
+    text (if any) held() accepts: a mutant's change."""
+    for string in strings:
+        matcher = difflib.SequenceMatcher(None, string, text, autojunk=False)
+        # Matches of a character or two inside the edit are chance.
+        blocks = [b for b in matcher.get_matching_blocks() if b.size >= 3 or b.size == 0]
+        kept = sum(b.size for b in blocks)
+        prefix = len(os.path.commonprefix([string, text]))
+        suffix = len(os.path.commonprefix([string[prefix:][::-1], text[prefix:][::-1]]))
+        if prefix + suffix >= kept and prefix + suffix > 0:
+            new = text[prefix : len(text) - suffix]
+            if not new.strip() or held(new):
+                return True
+    return False
+
+
+def rendered_widths(path, groff, macros):
+    """The lines of a man page wider than WIDTH, as man renders it and as
+    the zip's manual: (rendering, line)."""
+    for rendering, options in (("man", []), ("the zip's manual", ["-M", macros])):
+        text = subprocess.run([groff] + options + ["-man", "-Tlatin1", "-P-cbou", "-rLL=78n", path],
+                              capture_output=True, check=True).stdout.decode("latin-1")
+        for line in text.split("\n"):
+            if len(line) > WIDTH:
+                yield rendering, line
+
+
+def width_faults(path, groff, macros):
+    """Each line of an example that is wider than man shows in 80 columns."""
+    example_lines = []
     in_example = False
     for number, line in enumerate(open(path, encoding="utf-8").read().split("\n"), 1):
         if line.startswith(".EX"):
             in_example = True
         elif line.startswith(".EE"):
             in_example = False
-        elif in_example and not line.startswith("."):
-            text = man_text(re.sub(r"\\f[BI].*?\\f[RP]", "", line))
-            if not re.fullmatch(r"\$( [a-z0-9]+)?", text):
-                yield number, [program], text
-        else:
-            for quoted in re.findall(r"\\\(lq(.*?)\\\(rq", line):
-                yield number, [program], man_text(quoted)
-
-
-def mutants(path):
-    """The C strings that the mutants of the mutation table replace:
-    (line, programs, text)."""
-    found = importlib.util.spec_from_file_location("mutate", path)
-    table = importlib.util.module_from_spec(found)
-    found.loader.exec_module(table)
-    for mutant in table.MUTANTS:
-        if mutant["equivalent"]:
-            continue
-        for string in C_STRING.findall(mutant["find"]):
-            text = CONVERSION.sub("...", c_text(string).replace("%%", "%"))
-            yield mutant["line"], [mutant["program"]], text
+        elif in_example:
+            request = re.match(r"\.\s*(\S+)(.*)", line)
+            if request and request.group(1) == "input-ends":
+                line = macro_argument(request.group(2))
+            elif request:
+                continue
+            text = man_text(MAN_FONT.sub("", re.sub(r"\\fI.*?\\f[RP]", "", line))).strip()
+            if text:
+                example_lines.append((number, text))
+    faults = []
+    for rendering, wide in rendered_widths(path, groff, macros):
+        named = [number for number, text in example_lines if text in wide]
+        where = f"{path}:{named[-1]}" if named else path
+        faults.append(f"{where}: {len(wide)} columns wide as {rendering} renders it, more than "
+                      f"{WIDTH}, so man_page_<program> fails: a text this long does not fit in an "
+                      f"example's line as the program writes it; type a shorter entry there, or "
+                      f"leave part of the line out (...): {json.dumps(wide.strip())}")
+    return faults
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--runner", required=True, help="the test runner, with its options")
     parser.add_argument("--names", required=True, help="the programs' names")
+    parser.add_argument("--sources", required=True, help="the folder of the programs' folders")
+    parser.add_argument("--groff", help="groff, to check the man pages' width")
+    parser.add_argument("--macros", help="the zip's man.local, with --groff")
     parser.add_argument("files", nargs="+", metavar="FILE")
     options = parser.parse_args()
     names = options.names.split()
     outputs = table_outputs(options.runner.split())
+    sources = {name: Source(os.path.join(options.sources, name, "main.cpp")) for name in names}
+
+    def in_table(programs, text):
+        regex = check_examples.pattern_regex(text)
+        return any(regex.search(output) for program in programs
+                   for output in outputs.get(program, []))
+
+    def in_source(programs, text):
+        return any(all(sources[program].writes(piece) for piece in text.split("..."))
+                   for program in programs if program in sources)
+
     faults = []
     for path in options.files:
         name = os.path.basename(path)
-        quotations = (readme(path, names) if name == "README.md"
-                      else mutants(path) if name.endswith(".py") else man_page(path))
-        for number, programs, text in quotations:
+        if name == "README.md":
+            quotations = ((n, p, t, None) for n, p, t in readme(path, names))
+        elif name == "README.txt":
+            quotations = ((n, p, t, None) for n, p, t in windows_readme(path, names))
+        elif name.endswith(".py"):
+            quotations = mutants(path)
+        else:
+            quotations = ((n, p, t, None) for n, p, t in man_page(path))
+            if options.groff:
+                faults += width_faults(path, options.groff, options.macros)
+        for number, programs, text, others in quotations:
+            if programs is None:
+                faults.append(f"{path}:{number}: {text}")
+                continue
             text = re.sub(r" +$", "", text, flags=re.M)
             if not text.strip(" ."):
                 continue
-            regex = pattern_regex(text)
-            if not any(regex.search(re.sub(r" +\n", "\n", output))
-                       for program in programs for output in outputs.get(program, [])):
-                faults.append(f"{path}:{number}: {json.dumps(text, ensure_ascii=False)}: no case of "
-                              f"{' or '.join(programs)} holds this text")
+            missing = []
+            if not in_table(programs, text):
+                missing.append("no case of the table holds it")
+            if not in_source(programs, text):
+                missing.append("the source's strings do not write it")
+            if missing and others is not None:
+                # A mutant's string: its change of the program's text.
+                strings = others + [s for p in programs for s in sources[p].texts]
+                if one_edit(text, strings, lambda new: in_table(programs, new) and
+                            in_source(programs, new)):
+                    missing = []
+            if missing:
+                faults.append(f"{path}:{number}: {json.dumps(text, ensure_ascii=False)}: "
+                              f"{' or '.join(programs)} no longer writes this: "
+                              f"{', and '.join(missing)}")
     if faults:
         print("\n".join(faults))
-        print(f"{len(faults)} quotations of the programs are texts that the table does not hold: "
-              "each is a text the program no longer writes, or one no case pins")
+        print(f"{len(faults)} places quote what the programs do not write now (mend each to what "
+              "the program writes; in tests/mutate.py both the mutant's text and its change)")
     sys.exit(1 if faults else 0)
 
 
