@@ -76,8 +76,10 @@ MAN_FONT = re.compile(r"\\f(?:[BIRP]|\[[A-Z]*\])")
 # The requests an example may hold, and what each is: .sp a blank line, .shell
 # the shell's line, .input-ends "text" the line where the input ends.
 EXAMPLE_REQUESTS = ("sp", "shell", "input-ends")
-# A mutant's fields that are prose, not the program's code.
+# A mutant's fields that are prose, not the program's code, and the field
+# that holds its change of the program's text.
 MUTANT_PROSE = ("what", "equivalent")
+MUTANT_CHANGE = ("replace",)
 WIDTH = 80
 
 
@@ -304,8 +306,10 @@ def man_page(path):
 
 
 def mutants(path):
-    """The C strings of the mutants' code: (line, program, text, the
-    mutant's other C strings, whether it is a replacement's string)."""
+    """The C strings of the mutants' code: (line, programs, text, for a
+    string of the mutant's change the C strings of its other fields, and
+    whether a run shows the text: not for a mutant claimed equivalent, whose
+    text no run shows, and only the source holds)."""
     found = importlib.util.spec_from_file_location("mutation_table", path)
     table = importlib.util.module_from_spec(found)
     found.loader.exec_module(table)
@@ -325,10 +329,13 @@ def mutants(path):
         strings = {name: [CONVERSION.sub("...", c_text(s).replace("%%", "%"))
                           for s in C_STRING.findall(value)] for name, value in fields.items()}
         for name, texts in strings.items():
-            others = [text for other, more in strings.items() if other != name for text in more]
+            others = None
+            if name in MUTANT_CHANGE:
+                others = [text for other, more in strings.items() if other not in MUTANT_CHANGE
+                          for text in more]
             number = lines.get(mutant.get("line"), {}).get(name, mutant.get("line", 0))
             for text in texts:
-                yield number, [mutant["program"]], text, others
+                yield number, [mutant["program"]], text, others, not mutant.get("equivalent")
 
 
 # ------------------------------------------------------------ the check
@@ -413,36 +420,41 @@ def main():
         return any(all(sources[program].writes(piece) for piece in text.split("..."))
                    for program in programs if program in sources)
 
+    def missing_from(programs, text, shown=True):
+        missing = []
+        if shown and not in_table(programs, text):
+            missing.append("no case of the table holds it")
+        if not in_source(programs, text):
+            missing.append("the source's strings do not write it")
+        return missing
+
     faults = []
     for path in options.files:
         name = os.path.basename(path)
         if name == "README.md":
-            quotations = ((n, p, t, None) for n, p, t in readme(path, names))
+            quotations = ((n, p, t, None, True) for n, p, t in readme(path, names))
         elif name == "README.txt":
-            quotations = ((n, p, t, None) for n, p, t in windows_readme(path, names))
+            quotations = ((n, p, t, None, True) for n, p, t in windows_readme(path, names))
         elif name.endswith(".py"):
             quotations = mutants(path)
         else:
-            quotations = ((n, p, t, None) for n, p, t in man_page(path))
+            quotations = ((n, p, t, None, True) for n, p, t in man_page(path))
             if options.groff:
                 faults += width_faults(path, options.groff, options.macros)
-        for number, programs, text, others in quotations:
+        for number, programs, text, others, shown in quotations:
             if programs is None:
                 faults.append(f"{path}:{number}: {text}")
                 continue
             text = re.sub(r" +$", "", text, flags=re.M)
             if not text.strip(" ."):
                 continue
-            missing = []
-            if not in_table(programs, text):
-                missing.append("no case of the table holds it")
-            if not in_source(programs, text):
-                missing.append("the source's strings do not write it")
+            missing = missing_from(programs, text, shown)
             if missing and others is not None:
-                # A mutant's string: its change of the program's text.
-                strings = others + [s for p in programs for s in sources[p].texts]
-                if one_edit(text, strings, lambda new: in_table(programs, new) and
-                            in_source(programs, new)):
+                # A string of a mutant's change: one edit of a string the
+                # program writes now, its own or one of the mutant's text.
+                current = [other for other in others if not missing_from(programs, other, shown)]
+                current += [string for program in programs for string in sources[program].texts]
+                if one_edit(text, current, lambda new: not missing_from(programs, new, shown)):
                     missing = []
             if missing:
                 faults.append(f"{path}:{number}: {json.dumps(text, ensure_ascii=False)}: "
