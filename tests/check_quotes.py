@@ -229,7 +229,7 @@ def man_text(line):
 
 def readme(path, names):
     """The quotations of README.md: (line, programs, text)."""
-    section, typed, example, program = None, [], False, None
+    section, typed, example, program, carried = None, [], False, None, None
     for number, line in enumerate(open(path, encoding="utf-8").read().split("\n"), 1):
         if example and (line.startswith("    ") or not line):
             text = line[4:]
@@ -247,8 +247,12 @@ def readme(path, names):
             typed, example = re.findall(r'"([^"]*)"', marker.group(2) or ""), True
         elif line.startswith("## "):
             section = line[3:] if line[3:] in names else None
-        for quoted in re.findall(r'`"([^`]*)"`', line):
-            yield number, [section] if section else names, quoted
+        # A code span may run on over lines, which Markdown joins with a blank.
+        text, start = (line, number) if carried is None else (carried[1] + " " + line, carried[0])
+        carried = (start, text) if text.count("`") % 2 else None
+        if carried is None:
+            for quoted in re.findall(r'`"([^`]*)"`', text):
+                yield start, [section] if section else names, quoted
 
 
 def windows_readme(path, names):
