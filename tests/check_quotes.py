@@ -159,20 +159,23 @@ class Source:
 
     def walk(self, string, first, text, start):
         """The ends in text of string's pieces from its piece first on, as
-        (position, whether the string ended there)."""
-        states, seen, ends = [(first, start)], set(), set()
+        (position, whether the string ended there, whether a letter of its
+        own was written)."""
+        states, seen, ends = [(first, start, False)], set(), set()
         while states:
-            piece, position = states.pop()
-            if (piece, position) in seen:
+            state = states.pop()
+            if state in seen:
                 continue
-            seen.add((piece, position))
+            seen.add(state)
+            piece, position, lettered = state
             if piece == len(string):
-                ends.add((position, True))
+                ends.add((position, True, lettered))
                 continue
             if position == len(text):
-                ends.add((position, False))
+                ends.add((position, False, lettered))
                 continue
-            states.extend((piece + 1, end) for end in ends_of(string[piece], text, position))
+            now = lettered or (isinstance(string[piece], str) and string[piece].isalpha())
+            states.extend((piece + 1, end, now) for end in ends_of(string[piece], text, position))
         return ends
 
     def writes(self, text):
@@ -181,23 +184,18 @@ class Source:
         if not text:
             return True
         # Where in text a string ended, each with whether the program's own
-        # bytes may follow: after a string that wrote a letter or a digit.
+        # bytes may follow: after a string that wrote a letter of its own.
         ended = {}
-
-        def end(start, position):
-            ended[position] = ended.get(position, False) or any(
-                char.isalnum() for char in text[start:position])
-
         for string in self.strings:
             for first, piece in enumerate(string):
                 # Not from a %s: any text would be its own.
                 if piece == ("s",) or (isinstance(piece, str) and piece != text[0]):
                     continue
-                for position, whole in self.walk(string, first, text, 0):
+                for position, whole, lettered in self.walk(string, first, text, 0):
                     if position == len(text):
                         return True
                     if whole and position > 0:
-                        end(0, position)
+                        ended[position] = ended.get(position, False) or lettered
         done = set()
         while len(done) < len(ended):
             start = min(position for position in ended if position not in done)
@@ -210,11 +208,11 @@ class Source:
                 begins += range(start + 1, line_end + 1)
             for begin in begins:
                 for string in self.strings:
-                    for position, whole in self.walk(string, 0, text, begin):
+                    for position, whole, lettered in self.walk(string, 0, text, begin):
                         if position == len(text):
                             return True
                         if whole and position > begin:
-                            end(begin, position)
+                            ended[position] = ended.get(position, False) or lettered
         return False
 
 
