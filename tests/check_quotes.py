@@ -452,10 +452,12 @@ def main():
                 continue
             missing = missing_from(programs, text, shown)
             if missing and others is not None:
-                # A string of a mutant's change: one edit of a string the
-                # program writes now, its own or one of the mutant's text.
+                # A string of a mutant's change: one edit of a string of the
+                # mutant's text that the program writes now; of one of the
+                # program's strings where the mutant's text has none.
                 current = [other for other in others if not missing_from(programs, other, shown)]
-                current += [string for program in programs for string in sources[program].texts]
+                if not others:
+                    current = [string for program in programs for string in sources[program].texts]
                 if one_edit(text, current, lambda new: not missing_from(programs, new, shown)):
                     missing = []
             if missing:
