@@ -13,8 +13,8 @@ of its program (CMD --outputs lists them), and by the program's source
 (DIR/PROGRAM/main.cpp): it must be made of the C strings there, the first
 one from any point in it, the last to any point, each string whole in
 between, a printf conversion standing for a number (%d) or any text of a
-line (%s); and, where the program writes bytes of its own (std::fwrite),
-any text of a line after a string that ends there. So a quotation is named
+line (%s); and any text of a line after a string that the program follows
+with bytes of its own (std::fwrite of an array, next in the source). So a quotation is named
 both when the table was recorded anew and when it was not.
 
 What counts as a quotation, and of which program:
@@ -104,23 +104,27 @@ def c_text(escaped):
 
 
 TOKEN = re.compile(r"//[^\n]*|/\*.*?\*/|^[ \t]*#[^\n]*|'(?:[^'\\\n]|\\.)*'|\s+|"
-                   r'"(?:[^"\\\n]|\\.)*"|.', re.S | re.M)
+                   r'"(?:[^"\\\n]|\\.)*"|\w+|.', re.S | re.M)
 
 
 def source_strings(path):
     """The C strings of a C++ source, outside comments, preprocessor lines
-    and character literals, adjacent ones joined as the compiler joins them."""
+    and character literals, adjacent ones joined as the compiler joins them,
+    each with whether the program's own bytes (std::fwrite of an array) are
+    the next thing the source writes after it."""
     strings, adjacent = [], False
     for token in TOKEN.finditer(open(path, encoding="utf-8").read()):
         text = token.group()
         if text.startswith('"'):
             if adjacent:
-                strings[-1] += c_text(text[1:-1])
+                strings[-1][0] += c_text(text[1:-1])
             else:
-                strings.append(c_text(text[1:-1]))
+                strings.append([c_text(text[1:-1]), False])
             adjacent = True
         elif not (text.isspace() or text.startswith("//") or text.startswith("/*")):
             adjacent = False
+            if text == "fwrite" and strings:
+                strings[-1][1] = True
     return strings
 
 
@@ -152,30 +156,24 @@ class Source:
     """What a program's source can write."""
 
     def __init__(self, path):
-        code = open(path, encoding="utf-8").read()
-        self.strings = [units(string) for string in source_strings(path) if string]
-        self.writes_bytes = "fwrite(" in code
-        self.texts = [CONVERSION.sub("...", s.replace("%%", "%")) for s in source_strings(path)]
+        found = [(string, before_bytes) for string, before_bytes in source_strings(path) if string]
+        self.strings = [(units(string), before_bytes) for string, before_bytes in found]
+        self.texts = [CONVERSION.sub("...", string.replace("%%", "%")) for string, _ in found]
 
-    def walk(self, string, first, text, start):
-        """The ends in text of string's pieces from its piece first on, as
-        (position, whether the string ended there, whether a letter of its
-        own was written)."""
-        states, seen, ends = [(first, start, False)], set(), set()
+    @staticmethod
+    def walk(string, first, text, start):
+        """The ends in text of string's pieces from its piece first on, each
+        with whether the string ended there."""
+        states, seen, ends = [(first, start)], set(), set()
         while states:
-            state = states.pop()
-            if state in seen:
+            piece, position = states.pop()
+            if (piece, position) in seen:
                 continue
-            seen.add(state)
-            piece, position, lettered = state
-            if piece == len(string):
-                ends.add((position, True, lettered))
+            seen.add((piece, position))
+            if piece == len(string) or position == len(text):
+                ends.add((position, piece == len(string)))
                 continue
-            if position == len(text):
-                ends.add((position, False, lettered))
-                continue
-            now = lettered or (isinstance(string[piece], str) and string[piece].isalpha())
-            states.extend((piece + 1, end, now) for end in ends_of(string[piece], text, position))
+            states.extend((piece + 1, end) for end in ends_of(string[piece], text, position))
         return ends
 
     def writes(self, text):
@@ -184,35 +182,35 @@ class Source:
         if not text:
             return True
         # Where in text a string ended, each with whether the program's own
-        # bytes may follow: after a string that wrote a letter of its own.
+        # bytes may follow.
         ended = {}
-        for string in self.strings:
+        for string, before_bytes in self.strings:
             for first, piece in enumerate(string):
                 # Not from a %s: any text would be its own.
                 if piece == ("s",) or (isinstance(piece, str) and piece != text[0]):
                     continue
-                for position, whole, lettered in self.walk(string, first, text, 0):
+                for position, whole in self.walk(string, first, text, 0):
                     if position == len(text):
                         return True
                     if whole and position > 0:
-                        ended[position] = ended.get(position, False) or lettered
+                        ended[position] = ended.get(position, False) or before_bytes
         done = set()
         while len(done) < len(ended):
             start = min(position for position in ended if position not in done)
             done.add(start)
             begins = [start]
-            if self.writes_bytes and ended[start]:
+            if ended[start]:
                 line_end = text.find("\n", start)
                 if line_end < 0:
                     return True
                 begins += range(start + 1, line_end + 1)
             for begin in begins:
-                for string in self.strings:
-                    for position, whole, lettered in self.walk(string, 0, text, begin):
+                for string, before_bytes in self.strings:
+                    for position, whole in self.walk(string, 0, text, begin):
                         if position == len(text):
                             return True
                         if whole and position > begin:
-                            ended[position] = ended.get(position, False) or lettered
+                            ended[position] = ended.get(position, False) or before_bytes
         return False
 
 
@@ -307,7 +305,36 @@ def man_page(path):
         yield open_quote[0], None, "a quotation opened with \\(lq and never closed with \\(rq"
 
 
-def mutants(path):
+def quotes_odd(value):
+    """Whether value holds an odd number of quotes that begin or end a C
+    string (not escaped within one)."""
+    return len(re.findall(r'(?<!\\)"', re.sub(r"\\\\", "", value))) % 2 == 1
+
+
+def string_side(value, code):
+    """For a piece of code with an odd number of quotes that code holds:
+    "start" if it begins inside a string, "end" if it ends inside one; None
+    when the piece is whole, or not in code."""
+    index = code.find(value)
+    if not quotes_odd(value) or index < 0:
+        return None
+    for token in TOKEN.finditer(code):
+        if token.end() > index:
+            return "start" if token.group().startswith('"') and token.start() < index else "end"
+    return None
+
+
+def cut_side(value):
+    """Where a piece of code no program has is cut inside a string: at its
+    start when what comes before its first quote holds an escape or what
+    follows its last quote is code (punctuation), else at its end."""
+    if not quotes_odd(value):
+        return None
+    head, tail = value[: value.find('"')], value[value.rfind('"') + 1 :]
+    return "start" if "\\" in head or re.search(r"[;,)]", tail) else "end"
+
+
+def mutants(path, sources_dir):
     """The C strings of the mutants' code: (line, programs, text, for a
     string of the mutant's change the C strings of its other fields, and
     whether a run shows the text: not for a mutant claimed equivalent, whose
@@ -325,11 +352,25 @@ def mutants(path):
             except TypeError:
                 continue
             lines[node.lineno] = {name: value.lineno for name, value in bound.arguments.items()}
+    codes = {}
     for mutant in table.MUTANTS:
+        program = mutant["program"]
+        if program not in codes:
+            codes[program] = open(os.path.join(sources_dir, program, "main.cpp"),
+                                  encoding="utf-8").read()
         fields = {name: value for name, value in mutant.items()
                   if isinstance(value, str) and name not in MUTANT_PROSE}
-        strings = {name: [CONVERSION.sub("...", c_text(s).replace("%%", "%"))
-                          for s in C_STRING.findall(value)] for name, value in fields.items()}
+        # A piece of code may begin or end inside a string: where in the
+        # program its text lies says which; a text the program no longer has
+        # takes the side of another field's, or else where a string is cut.
+        sides = {name: string_side(value, codes[program]) for name, value in fields.items()}
+        known = [side for side in sides.values() if side]
+        strings = {}
+        for name, value in fields.items():
+            side = sides[name] or (known[0] if known else cut_side(value))
+            value = {"start": '"' + value, "end": value + '"'}.get(side, value)
+            strings[name] = [CONVERSION.sub("...", c_text(s).replace("%%", "%"))
+                             for s in C_STRING.findall(value)]
         for name, texts in strings.items():
             others = None
             if name in MUTANT_CHANGE:
@@ -438,7 +479,7 @@ def main():
         elif name == "README.txt":
             quotations = ((n, p, t, None, True) for n, p, t in windows_readme(path, names))
         elif name.endswith(".py"):
-            quotations = mutants(path)
+            quotations = mutants(path, options.sources)
         else:
             quotations = ((n, p, t, None, True) for n, p, t in man_page(path))
             if options.groff:
