@@ -401,44 +401,37 @@ def one_edit(text, strings, held):
     return False
 
 
-def rendered_widths(path, groff, macros):
-    """The lines of a man page wider than WIDTH, as man renders it and as
-    the zip's manual: (rendering, line)."""
+def width_faults(path, groff, macros):
+    """Each line of an example that is wider than WIDTH columns as man
+    renders it, or as the zip's manual (macros: the folder of its
+    man.local), the way man_page_PROGRAM renders it."""
+    example_lines, in_example = [], False
+    for number, line in enumerate(open(path, encoding="utf-8").read().split("\n"), 1):
+        request = re.match(r"\.\s*([^\s\\]+)(.*)", line)
+        if request and request.group(1) in ("EX", "EE"):
+            in_example = request.group(1) == "EX"
+        elif in_example and (not request or request.group(1) == "input-ends"):
+            text = macro_argument(request.group(2)) if request else line
+            example_lines.append((number, man_text(MAN_FONT.sub("", text)).strip()))
+    wide = {}
     for rendering, options in (("man", []), ("the zip's manual", ["-M", macros])):
         text = subprocess.run([groff] + options + ["-man", "-Tlatin1", "-P-cbou", "-rLL=78n", path],
                               capture_output=True, check=True).stdout.decode("latin-1")
+        # The example's lines come in the order of the page's.
+        remaining = list(example_lines)
         for line in text.split("\n"):
+            shown, number = line.strip(), None
+            if remaining and shown and (shown == remaining[0][1] or
+                                        shown.startswith(remaining[0][1] + " ")):
+                number = remaining.pop(0)[0]
             if len(line) > WIDTH:
-                yield rendering, line
-
-
-def width_faults(path, groff, macros):
-    """Each line of an example that is wider than man shows in 80 columns."""
-    example_lines = []
-    in_example = False
-    for number, line in enumerate(open(path, encoding="utf-8").read().split("\n"), 1):
-        if line.startswith(".EX"):
-            in_example = True
-        elif line.startswith(".EE"):
-            in_example = False
-        elif in_example:
-            request = re.match(r"\.\s*(\S+)(.*)", line)
-            if request and request.group(1) == "input-ends":
-                line = macro_argument(request.group(2))
-            elif request:
-                continue
-            text = man_text(MAN_FONT.sub("", re.sub(r"\\fI.*?\\f[RP]", "", line))).strip()
-            if text:
-                example_lines.append((number, text))
-    faults = []
-    for rendering, wide in rendered_widths(path, groff, macros):
-        named = [number for number, text in example_lines if text in wide]
-        where = f"{path}:{named[-1]}" if named else path
-        faults.append(f"{where}: {len(wide)} columns wide as {rendering} renders it, more than "
-                      f"{WIDTH}, so man_page_<program> fails: a text this long does not fit in an "
-                      f"example's line as the program writes it; type a shorter entry there, or "
-                      f"leave part of the line out (...): {json.dumps(wide.strip())}")
-    return faults
+                wide.setdefault(number, [shown]).append(f"{len(line)} columns as {rendering} "
+                                                        "renders it")
+    return [f"{path}:{number or ''}: {json.dumps(lines[0])} is {', '.join(lines[1:])}: "
+            f"wider than {WIDTH}, so man_page_{os.path.splitext(os.path.basename(path))[0]} fails. "
+            "An example shows the program's line as it writes it, so a longer text does not fit "
+            "where the line is long: type a shorter entry there, or leave part of the line out "
+            "(...)" for number, lines in wide.items()]
 
 
 def main():
@@ -507,8 +500,8 @@ def main():
                               f"{', and '.join(missing)}")
     if faults:
         print("\n".join(faults))
-        print(f"{len(faults)} places quote what the programs do not write now (mend each to what "
-              "the program writes; in tests/mutate.py both the mutant's text and its change)")
+        print(f"{len(faults)} places to mend: each quotes what the programs do not write now "
+              "(in tests/mutate.py mend both the mutant's text and its change), or is too wide")
     sys.exit(1 if faults else 0)
 
 
