@@ -378,7 +378,8 @@ def mutants(path, sources_dir):
                           for text in more]
             number = lines.get(mutant.get("line"), {}).get(name, mutant.get("line", 0))
             for text in texts:
-                yield number, [mutant["program"]], text, others, not mutant.get("equivalent")
+                yield (number, [mutant["program"]], text, others, not mutant.get("equivalent"),
+                       name)
 
 
 # ------------------------------------------------------------ the check
@@ -468,16 +469,16 @@ def main():
     for path in options.files:
         name = os.path.basename(path)
         if name == "README.md":
-            quotations = ((n, p, t, None, True) for n, p, t in readme(path, names))
+            quotations = ((n, p, t, None, True, None) for n, p, t in readme(path, names))
         elif name == "README.txt":
-            quotations = ((n, p, t, None, True) for n, p, t in windows_readme(path, names))
+            quotations = ((n, p, t, None, True, None) for n, p, t in windows_readme(path, names))
         elif name.endswith(".py"):
             quotations = mutants(path, options.sources)
         else:
-            quotations = ((n, p, t, None, True) for n, p, t in man_page(path))
+            quotations = ((n, p, t, None, True, None) for n, p, t in man_page(path))
             if options.groff:
                 faults += width_faults(path, options.groff, options.macros)
-        for number, programs, text, others, shown in quotations:
+        for number, programs, text, others, shown, field in quotations:
             if programs is None:
                 faults.append(f"{path}:{number}: {text}")
                 continue
@@ -495,7 +496,8 @@ def main():
                 if one_edit(text, current, lambda new: not missing_from(programs, new, shown)):
                     missing = []
             if missing:
-                faults.append(f"{path}:{number}: {json.dumps(text, ensure_ascii=False)}: "
+                faults.append(f"{path}:{number}: {field + ' ' if field else ''}"
+                              f"{json.dumps(text, ensure_ascii=False)}: "
                               f"{' or '.join(programs)} no longer writes this: "
                               f"{', and '.join(missing)}")
     if faults:
