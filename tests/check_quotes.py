@@ -6,7 +6,7 @@ does not search for an old text: every quotation must be one that the
 programs write now, so a stale one is named whatever the change was.
 
   check_quotes.py --runner="CMD" --names="a b c" --sources=DIR
-                  [--groff=PATH --macros=FILE] FILE...
+                  [--groff=PATH --macros=DIR] FILE...
 
 A quotation must be held twice: by the table, on stdout or stderr of a case
 of its program (CMD --outputs lists them), and by the program's source
@@ -14,8 +14,8 @@ of its program (CMD --outputs lists them), and by the program's source
 one from any point in it, the last to any point, each string whole in
 between, a printf conversion standing for a number (%d) or any text of a
 line (%s); and any text of a line after a string that the program follows
-with bytes of its own (std::fwrite of an array, next in the source). So a quotation is named
-both when the table was recorded anew and when it was not.
+with bytes of its own (std::fwrite of an array, next in the source). So a
+stale quotation is named whether the table was recorded anew or not.
 
 What counts as a quotation, and of which program:
   README.md   a code span in double quotes, `"Run Test 1 is fail."`, of the
@@ -37,18 +37,22 @@ What counts as a quotation, and of which program:
               zip's manuals (check_examples.py: the prompt line, ^Z,
               (Enter), (N blank lines))
   mutate.py   each C string in a mutant's code (every field but its
-              description `what` and its claim `equivalent`), a printf
-              conversion standing for any text, of the mutant's program. A
-              C string that no program writes passes when it is one of the
-              mutant's other C strings, or one of its program's strings,
-              with one edit in one place, whose new text, if any, the
-              program writes: that is the mutant's change
+              description `what` and its claim `equivalent`; a piece of
+              code cut inside a string counts from or up to the cut), a
+              printf conversion standing for any text, of the mutant's
+              program; of a mutant claimed equivalent, whose text no run
+              shows, held by the source alone. A string of its change
+              (`replace`) that the program does not write passes when it
+              is a string of the mutant's other fields that the program
+              does write (or, where they have none, one of the program's
+              strings) with one edit in one place, whose new text, if any,
+              the program writes too: that edit is the mutant's change
 "..." stands for text left out; blanks at the end of a line do not count
 (they are invisible, and the table pins them), nor do an example's first
 and last lines (the shell's "$ PROGRAM" and "$").
 
 With --groff, each man page is rendered as man shows it and as the zip's
-manual (--macros, windows/man.local) for 80 columns, as man_page_PROGRAM
+manual (--macros: the folder of windows/man.local) for 80 columns, as man_page_PROGRAM
 checks it, and a line of an example that is wider is named: a program's
 longer text does not fit there as the example shows it.
 """
@@ -87,7 +91,7 @@ def table_outputs(runner):
     """Each program's outputs in the table: stdout and stderr of each case."""
     listed = subprocess.run(runner + ["--outputs"], capture_output=True, check=True).stdout
     outputs = {}
-    for line in listed.decode("latin-1").splitlines():
+    for line in listed.decode("utf-8", "surrogateescape").splitlines():
         program, rest = line.split(" ", 1)
         outputs.setdefault(program, []).extend(
             re.sub(r" +\n", "\n", c_text(text)) for text in C_STRING.findall(rest))
@@ -95,9 +99,9 @@ def table_outputs(runner):
 
 
 def c_text(escaped):
-    """The text of a C string's contents."""
-    raw = codecs.decode(escaped.encode("latin-1"), "unicode_escape").encode("latin-1")
-    return raw.decode("utf-8", errors="surrogateescape")
+    """The text of a C string's contents (UTF-8 bytes)."""
+    raw = codecs.decode(escaped.encode("utf-8", "surrogateescape"), "unicode_escape")
+    return raw.encode("latin-1").decode("utf-8", errors="surrogateescape")
 
 
 # ------------------------------------------------------------ the sources
@@ -275,7 +279,7 @@ def man_page(path):
     program = os.path.splitext(os.path.basename(path))[0]
     in_example, open_quote = False, None
     for number, line in enumerate(open(path, encoding="utf-8").read().split("\n"), 1):
-        request = re.match(r"\.\s*([^\s\\]+)(.*)", line)
+        request = re.match(r"[.']\s*([^\s\\]+)(.*)", line)
         if request and request.group(1) == "EX":
             in_example = True
         elif request and request.group(1) == "EE":
@@ -408,7 +412,7 @@ def width_faults(path, groff, macros):
     man.local), the way man_page_PROGRAM renders it."""
     example_lines, in_example = [], False
     for number, line in enumerate(open(path, encoding="utf-8").read().split("\n"), 1):
-        request = re.match(r"\.\s*([^\s\\]+)(.*)", line)
+        request = re.match(r"[.']\s*([^\s\\]+)(.*)", line)
         if request and request.group(1) in ("EX", "EE"):
             in_example = request.group(1) == "EX"
         elif in_example and (not request or request.group(1) == "input-ends"):
