@@ -287,9 +287,11 @@ def man_page(path):
         elif in_example and request:
             name = request.group(1)
             if name not in EXAMPLE_REQUESTS:
-                yield number, None, f"the request .{name} in an example (what it writes is not known here)"
+                yield number, None, (f"the request .{name} in an example (what it writes is not "
+                                     "known here)")
             elif name == "input-ends":
-                yield number, [program], man_text(MAN_FONT.sub("", macro_argument(request.group(2))))
+                argument = macro_argument(request.group(2))
+                yield number, [program], man_text(MAN_FONT.sub("", argument))
         elif in_example and not line.startswith(".\\\""):
             text = man_text(re.sub(r"\\f[BI].*?\\f[RP]", "", line))
             if not re.fullmatch(r"\$( [a-z0-9]+)?", text):

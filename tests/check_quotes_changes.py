@@ -7,7 +7,9 @@ as roff reads them). Each change is checked twice: with the table as it is
 (a define the recorder did not rewrite still holds the old text) and with
 the table's every copy of the old text changed too (recorded anew).
 
-  check_quotes_changes.py --runner="CMD" --sources=DIR [check_quotes.py's other options] FILE...
+  check_quotes_changes.py --runner="CMD" --names="a b c" --sources=DIR FILE...
+
+(check_quotes.py's options, without the width check's).
 
 A change whose old text its program's source does not hold once fails: the
 message has changed; give the change a text that the program writes now.
@@ -81,8 +83,8 @@ def main():
         for index, (program, old, new) in enumerate(CHANGES):
             code = open(os.path.join(options.sources, program, "main.cpp"), encoding="utf-8").read()
             if code.count(old) != 1:
-                faults.append(f"{program}/main.cpp holds {old!r} {code.count(old)} times, not once: "
-                              "give this change a text the program writes now")
+                faults.append(f"{program}/main.cpp holds {old!r} {code.count(old)} times, not "
+                              "once: give this change a text the program writes now")
                 continue
             # The programs' sources, one of them changed, and the table as
             # the recorder would write it.
@@ -97,15 +99,16 @@ def main():
             with open(recorded, "w", encoding="utf-8") as copy:
                 copy.write(changed(open(table, encoding="utf-8").read(), old, new))
             expected = holders(options.files, old)
-            for how, runner in (("as the table is", options.runner),
-                                ("with the table recorded anew", f"{options.runner} --table={recorded}")):
-                places, status, said = named(check + [f"--runner={runner}", f"--sources={sources}"] +
-                                             options.files)
+            runs = (("as the table is", options.runner),
+                    ("with the table recorded anew", f"{options.runner} --table={recorded}"))
+            for how, runner in runs:
+                places, status, said = named(
+                    check + [f"--runner={runner}", f"--sources={sources}"] + options.files)
                 if places != expected or status != 1:
-                    faults.append(f"{program}: {old!r} changed to {new!r}, {how}: check_quotes.py "
-                                  f"exits with {status}; it should also name "
-                                  f"{sorted(expected - places)}, and not {sorted(places - expected)}"
-                                  f"\n{said}")
+                    faults.append(
+                        f"{program}: {old!r} changed to {new!r}, {how}: check_quotes.py exits "
+                        f"with {status}; it should also name {sorted(expected - places)}, and "
+                        f"not {sorted(places - expected)}\n{said}")
     if faults:
         print("\n".join(faults))
     print(f"{len(CHANGES)} changes: {len(faults)} not as they should be")
