@@ -21,6 +21,9 @@ Skip whySkipped(const StreamKind &streams) {
     if (build().windows && streams.notOnWindows != nullptr) {
         return {nullptr, std::string("streams ") + streams.name + ": " + streams.notOnWindows};
     }
+    if (build().wasi && streams.notUnderWasi != nullptr) {
+        return {nullptr, std::string("streams ") + streams.name + ": " + streams.notUnderWasi};
+    }
     if (streams.unavailable == nullptr) {
         return {};
     }
