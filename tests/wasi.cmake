@@ -24,10 +24,13 @@ if(NOT node_version MATCHES "^v([0-9]+)\\." OR CMAKE_MATCH_1 LESS 18)
 endif()
 set(wasi_launcher "${CLASSICRYPT_NODE} ${CMAKE_CURRENT_LIST_DIR}/wasi_run.mjs")
 
+# The suite with the program's stack unwound and rewound at each read, as the
+# page does while it waits for a line: what the page's programs do there, and
+# that they can be suspended there at all (Asyncify built for that call).
 add_test(NAME suite_under_wasi
   COMMAND ${host_runner} --programs=${CLASSICRYPT_SITE_DIR}
-          --table=${CMAKE_CURRENT_LIST_DIR}/dialogues.txt "--launcher=${wasi_launcher}" --wasi
-          --timeout=60)
+          --table=${CMAKE_CURRENT_LIST_DIR}/dialogues.txt
+          "--launcher=${wasi_launcher} --unwind-each-read" --wasi --timeout=60)
 
 # What README and the man pages show holds for the site's programs too.
 find_package(Python3 COMPONENTS Interpreter)

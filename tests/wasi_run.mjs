@@ -1,13 +1,21 @@
 // Runs one WebAssembly program (a .wasm built for wasm32-wasi) under Node's
 // WASI, as if it were a program of the system:
-//   node tests/wasi_run.mjs PROGRAM.wasm [ARGUMENT...]
+//   node tests/wasi_run.mjs [--unwind-each-read] PROGRAM.wasm [ARGUMENT...]
 // Its stdin, stdout and stderr are this process's fds 0, 1 and 2, read and
 // written as they are; its exit status is this process's. It gets its
 // arguments (the file first, as argv[0]) and nothing else: no environment,
 // no folder to open. The test runner starts the web build's programs through
-// it, as it starts the Windows ones through wine. A failure of its own (the
-// file cannot be read or is no WASI program, the program traps) is said on
-// stderr as `wasi_run.mjs: FILE: reason`, with exit status 2.
+// it, as it starts the Windows ones through wine.
+//
+// With --unwind-each-read, each read (WASI's fd_read) first unwinds the
+// program's stack to the top and rewinds it (Asyncify, which the site's
+// programs are built with), as the page does at each read while it waits for
+// a line; then the read is made. A program that cannot be unwound there (one
+// built without Asyncify, or with it for other calls) fails.
+//
+// A failure of its own (the file cannot be read or is no WASI program, the
+// program traps) is said on stderr as `wasi_run.mjs: FILE: reason`, with exit
+// status 2.
 
 // Node says on stderr that its WASI is experimental, which would be taken
 // for the program's; the warning is dropped before the module is loaded.
@@ -15,12 +23,27 @@ process.removeAllListeners('warning');
 const { WASI } = await import('node:wasi');
 const { readFile } = await import('node:fs/promises');
 
-const [file, ...args] = process.argv.slice(2);
+const unwindEachRead = process.argv[2] === '--unwind-each-read';
+const [file, ...args] = process.argv.slice(unwindEachRead ? 3 : 2);
 if (file === undefined) {
-    process.stderr.write('usage: node wasi_run.mjs PROGRAM.wasm [ARGUMENT...]\n');
+    process.stderr.write('usage: node wasi_run.mjs [--unwind-each-read] PROGRAM.wasm [ARGUMENT...]\n');
     process.exit(2);
 }
-try {
+
+// Asyncify's states, as asyncify_get_state() gives them.
+const NORMAL = 0;
+const UNWINDING = 1;
+// Where Asyncify keeps the unwound stack: a page of memory of its own, which
+// the program does not use (it has no heap, so nothing of it grows memory),
+// headed by the two words that Asyncify reads: where the saved stack goes on,
+// and where the page ends.
+const PAGE = 65536;
+const NOT_UNWOUND = 'the program went on from a read without unwinding: its Asyncify is not '
+    + 'built for fd_read';
+
+function run(module) {
+    // The program's exit ends this process with its status there and then:
+    // its writes were each made at once, so nothing of it is left to flush.
     const wasi = new WASI({
         version: 'preview1',
         args: [file, ...args],
@@ -28,13 +51,63 @@ try {
         stdin: 0,
         stdout: 1,
         stderr: 2,
-        returnOnExit: true,
+        returnOnExit: false,
     });
-    const module = await WebAssembly.compile(await readFile(file));
-    const instance = await WebAssembly.instantiate(module, wasi.getImportObject());
-    // The program's writes are made at once, each by a call of the system's,
-    // so nothing of it is left to flush when it ends.
-    process.exitCode = wasi.start(instance);
+    const imports = wasi.getImportObject();
+    if (!unwindEachRead) {
+        wasi.start(new WebAssembly.Instance(module, imports));
+        return;
+    }
+    const calls = imports.wasi_snapshot_preview1;
+    let exports = null;
+    let stack = 0;
+    let rewinding = false;
+    const fdRead = (...call) => {
+        if (rewinding) {
+            exports.asyncify_stop_rewind();
+            rewinding = false;
+            return calls.fd_read(...call);
+        }
+        if (exports.asyncify_get_state() !== NORMAL) {
+            throw new Error(NOT_UNWOUND);
+        }
+        const words = new DataView(exports.memory.buffer, stack, 8);
+        words.setUint32(0, stack + 8, true);
+        words.setUint32(4, stack + PAGE, true);
+        exports.asyncify_start_unwind(stack);
+        return 0; // not seen: the program unwinds from here
+    };
+    // No other call of the system's may come while the stack unwinds or
+    // rewinds: one that does was made by code that went on from the read.
+    const guarded = { fd_read: fdRead };
+    for (const [name, call] of Object.entries(calls)) {
+        guarded[name] ??= (...callArgs) => {
+            if (exports.asyncify_get_state() !== NORMAL) {
+                throw new Error(NOT_UNWOUND);
+            }
+            return call(...callArgs);
+        };
+    }
+    const instance = new WebAssembly.Instance(module, { wasi_snapshot_preview1: guarded });
+    exports = instance.exports;
+    if (typeof exports.asyncify_start_unwind !== 'function') {
+        throw new Error('the program was not built with Asyncify (wasm-opt --asyncify)');
+    }
+    stack = exports.memory.grow(1) * PAGE;
+    wasi.start(instance);
+    while (exports.asyncify_get_state() === UNWINDING) {
+        exports.asyncify_stop_unwind();
+        exports.asyncify_start_rewind(stack);
+        rewinding = true;
+        exports._start();
+    }
+    if (exports.asyncify_get_state() !== NORMAL || rewinding) {
+        throw new Error(NOT_UNWOUND);
+    }
+}
+
+try {
+    run(await WebAssembly.compile(await readFile(file)));
 } catch (error) {
     process.stderr.write(`wasi_run.mjs: ${file}: ${error.message}\n`);
     process.exitCode = 2;
