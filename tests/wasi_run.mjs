@@ -41,9 +41,18 @@ const PAGE = 65536;
 const NOT_UNWOUND = 'the program went on from a read without unwinding: its Asyncify is not '
     + 'built for fd_read';
 
+// The program's exit (WASI's proc_exit), thrown from the call through the
+// program's stack, which WebAssembly cannot catch, up to run(). Node's own
+// proc_exit, which ends the process there and then from inside the call,
+// now and then ended it with SIGSEGV instead, on a loaded machine.
+class Exit {
+    constructor(status) {
+        this.status = status;
+    }
+}
+
+// Runs the program; its exit status.
 function run(module) {
-    // The program's exit ends this process with its status there and then:
-    // its writes were each made at once, so nothing of it is left to flush.
     const wasi = new WASI({
         version: 'preview1',
         args: [file, ...args],
@@ -51,14 +60,30 @@ function run(module) {
         stdin: 0,
         stdout: 1,
         stderr: 2,
-        returnOnExit: false,
+        returnOnExit: true,
     });
-    const imports = wasi.getImportObject();
-    if (!unwindEachRead) {
-        wasi.start(new WebAssembly.Instance(module, imports));
-        return;
+    const calls = {
+        ...wasi.getImportObject().wasi_snapshot_preview1,
+        proc_exit: (status) => {
+            throw new Exit(status);
+        },
+    };
+    try {
+        if (unwindEachRead) {
+            runUnwindingEachRead(wasi, module, calls);
+        } else {
+            wasi.start(new WebAssembly.Instance(module, { wasi_snapshot_preview1: calls }));
+        }
+    } catch (thrown) {
+        if (thrown instanceof Exit) {
+            return thrown.status;
+        }
+        throw thrown;
     }
-    const calls = imports.wasi_snapshot_preview1;
+    return 0; // main returned 0, which calls no proc_exit
+}
+
+function runUnwindingEachRead(wasi, module, calls) {
     let exports = null;
     let stack = 0;
     let rewinding = false;
@@ -107,7 +132,9 @@ function run(module) {
 }
 
 try {
-    run(await WebAssembly.compile(await readFile(file)));
+    // The program's writes were each made at once: nothing of it is left to
+    // flush when this process ends.
+    process.exitCode = run(await WebAssembly.compile(await readFile(file)));
 } catch (error) {
     process.stderr.write(`wasi_run.mjs: ${file}: ${error.message}\n`);
     process.exitCode = 2;
