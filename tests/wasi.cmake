@@ -22,15 +22,27 @@ if(NOT node_version MATCHES "^v([0-9]+)\\." OR CMAKE_MATCH_1 LESS 18)
   message(FATAL_ERROR "${CLASSICRYPT_NODE} is Node.js '${node_version}': the web build's tests "
                       "need Node 18 or later for its WASI")
 endif()
-set(wasi_launcher "${CLASSICRYPT_NODE} ${CMAKE_CURRENT_LIST_DIR}/wasi_run.mjs")
+# Each program is compiled by V8's baseline compiler alone: a run takes a few
+# milliseconds, and Node waits at its exit for the optimizing compiler's work
+# in the background, which cost a third of each run's time.
+set(wasi_launcher "${CLASSICRYPT_NODE} --liftoff-only ${CMAKE_CURRENT_LIST_DIR}/wasi_run.mjs")
 
 # The suite with the program's stack unwound and rewound at each read, as the
 # page does while it waits for a line: what the page's programs do there, and
 # that they can be suspended there at all (Asyncify built for that call).
-add_test(NAME suite_under_wasi
-  COMMAND ${host_runner} --programs=${CLASSICRYPT_SITE_DIR}
-          --table=${CMAKE_CURRENT_LIST_DIR}/dialogues.txt
-          "--launcher=${wasi_launcher} --unwind-each-read" --wasi --timeout=60)
+# Its runs mostly wait (for Node to start, for a second of the clock, for a
+# program to wait in a read), so it runs in two halves side by side (gtest's
+# shards: each test in one of them), which takes half the time on two cores.
+set(parts 2)
+foreach(part RANGE 1 ${parts})
+  math(EXPR shard "${part} - 1")
+  add_test(NAME suite_under_wasi_part_${part}
+    COMMAND ${host_runner} --programs=${CLASSICRYPT_SITE_DIR}
+            --table=${CMAKE_CURRENT_LIST_DIR}/dialogues.txt
+            "--launcher=${wasi_launcher} --unwind-each-read" --wasi --timeout=60)
+  set_tests_properties(suite_under_wasi_part_${part} PROPERTIES
+    ENVIRONMENT "GTEST_TOTAL_SHARDS=${parts};GTEST_SHARD_INDEX=${shard}")
+endforeach()
 
 # What README and the man pages show holds for the site's programs too.
 find_package(Python3 COMPONENTS Interpreter)

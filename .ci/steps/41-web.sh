@@ -8,4 +8,8 @@ if [ -f package-lock.json ]; then
 else
   npm install --no-save --no-audit --no-fund @xterm/xterm
 fi
+# The release step's runner runs the suite; the workflow keeps it from the
+# configure before.
+ci_need release
+cmake --preset web -DCLASSICRYPT_HOST_RUNNER="$PWD/build/release/tests/classicrypt_tests" >/dev/null
 cmake --workflow --preset web
