@@ -4,18 +4,22 @@ cmake_minimum_required(VERSION 3.25)
 #   cmake -DSOURCE_DIR=TOP -DSITE_DIR=DIR "-DPROGRAMS=a;b" -P lay_out_site.cmake
 # Every file of web/site/ (the page: index.html, its script and style), and
 # the terminal widget from npm, node_modules/@xterm/xterm, as xterm/xterm.js
-# and xterm/xterm.css. A file the site no longer has (a page's file removed
-# from web/site/, say) is removed from SITE_DIR, so that the folder and the
-# .zip made of it hold the site and nothing else.
+# and xterm/xterm.css; and the licences that a copy of each must carry
+# (classicrypt's ISC, xterm.js's MIT, which its xterm.js does not quote), as
+# LICENSE and xterm/LICENSE. A file the site no longer has (a page's file
+# removed from web/site/, say) is removed from SITE_DIR, so that the folder
+# and the .zip made of it hold the site and nothing else.
 set(page_dir "${SOURCE_DIR}/web/site")
 if(NOT EXISTS "${page_dir}/index.html")
   message(FATAL_ERROR "${page_dir}/index.html is missing: the site is the page of web/site/ "
                       "and the programs, and this tree has no page")
 endif()
 set(widget_dir "${SOURCE_DIR}/node_modules/@xterm/xterm")
-set(widget_files "lib/xterm.js=xterm/xterm.js" "css/xterm.css=xterm/xterm.css")
+set(widget_files "lib/xterm.js=xterm/xterm.js" "css/xterm.css=xterm/xterm.css"
+                 "LICENSE=xterm/LICENSE")
 
-set(wanted "")
+configure_file("${SOURCE_DIR}/LICENSE" "${SITE_DIR}/LICENSE" COPYONLY)
+set(wanted LICENSE)
 foreach(program IN LISTS PROGRAMS)
   list(APPEND wanted "${program}.wasm")
 endforeach()
