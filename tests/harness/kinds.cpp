@@ -712,8 +712,6 @@ constexpr StreamKind KINDS[] = {
         StreamKind kind{"terminal-write-fails-once",
                         "the terminal, where one write to stdout fails (EAGAIN) and the others go "
                         "through: each write in turn, a run each"};
-        kind.notUnderWasi = "Node's WASI writes stdout with writev, then an empty write: the "
-                            "runner fails writes, and counts them, by write() alone";
         kind.unavailable = withoutTerminalWriteFaults;
         kind.refuses = needsStepsOrNothing;
         kind.eachTurn = answerEachWrite;
