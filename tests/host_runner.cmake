@@ -16,13 +16,6 @@ if(CLASSICRYPT_HOST_RUNNER)
   set(host_runner "${CLASSICRYPT_HOST_RUNNER}")
   get_filename_component(host_programs "${CLASSICRYPT_HOST_RUNNER}" DIRECTORY)
   get_filename_component(host_programs "${host_programs}/../bin" ABSOLUTE)
-  list(GET CLASSICRYPT_PROGRAMS 0 program)
-  if(NOT EXISTS "${host_programs}/${program}")
-    message(FATAL_ERROR "CLASSICRYPT_HOST_RUNNER is ${CLASSICRYPT_HOST_RUNNER}, whose build has "
-                        "no ${host_programs}/${program}: the native programs are taken from "
-                        "bin/ beside the runner's tests/ (a single-configuration build's "
-                        "layout)")
-  endif()
 else()
   # A native configure of this same project, of which only the runner and the
   # programs are built. The toolchain file is not handed on, so it gets the

@@ -73,6 +73,13 @@ endforeach()
 
 # The page in the browsers, from the site, against the native programs.
 if(EXISTS ${CMAKE_CURRENT_LIST_DIR}/browser/browser.cmake)
+  list(GET CLASSICRYPT_PROGRAMS 0 program)
+  if(CLASSICRYPT_HOST_RUNNER AND NOT EXISTS "${host_programs}/${program}")
+    message(FATAL_ERROR "CLASSICRYPT_HOST_RUNNER is ${CLASSICRYPT_HOST_RUNNER}, whose build has "
+                        "no ${host_programs}/${program}: the page's test takes the native "
+                        "programs from bin/ beside the runner's tests/ (a single-configuration "
+                        "build's layout)")
+  endif()
   set(CLASSICRYPT_NATIVE_DIR ${host_programs})
   include(${CMAKE_CURRENT_LIST_DIR}/browser/browser.cmake)
 endif()
