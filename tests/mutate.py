@@ -1183,7 +1183,7 @@ for P in (R, K, D):
     mutant(P, "constexpr std::size_t INPUT_BUFFER_SIZE = 4096;",
            "constexpr std::size_t INPUT_BUFFER_SIZE = 4095;",
            "stdin's buffer a byte short of a terminal's longest line", where="INPUT_BUFFER_SIZE")
-    mutant(P, "        std::setvbuf(stdin, inputBuffer, _IOFBF, INPUT_BUFFER_SIZE);\n", "",
+    mutant(P, "        std::setvbuf(stdin, inputBuffer, _IOFBF, sizeof inputBuffer);\n", "",
            "stdin keeps the C library's buffer, 1024 bytes at a terminal", where="main | else")
     mutant(P, "    return fstat(fileno(stdin), &status) == 0 && S_ISREG(status.st_mode);",
            "    return false;",
