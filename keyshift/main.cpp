@@ -82,7 +82,8 @@ bool flushed() {
 // Plain data, as C has it, owned by main.
 struct Input {
     bool file;         // stdin is a file: read in blocks, unbuffered, given back
-    bool seekFailed;   // moving the file's offset failed (errno said why)
+    bool failed;       // a read or a seek of stdin failed: nothing more is read
+    int reason;        // errno as the call that failed left it
     std::size_t used;  // of ahead, the bytes the dialogue has used
     std::size_t held;  // of ahead, the bytes the last read put there
     std::size_t given; // of ahead, the bytes given back to the file
@@ -102,22 +103,43 @@ bool isFile() {
 #endif
 }
 
-// The next byte of stdin, or EOF at its end or when a read failed
+// Notes that a read or a seek of stdin has just failed, and why: errno now,
+// which the dialogue's later calls (a flush clears it) would overwrite
+// before the failure is reported.
+void noteFailure(Input &input) {
+    input.failed = true;
+    input.reason = errno;
+}
+
+// The next byte of stdin, or EOF at its end or once a read has failed
 // (inputFailed tells which). A file's next block is read once the dialogue
 // has used the last, the file's offset first moved past what was given back
-// of it.
+// of it. A block's read may fail after it has read some bytes (the C
+// library reads on past a short read, to fill the block): the failure is
+// kept, the bytes are used, and it counts only where the dialogue needs
+// what it could not read, as a pipe's would. Nothing is read after it.
 int nextByte(Input &input) {
     if (!input.file) {
-        return std::getchar();
+        const int c = input.failed ? EOF : std::getchar();
+        if (c == EOF && std::ferror(stdin) != 0 && !input.failed) {
+            noteFailure(input);
+        }
+        return c;
     }
     if (input.used == input.held) {
-        if (input.given != 0 && std::fseek(stdin, static_cast<long>(input.given), SEEK_CUR) != 0) {
-            input.seekFailed = true;
+        const long skip = static_cast<long>(input.given);
+        input.given = 0;
+        if (skip != 0 && std::fseek(stdin, skip, SEEK_CUR) != 0) {
+            noteFailure(input);
+        }
+        if (input.failed) {
             return EOF;
         }
-        input.given = 0;
         input.used = 0;
         input.held = std::fread(input.ahead, 1, sizeof input.ahead, stdin);
+        if (std::ferror(stdin) != 0) {
+            noteFailure(input);
+        }
         if (input.held == 0) {
             return EOF;
         }
@@ -136,7 +158,7 @@ void putBack(Input &input, int c) {
 
 // Whether the last EOF of nextByte() was a failed read, not the end.
 bool inputFailed(const Input &input) {
-    return input.seekFailed || std::ferror(stdin) != 0;
+    return input.failed;
 }
 
 // Gives back what the block holds past the last byte the dialogue has used:
@@ -144,18 +166,31 @@ bool inputFailed(const Input &input) {
 // reader of the file gets the rest whenever the run ends from here on, a
 // signal in any later write included (the C library's own give-back at exit
 // never comes then, and Microsoft's does none). Called after each entry,
-// before anything is written. The C library keeps no buffer of the file
-// (stdin is unbuffered then), so its fseek moves the offset and reads
-// nothing. A pipe or a terminal cannot seek: what was read there is gone
-// either way.
-void giveBack(Input &input) {
+// before anything is written, and before a failed read is reported. The C
+// library keeps no buffer of the file (stdin is unbuffered then), so its
+// fseek moves the offset and reads nothing. A pipe or a terminal cannot
+// seek: what was read there is gone either way. Returns false when the seek
+// failed (noted as a failure): the next reader would get bytes the dialogue
+// has used, and the run must not end as if all were well.
+bool giveBack(Input &input) {
     const std::size_t unused = input.held - input.used;
     if (input.file && unused != input.given) {
         const long move = static_cast<long>(input.given) - static_cast<long>(unused);
-        if (std::fseek(stdin, move, SEEK_CUR) == 0) {
-            input.given = unused;
+        if (std::fseek(stdin, move, SEEK_CUR) != 0) {
+            noteFailure(input);
+            return false;
         }
+        input.given = unused;
     }
+    return true;
+}
+
+// Ends the dialogue line and says on stderr why the run stops: the reason
+// of the read or seek that failed, kept since it failed.
+void reportReadError(const Input &input) {
+    say("\n");
+    std::fprintf(stderr, "keyshift: read error: %s\n",
+                 input.reason != 0 ? std::strerror(input.reason) : "input failed");
 }
 
 // What a read of one entry found.
@@ -206,12 +241,9 @@ Asked askFor(Input &input, const char *prompt, const char *what, char *entry, in
             return WRITE_FAILED;
         }
         const ReadResult result = readEntry(input, entry, SIZE);
-        giveBack(input);
-        if (result == READ_FAILED) {
-            const int reason = errno;
-            say("\n");
-            std::fprintf(stderr, "keyshift: read error: %s\n",
-                         reason != 0 ? std::strerror(reason) : "input failed");
+        const bool givenBack = giveBack(input);
+        if (result == READ_FAILED || !givenBack) {
+            reportReadError(input);
             return STOPPED;
         }
         if (result == READ_END) {
