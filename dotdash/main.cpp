@@ -224,8 +224,8 @@ void reportReadError(const Input &input) {
 
 // Ends the run's streams and returns its exit status: the dialogue is
 // flushed, unless a flush has failed already and said so (writeFailed); a
-// failed write makes the status 1. What stdin's buffer held was given back
-// once the line was read.
+// failed write makes the status 1. stdin needs nothing more here: the line
+// was given back once it was read (giveBack).
 int finishRun(int status, bool writeFailed = false) {
     return writeFailed || !flushed() ? 1 : status;
 }

@@ -282,8 +282,8 @@ void printRow(const char *label, const int numbers[], int SIZE) {
 
 // Ends the run's streams and returns its exit status: the dialogue is
 // flushed, unless a flush has failed already and said so (writeFailed); a
-// failed write makes the status 1. What stdin's buffer held was given back
-// after each entry.
+// failed write makes the status 1. stdin needs nothing more here: each
+// entry was given back as it was read (giveBack).
 int finishRun(int status, bool writeFailed = false) {
     return writeFailed || !flushed() ? 1 : status;
 }

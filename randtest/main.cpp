@@ -361,6 +361,9 @@ int runTest2(const int cipherBits[], int count) {
     int sum = 0;
     for (int k = 1; k <= CIPHER_LENGTH; ++k) {
         const int expected = static_cast<int>(std::ceil((count + 1) / std::pow(2.0, k + 1)));
+        // A count that does not match is shown twice in a row, its pair of
+        // lines written once more before the fail line: the dialogue has
+        // always shown a mismatch so, and users' transcripts hold it.
         const int pairs = expected == runLengthCount[k] ? 1 : 2;
         for (int p = 0; p < pairs; ++p) {
             say("\n\nNumber of %d-long run : %d", k, runLengthCount[k]);
@@ -381,8 +384,8 @@ int runTest2(const int cipherBits[], int count) {
 
 // Ends the run's streams and returns its exit status: the dialogue is
 // flushed, unless a flush has failed already and said so (writeFailed); a
-// failed write makes the status 1. What stdin's buffer held was given back
-// after each answer.
+// failed write makes the status 1. stdin needs nothing more here: each
+// answer was given back as it was read (giveBack).
 int finishRun(int status, bool writeFailed = false) {
     return writeFailed || !flushed() ? 1 : status;
 }
