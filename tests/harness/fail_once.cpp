@@ -1,13 +1,12 @@
 // A write that fails once: terminal-write-fails-once fails one write of the
 // program's to stdout, the request's faultAt, with EAGAIN, as a terminal that
 // another process has made non-blocking does when its output is full, and
-// lets every other write through as it is. Before the program starts, the
-// child filters its own system calls (seccomp) so that each write to fd 1
-// waits for the runner's answer (seccomp's user notification, Linux 5.5):
-// the write fails, or goes on as if nothing had stopped it. The filter works
-// on the calls themselves, so a program linked statically or dynamically,
-// or run under a launcher that makes its calls for it (valgrind), meets it
-// alike.
+// lets every other write through as it is. stdin-file-read-fails does the
+// same to the reads and seeks of stdin, a file, with EIO, as a disk does. Before the program
+// starts, the child filters its own system calls (seccomp) so that each write to fd 1 waits for the
+// runner's answer (seccomp's user notification, Linux 5.5): the write fails, or goes on as if
+// nothing had stopped it. The filter works on the calls themselves, so a program linked statically
+// or dynamically, or run under a launcher that makes its calls for it (valgrind), meets it alike.
 #include "run.h"
 
 #include <cerrno>
@@ -36,20 +35,22 @@ namespace {
 // is); the runner closes its own copy once the child has started.
 int handOverEnd = -1;
 
-// In the child (system calls only): from here on each write to fd 1 waits
-// for an answer on the listener this returns, -1 when the filter could not
-// be set. Every other call goes through. The filter does not check the
-// calls' architecture: it lets everything through but the write of this
-// build's numbering, and a program makes no call of another.
-int filterWrites() {
+// In the child (system calls only): from here on each call `one` or
+// `other` on descriptor fd waits for an answer on the listener this
+// returns, -1 when the filter could not be set. Every other call goes
+// through. The filter does not check the calls' architecture: it lets
+// everything through but the calls of this build's numbering, and a program
+// makes no call of another.
+int filterCalls(std::uint32_t one, std::uint32_t other, std::uint32_t fd) {
     // The descriptor is the low half of the call's first argument.
     constexpr std::uint32_t FD_AT =
         offsetof(seccomp_data, args[0]) + (__BYTE_ORDER__ == __ORDER_BIG_ENDIAN__ ? 4 : 0);
     sock_filter filter[] = {
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_write, 0, 3),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, one, 1, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, other, 0, 3),
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, FD_AT),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 1, 0, 1),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, fd, 0, 1),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_USER_NOTIF),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
     };
@@ -59,6 +60,10 @@ int filterWrites() {
     }
     return static_cast<int>(::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER,
                                       SECCOMP_FILTER_FLAG_NEW_LISTENER, &program));
+}
+
+int filterWrites() {
+    return filterCalls(SYS_write, SYS_write, 1);
 }
 
 // A descriptor sent over a Unix socket (system calls only, for the child).
@@ -116,17 +121,17 @@ bool noticesFit() {
     return fit;
 }
 
-// Takes the write waiting on listener and answers it: it fails with error,
-// or (error 0) goes on. The size it asked to write goes to size; false when
-// no write was waiting (its program has gone).
-bool answerWrite(int listener, int error, std::size_t &size) {
+// Takes the call waiting on listener, which `decide` sees first and says
+// how it ends: it fails with the error decide returns, or (0) goes on. False
+// when no call was waiting (its program has gone).
+template <typename Decide> bool answerCall(int listener, const Decide &decide) {
     Notice notice{};
     if (!noticesFit() || ::ioctl(listener, SECCOMP_IOCTL_NOTIF_RECV, &notice) != 0) {
         return false;
     }
     seccomp_notif call{};
     std::memcpy(&call, notice.bytes, sizeof call);
-    size = static_cast<std::size_t>(call.data.args[2]);
+    const int error = decide(call.data);
     Notice answer{};
     seccomp_notif_resp response{};
     response.id = call.id;
@@ -136,6 +141,15 @@ bool answerWrite(int listener, int error, std::size_t &size) {
     // A program killed while its write waited has no answer to take.
     static_cast<void>(::ioctl(listener, SECCOMP_IOCTL_NOTIF_SEND, &answer));
     return true;
+}
+
+// A write waiting on listener, answered as above with error; the size it
+// asked to write goes to size.
+bool answerWrite(int listener, int error, std::size_t &size) {
+    return answerCall(listener, [&](const seccomp_data &call) {
+        size = static_cast<std::size_t>(call.args[2]);
+        return error;
+    });
 }
 
 // Whether this system fails a write on the runner's word: a child filters
@@ -218,6 +232,11 @@ Lack withoutWriteFaults() {
 // The terminal, and the socket the child hands its filter's listener over.
 void setUpFailOnce(Run &run) {
     setUpTerminal(run);
+    setUpHandOver(run);
+}
+
+// The socket the child hands its filter's listener over.
+void setUpHandOver(Run &run) {
 #if defined(__linux__) && defined(SECCOMP_USER_NOTIF_FLAG_CONTINUE) && defined(SYS_seccomp)
     int ends[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
@@ -244,19 +263,75 @@ void failOnceInChild() {
 #endif
 }
 
-// Each write to stdout that waits is answered: the one the request faults
-// fails (EAGAIN), the others go on. At the first turn, the program has
-// started, and its listener is there to take.
-void answerEachWrite(Run &run) {
 #if defined(__linux__) && defined(SECCOMP_USER_NOTIF_FLAG_CONTINUE) && defined(SYS_seccomp)
+namespace {
+
+// At the first turn, the program has started, and its listener is there to
+// take.
+void takeListener(Run &run) {
     if (run.handOver >= 0) {
         closeFd(handOverEnd); // the runner's copy: the child has its own
         run.listener = receiveDescriptor(run.handOver);
         closeFd(run.handOver);
         if (run.listener < 0) {
-            fatal("taking the listener of the program's writes");
+            fatal("taking the listener of the program's calls");
         }
     }
+}
+
+} // namespace
+#endif
+
+// In the child: each read and each seek of stdin waits for the runner.
+void failReadsInChild() {
+#if defined(__linux__) && defined(SECCOMP_USER_NOTIF_FLAG_CONTINUE) && defined(SYS_seccomp)
+    const int listener = filterCalls(SYS_read, SYS_lseek, 0);
+    if (listener < 0 || !sendDescriptor(handOverEnd, listener)) {
+        setupFailed("filtering the program's reads (seccomp)");
+    }
+    ::close(listener);
+#endif
+}
+
+// Each read or seek of stdin that waits is answered: the one the request
+// faults fails (EIO), the others go on. Each is noted as it waits, with the
+// file's offset then, which the runner's own descriptor of the file shares.
+void answerEachRead(Run &run) {
+#if defined(__linux__) && defined(SECCOMP_USER_NOTIF_FLAG_CONTINUE) && defined(SYS_seccomp)
+    takeListener(run);
+    pollfd waiting{run.listener, POLLIN, 0};
+    const auto decide = [&run](const seccomp_data &data) {
+        StdinCall call;
+        call.seek = data.nr == SYS_lseek;
+        call.at = static_cast<long long>(::lseek(run.kept, 0, SEEK_CUR));
+        if (call.seek) {
+            const auto offset = static_cast<long long>(data.args[1]);
+            struct stat file {};
+            const long long end = ::fstat(run.kept, &file) == 0 ? file.st_size : 0;
+            const auto whence = static_cast<int>(data.args[2]);
+            call.to = whence == SEEK_SET   ? offset
+                      : whence == SEEK_CUR ? call.at + offset
+                                           : end + offset;
+        } else {
+            call.count = static_cast<std::size_t>(data.args[2]);
+        }
+        run.result.stdinCalls.push_back(call);
+        run.result.writes.push_back(call.count);
+        return run.result.writes.size() == run.request.faultAt ? EIO : 0;
+    };
+    while (run.listener >= 0 && ::poll(&waiting, 1, 0) > 0 && (waiting.revents & POLLIN) != 0 &&
+           answerCall(run.listener, decide)) {
+    }
+#else
+    static_cast<void>(run);
+#endif
+}
+
+// Each write to stdout that waits is answered: the one the request faults
+// fails (EAGAIN), the others go on.
+void answerEachWrite(Run &run) {
+#if defined(__linux__) && defined(SECCOMP_USER_NOTIF_FLAG_CONTINUE) && defined(SYS_seccomp)
+    takeListener(run);
     pollfd waiting{run.listener, POLLIN, 0};
     std::size_t size = 0;
     while (run.listener >= 0 && ::poll(&waiting, 1, 0) > 0 && (waiting.revents & POLLIN) != 0 &&

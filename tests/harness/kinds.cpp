@@ -143,6 +143,13 @@ void setUpStdinFile(Run &run) {
     stdoutPipe(run);
 }
 
+// The file and a pipe, and the socket the child hands the listener of its
+// reads over.
+void setUpReadFails(Run &run) {
+    setUpStdinFile(run);
+    setUpHandOver(run);
+}
+
 void setUpReaderGone(Run &run) {
     setUpPipes(run);
     closeFd(run.screen);
@@ -610,6 +617,20 @@ constexpr StreamKind KINDS[] = {
                         "limit fails (EFBIG), and so does every later one"};
         kind.inChild = limitFileSizeSigxfszIgnored;
         return sizeLimited(kind);
+    }(),
+    [] {
+        StreamKind kind{"stdin-file-read-fails",
+                        "stdin-file holding the steps' answers, stdout a pipe, where one read or "
+                        "seek of stdin fails (EIO) and the others go through: each read and seek "
+                        "in turn, a run each"};
+        kind.notOnWindows = "wine reads and seeks a file through calls of its own";
+        kind.unavailable = withoutWriteFaults;
+        kind.setUp = setUpReadFails;
+        kind.inChild = failReadsInChild;
+        kind.eachTurn = answerEachRead;
+        kind.afterEnd = readRestOfFile;
+        kind.faultsReads = true;
+        return faultingEachWriteOfAFile(kind);
     }(),
     [] {
         StreamKind kind{"stdout-closed", "fd 1 is not open"};
