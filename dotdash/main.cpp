@@ -39,10 +39,11 @@ constexpr const char *morseCode[ALPHABET_LENGTH] = {
 // the line is read, and still be used after it (giveBack). A pipe or a
 // terminal is read through the C library's buffer, a byte at a time: there a
 // read may wait, and takes only what is there (at a terminal, one line).
-// Plain data, as C has it, owned by main.
+// A failure is kept with its reason (errno, which later calls overwrite) for
+// the report. Plain data, as C has it, owned by main.
 struct Input {
     bool file;         // stdin is a file: read in blocks, unbuffered, given back
-    bool failed;       // a read or a seek of stdin failed: nothing more is read
+    bool failed;       // the dialogue has met a failed read, or a seek failed
     int reason;        // errno as the call that failed left it
     std::size_t used;  // of ahead, the bytes the dialogue has used
     std::size_t held;  // of ahead, the bytes the last read put there
@@ -63,44 +64,46 @@ bool isFile() {
 #endif
 }
 
-// Notes that a read or a seek of stdin has just failed, and why: errno now,
-// which the dialogue's later calls (a flush clears it) would overwrite
-// before the failure is reported.
+// Notes that a read or a seek of stdin has failed, and why.
 void noteFailure(Input &input) {
     input.failed = true;
     input.reason = errno;
 }
 
-// The next byte of stdin, or EOF at its end or once a read has failed
+// The next byte of stdin, or EOF at its end or when a read failed
 // (inputFailed tells which). A file's next block is read once the dialogue
 // has used the last, the file's offset first moved past what was given back
-// of it. A block's read may fail after it has read some bytes (the C
-// library reads on past a short read, to fill the block): the failure is
-// kept, the bytes are used, and it counts only where the dialogue needs
-// what it could not read, as a pipe's would. Nothing is read after it.
+// of it. A block's read can fail after it has read some bytes, for the C
+// library reads on past a short read to fill the block: the error is kept
+// (stdin's error indicator, and its reason), the bytes are used first, and
+// the failure counts once the dialogue needs what could not be read, as
+// through a pipe. Nothing is read after it.
 int nextByte(Input &input) {
     if (!input.file) {
-        const int c = input.failed ? EOF : std::getchar();
-        if (c == EOF && std::ferror(stdin) != 0 && !input.failed) {
+        const int c = std::getchar();
+        if (c == EOF && std::ferror(stdin) != 0) {
             noteFailure(input);
         }
         return c;
     }
     if (input.used == input.held) {
-        const long skip = static_cast<long>(input.given);
-        input.given = 0;
-        if (skip != 0 && std::fseek(stdin, skip, SEEK_CUR) != 0) {
+        if (input.given != 0 && std::fseek(stdin, static_cast<long>(input.given), SEEK_CUR) != 0) {
             noteFailure(input);
+            input.given = 0; // nothing to move, nor for giveBack to try again
+            return EOF;
         }
-        if (input.failed) {
+        input.given = 0;
+        if (std::ferror(stdin) != 0) {
+            input.failed = true; // the last block's read failed past its bytes
             return EOF;
         }
         input.used = 0;
         input.held = std::fread(input.ahead, 1, sizeof input.ahead, stdin);
         if (std::ferror(stdin) != 0) {
-            noteFailure(input);
+            input.reason = errno;
         }
         if (input.held == 0) {
+            input.failed = std::ferror(stdin) != 0;
             return EOF;
         }
     }
@@ -116,7 +119,8 @@ void putBack(Input &input, int c) {
     }
 }
 
-// Whether the last EOF of nextByte() was a failed read, not the end.
+// Whether the dialogue has met a failed read (the last EOF of nextByte()
+// was one, not the end), or a give-back failed.
 bool inputFailed(const Input &input) {
     return input.failed;
 }
@@ -125,24 +129,23 @@ bool inputFailed(const Input &input) {
 // the file's offset moves back to just past that byte, so that the next
 // reader of the file gets the rest whenever the run ends from here on, a
 // signal in any later write included (the C library's own give-back at exit
-// never comes then, and Microsoft's does none). Called once the line is read,
-// before anything is written, and before a failed read is reported. The C
-// library keeps no buffer of the file (stdin is unbuffered then), so its
-// fseek moves the offset and reads nothing. A pipe or a terminal cannot
-// seek: what was read there is gone either way. Returns false when the seek
-// failed (noted as a failure): the next reader would get bytes the dialogue
-// has used, and the run must not end as if all were well.
-bool giveBack(Input &input) {
+// never comes then, and Microsoft's does none). Called once the line is
+// read, before anything is written, and before a failed read is reported.
+// The C library keeps no buffer of the file (stdin is unbuffered then), so
+// its fseek moves the offset and reads nothing. A pipe or a terminal cannot
+// seek: what was read there is gone either way. A seek that fails is a
+// failure of the input (inputFailed), reported as a read's is: the next
+// reader would get bytes the dialogue has used.
+void giveBack(Input &input) {
     const std::size_t unused = input.held - input.used;
     if (input.file && unused != input.given) {
         const long move = static_cast<long>(input.given) - static_cast<long>(unused);
-        if (std::fseek(stdin, move, SEEK_CUR) != 0) {
+        if (std::fseek(stdin, move, SEEK_CUR) == 0) {
+            input.given = unused;
+        } else {
             noteFailure(input);
-            return false;
         }
-        input.given = unused;
     }
-    return true;
 }
 
 // Reads at most SIZE - 1 characters of one line into line, a newline that
@@ -214,14 +217,6 @@ bool flushed() {
     return true;
 }
 
-// Ends the dialogue line and says on stderr why the run stops: the reason
-// of the read or seek that failed, kept since it failed.
-void reportReadError(const Input &input) {
-    say("\n");
-    std::fprintf(stderr, "dotdash: read error: %s\n",
-                 input.reason != 0 ? std::strerror(input.reason) : "input failed");
-}
-
 // Ends the run's streams and returns its exit status: the dialogue is
 // flushed, unless a flush has failed already and said so (writeFailed); a
 // failed write makes the status 1. stdin needs nothing more here: the line
@@ -260,10 +255,14 @@ int main() {
         return finishRun(1, true);
     }
     int length = readLine(input, line, LINE_SIZE);
-    const bool givenBack = giveBack(input);
-    if (length < 0 || !givenBack) {
-        // Nothing is encoded from a line that could not be read.
-        reportReadError(input);
+    giveBack(input);
+    if (inputFailed(input)) {
+        // Nothing is encoded from a line that could not be read, or whose
+        // rest could not be given back.
+        const int reason = input.reason;
+        say("\n");
+        std::fprintf(stderr, "dotdash: read error: %s\n",
+                     reason != 0 ? std::strerror(reason) : "input failed");
         return finishRun(1);
     }
     if (length > 0 && line[length - 1] == '\n') {

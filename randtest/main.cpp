@@ -35,10 +35,11 @@ constexpr int CIPHER_LENGTH = 31;
 // each entry is read, and still be used after it (giveBack). A pipe or a
 // terminal is read through the C library's buffer, a byte at a time: there a
 // read may wait, and takes only what is there (at a terminal, one line).
-// Plain data, as C has it, owned by main.
+// A failure is kept with its reason (errno, which later calls overwrite) for
+// the report. Plain data, as C has it, owned by main.
 struct Input {
     bool file;         // stdin is a file: read in blocks, unbuffered, given back
-    bool failed;       // a read or a seek of stdin failed: nothing more is read
+    bool failed;       // the dialogue has met a failed read, or a seek failed
     int reason;        // errno as the call that failed left it
     std::size_t used;  // of ahead, the bytes the dialogue has used
     std::size_t held;  // of ahead, the bytes the last read put there
@@ -59,44 +60,46 @@ bool isFile() {
 #endif
 }
 
-// Notes that a read or a seek of stdin has just failed, and why: errno now,
-// which the dialogue's later calls (a flush clears it) would overwrite
-// before the failure is reported.
+// Notes that a read or a seek of stdin has failed, and why.
 void noteFailure(Input &input) {
     input.failed = true;
     input.reason = errno;
 }
 
-// The next byte of stdin, or EOF at its end or once a read has failed
+// The next byte of stdin, or EOF at its end or when a read failed
 // (inputFailed tells which). A file's next block is read once the dialogue
 // has used the last, the file's offset first moved past what was given back
-// of it. A block's read may fail after it has read some bytes (the C
-// library reads on past a short read, to fill the block): the failure is
-// kept, the bytes are used, and it counts only where the dialogue needs
-// what it could not read, as a pipe's would. Nothing is read after it.
+// of it. A block's read can fail after it has read some bytes, for the C
+// library reads on past a short read to fill the block: the error is kept
+// (stdin's error indicator, and its reason), the bytes are used first, and
+// the failure counts once the dialogue needs what could not be read, as
+// through a pipe. Nothing is read after it.
 int nextByte(Input &input) {
     if (!input.file) {
-        const int c = input.failed ? EOF : std::getchar();
-        if (c == EOF && std::ferror(stdin) != 0 && !input.failed) {
+        const int c = std::getchar();
+        if (c == EOF && std::ferror(stdin) != 0) {
             noteFailure(input);
         }
         return c;
     }
     if (input.used == input.held) {
-        const long skip = static_cast<long>(input.given);
-        input.given = 0;
-        if (skip != 0 && std::fseek(stdin, skip, SEEK_CUR) != 0) {
+        if (input.given != 0 && std::fseek(stdin, static_cast<long>(input.given), SEEK_CUR) != 0) {
             noteFailure(input);
+            input.given = 0; // nothing to move, nor for giveBack to try again
+            return EOF;
         }
-        if (input.failed) {
+        input.given = 0;
+        if (std::ferror(stdin) != 0) {
+            input.failed = true; // the last block's read failed past its bytes
             return EOF;
         }
         input.used = 0;
         input.held = std::fread(input.ahead, 1, sizeof input.ahead, stdin);
         if (std::ferror(stdin) != 0) {
-            noteFailure(input);
+            input.reason = errno;
         }
         if (input.held == 0) {
+            input.failed = std::ferror(stdin) != 0;
             return EOF;
         }
     }
@@ -112,7 +115,8 @@ void putBack(Input &input, int c) {
     }
 }
 
-// Whether the last EOF of nextByte() was a failed read, not the end.
+// Whether the dialogue has met a failed read (the last EOF of nextByte()
+// was one, not the end), or a give-back failed.
 bool inputFailed(const Input &input) {
     return input.failed;
 }
@@ -125,20 +129,19 @@ bool inputFailed(const Input &input) {
 // before anything is written, and before a failed read is reported. The C
 // library keeps no buffer of the file (stdin is unbuffered then), so its
 // fseek moves the offset and reads nothing. A pipe or a terminal cannot
-// seek: what was read there is gone either way. Returns false when the seek
-// failed (noted as a failure): the next reader would get bytes the dialogue
-// has used, and the run must not end as if all were well.
-bool giveBack(Input &input) {
+// seek: what was read there is gone either way. A seek that fails is a
+// failure of the input (inputFailed), reported as a read's is: the next
+// reader would get bytes the dialogue has used.
+void giveBack(Input &input) {
     const std::size_t unused = input.held - input.used;
     if (input.file && unused != input.given) {
         const long move = static_cast<long>(input.given) - static_cast<long>(unused);
-        if (std::fseek(stdin, move, SEEK_CUR) != 0) {
+        if (std::fseek(stdin, move, SEEK_CUR) == 0) {
+            input.given = unused;
+        } else {
             noteFailure(input);
-            return false;
         }
-        input.given = unused;
     }
-    return true;
 }
 
 // Writes a piece of the dialogue, formatted as printf does with up to two
@@ -176,12 +179,12 @@ bool flushed() {
 // What a read of one entry found.
 enum ReadResult { READ_OK, READ_REJECTED, READ_END, READ_FAILED };
 
-// Ends the dialogue line and says on stderr why the run stops: the reason
-// of the read or seek that failed, kept since it failed.
-void reportReadError(const Input &input) {
+// Ends the dialogue line and says on stderr why the run stops; reason is the
+// errno that the failed read or seek left, kept since.
+void reportReadError(int reason) {
     say("\n");
     std::fprintf(stderr, "randtest: read error: %s\n",
-                 input.reason != 0 ? std::strerror(input.reason) : "input failed");
+                 reason != 0 ? std::strerror(reason) : "input failed");
 }
 
 // Reads the next whitespace-separated token and reports whether it is exactly a
@@ -246,13 +249,12 @@ Entry readCipher(Input &input, int cipherBits[], int count) {
     }
     // One whole line of any length; only its first byte counts.
     const int first = nextByte(input);
-    int c = first;
-    while (c != EOF && c != '\n') {
+    for (int c = first; c != EOF && c != '\n';) {
         c = nextByte(input);
     }
-    const bool givenBack = giveBack(input);
-    if ((c == EOF && inputFailed(input)) || !givenBack) {
-        reportReadError(input);
+    giveBack(input);
+    if (inputFailed(input)) {
+        reportReadError(input.reason);
         return STOPPED;
     }
     say("\n");
@@ -264,9 +266,10 @@ Entry readCipher(Input &input, int cipherBits[], int count) {
                 return WRITE_FAILED;
             }
             const ReadResult result = readBit(input, &cipherBits[i]);
-            const bool valueGivenBack = giveBack(input);
-            if (result == READ_FAILED || !valueGivenBack) {
-                reportReadError(input);
+            giveBack(input);
+            // A read the value needed failed, or the give-back did.
+            if (inputFailed(input)) {
+                reportReadError(input.reason);
                 return STOPPED;
             }
             if (result == READ_END) {
