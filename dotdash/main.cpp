@@ -43,8 +43,8 @@ constexpr const char *morseCode[ALPHABET_LENGTH] = {
 // the report. Plain data, as C has it, owned by main.
 struct Input {
     bool file;         // stdin is a file: read in blocks, unbuffered, given back
-    bool failed;       // the dialogue has met a failed read, or a seek failed
-    int reason;        // errno as the call that failed left it
+    bool failed;       // the dialogue has met a failed read
+    int reason;        // errno as the read or seek that failed left it
     std::size_t used;  // of ahead, the bytes the dialogue has used
     std::size_t held;  // of ahead, the bytes the last read put there
     std::size_t given; // of ahead, the bytes given back to the file
@@ -119,8 +119,8 @@ void putBack(Input &input, int c) {
     }
 }
 
-// Whether the dialogue has met a failed read (the last EOF of nextByte()
-// was one, not the end), or a give-back failed.
+// Whether the dialogue has met a failed read: the last EOF of nextByte()
+// was one, not the end.
 bool inputFailed(const Input &input) {
     return input.failed;
 }
@@ -133,19 +133,20 @@ bool inputFailed(const Input &input) {
 // read, before anything is written, and before a failed read is reported.
 // The C library keeps no buffer of the file (stdin is unbuffered then), so
 // its fseek moves the offset and reads nothing. A pipe or a terminal cannot
-// seek: what was read there is gone either way. A seek that fails is a
-// failure of the input (inputFailed), reported as a read's is: the next
-// reader would get bytes the dialogue has used.
-void giveBack(Input &input) {
+// seek: what was read there is gone either way. False, its reason kept,
+// when the seek failed: the next reader would get bytes the dialogue has
+// used, and the run stops as at a failed read.
+bool giveBack(Input &input) {
     const std::size_t unused = input.held - input.used;
     if (input.file && unused != input.given) {
         const long move = static_cast<long>(input.given) - static_cast<long>(unused);
-        if (std::fseek(stdin, move, SEEK_CUR) == 0) {
-            input.given = unused;
-        } else {
-            noteFailure(input);
+        if (std::fseek(stdin, move, SEEK_CUR) != 0) {
+            input.reason = errno;
+            return false;
         }
+        input.given = unused;
     }
+    return true;
 }
 
 // Reads at most SIZE - 1 characters of one line into line, a newline that
@@ -255,8 +256,8 @@ int main() {
         return finishRun(1, true);
     }
     int length = readLine(input, line, LINE_SIZE);
-    giveBack(input);
-    if (inputFailed(input)) {
+    const bool givenBack = giveBack(input);
+    if (length < 0 || !givenBack) {
         // Nothing is encoded from a line that could not be read, or whose
         // rest could not be given back.
         const int reason = input.reason;

@@ -192,18 +192,18 @@ mutant(R, "if (first == 'y') {", "if (first != 'n') {", "mode: everything but n 
 mutant(R, "if (first == 'y') {", "if (first != EOF && first != '\\n' && first != 'n') {",
        "mode: every non-empty answer but n types",
        where="readCipher | if (first == 'y')")
-mutant(R, "    if (inputFailed(input)) {\n        reportReadError(input.reason);",
-       "    if (false) {\n        reportReadError(input.reason);",
+mutant(R, "    if (inputFailed(input) || !answerGivenBack) {",
+       "    if (!answerGivenBack) {",
        "mode answer: a failed read is not noticed",
-       where="readCipher | if (inputFailed(input))")
-mutant(R, "    if (inputFailed(input)) {\n        reportReadError(input.reason);",
-       "    if (inputFailed(input)) {\n        reportReadError(0);",
+       where="readCipher | if (inputFailed(input) || !answerGivenBack)")
+mutant(R, "    if (inputFailed(input) || !answerGivenBack) {\n        reportReadError(input.reason);",
+       "    if (inputFailed(input) || !answerGivenBack) {\n        reportReadError(0);",
        "mode answer: the failed read's errno is not kept",
-       where="readCipher | if (inputFailed(input))")
-mutant(R, "    if (inputFailed(input)) {\n        reportReadError(input.reason);",
-       "    if (std::feof(stdin) == 0) {\n        reportReadError(input.reason);",
+       where="readCipher | if (inputFailed(input) || !answerGivenBack)")
+mutant(R, "    if (inputFailed(input) || !answerGivenBack) {",
+       "    if (std::feof(stdin) == 0 || !answerGivenBack) {",
        "mode answer: every answer that does not end the input is taken for a failed read",
-       where="readCipher | if (inputFailed(input))")
+       where="readCipher | if (inputFailed(input) || !answerGivenBack)")
 mutant(R, "    say(\"\\n\");\n\n    if (first == 'y')", "\n    if (first == 'y')",
        "no newline after the mode answer",
        where="readCipher")
@@ -241,14 +241,14 @@ mutant(R, "            if (!flushed()) {\n                return WRITE_FAILED;\n
        "            std::fflush(stdout);\n            const ReadResult",
        "value prompt: a failed flush not noticed, the value is read",
        where="readCipher | if (first == 'y') | for (int i = 0; i < count;) | if (!flushed())")
-mutant(R, "            if (inputFailed(input)) {\n                reportReadError(input.reason);",
-       "            if (inputFailed(input)) {\n                reportReadError(0);",
+mutant(R, "            if (result == READ_FAILED || !givenBack) {\n                reportReadError(input.reason);",
+       "            if (result == READ_FAILED || !givenBack) {\n                reportReadError(0);",
        "typed value: the failed read's errno is not kept",
-       where="readCipher | if (first == 'y') | if (inputFailed(input))")
-mutant(R, "            if (inputFailed(input)) {", "            if (false) {",
+       where="readCipher | if (first == 'y') | if (result == READ_FAILED || !givenBack)")
+mutant(R, "            if (result == READ_FAILED || !givenBack) {", "            if (!givenBack) {",
        "typed value: a failed read is taken for a value",
-       where="readCipher | if (first == 'y') | if (inputFailed(input))")
-mutant(R, "            if (inputFailed(input)) {\n                reportReadError(input.reason);\n"
+       where="readCipher | if (first == 'y') | if (result == READ_FAILED || !givenBack)")
+mutant(R, "            if (result == READ_FAILED || !givenBack) {\n                reportReadError(input.reason);\n"
        "                return STOPPED;\n            }\n",
        "", "typed value: a failed read is taken for the end of input",
        where="readCipher | if (first == 'y') | for (int i = 0; i < count;)")
@@ -701,7 +701,7 @@ mutant(R, "                reportReadError(input.reason);",
        "                reportReadError(errno);",
        "typed value: the reason is errno where the failure counts, which the flushes since a "
        "read-ahead failed have cleared",
-       where="readCipher | if (first == 'y') | if (inputFailed(input))")
+       where="readCipher | if (first == 'y') | if (result == READ_FAILED || !givenBack)")
 mutant(R, "\"randtest: read error: %s\\n\"", "\"randtest: read error: %s\"",
        "read error: the message has no line end",
        where="reportReadError")
@@ -803,18 +803,18 @@ mutant(K, "        say(prompt);\n        if (!flushed()) {\n"
        where="askFor | while (done != 1) | if (!flushed())")
 mutant(K, "            const int reason = input.reason;", "            const int reason = 0;",
        "read error: the errno is not kept",
-       where="askFor | if (inputFailed(input))")
+       where="askFor | if (result == READ_FAILED || !givenBack)")
 mutant(K, "            say(\"\\n\");\n            std::fprintf(stderr, \"keyshift: read error",
        "            std::fprintf(stderr, \"keyshift: read error", "read error: the dialogue line is not ended",
-       where="askFor | if (inputFailed(input))")
+       where="askFor | if (result == READ_FAILED || !givenBack)")
 mutant(K, "            say(\"\\n\");\n            std::fprintf(stderr, \"keyshift: end",
        "            std::fprintf(stderr, \"keyshift: end", "end of input: the dialogue line is not ended",
        where="askFor | if (result == READ_END)")
 mutant(K, "reason != 0 ? std::strerror(reason) : ", "", "read error: the reason not given",
-       where="askFor | if (inputFailed(input))")
+       where="askFor | if (result == READ_FAILED || !givenBack)")
 mutant(K, "\"keyshift: read error: %s\\n\"", "\"keyshift: read error: %s\"",
        "read error: the message has no line end",
-       where="askFor | if (inputFailed(input))")
+       where="askFor | if (result == READ_FAILED || !givenBack)")
 mutant(K, "\"keyshift: end of input before the %s was entered\\n\"",
        "\"keyshift: end of input before the %s was entered\"", "end of input: no line end",
        where="askFor | if (result == READ_END)")
@@ -880,7 +880,7 @@ mutant(K, "std::printf(\"%d \", numbers[i % SIZE]);",
 mutant(K, "            const int reason = input.reason;", "            const int reason = errno;",
        "read error: the reason is errno where the failure counts, which the flushes since a "
        "read-ahead failed have cleared",
-       where="askFor | if (inputFailed(input))")
+       where="askFor | if (result == READ_FAILED || !givenBack)")
 mutant(K, "std::printf(\"%d \", numbers[i % SIZE]);", "std::printf(\"%d\", numbers[i % SIZE]);",
        "rows: numbers without the blank after them",
        where="printRow | for (int i = 0; i < PLAIN_LENGTH && std::ferror(stdout) == 0; ++i)")
@@ -1094,7 +1094,7 @@ mutant(D, "say(morseCode[j]);",
        where="main | if (line[i] == alphabet[j])")
 mutant(D, "reason != 0 ? std::strerror(reason) : \"input failed\");",
        "std::strerror(reason));", "read error: no words for a missing reason",
-       where="main | if (inputFailed(input))",
+       where="main | if (length < 0 || !givenBack)",
        equivalent="a read that fails sets errno, and it is kept right after the read." + READ_ERRORS)
 mutant(D, "\"-*--\", \"--**\"}", "\"-*--\", \"--*\"}", "code of z shortened",
        where="morseCode")
@@ -1110,24 +1110,23 @@ mutant(D, "    if (!flushed()) {\n        return finishRun(1, true);\n    }\n   
 mutant(D, "        return finishRun(1, true);", "        return finishRun(1);",
        "a failed write of the prompt is reported twice",
        where="main | if (!flushed())")
-mutant(D, "    if (inputFailed(input)) {\n        // Nothing",
-       "    if (inputFailed(input) || length == 0) {\n        // Nothing",
+mutant(D, "    if (length < 0 || !givenBack) {", "    if (length <= 0 || !givenBack) {",
        "an empty line taken for a failed read",
-       where="main | if (inputFailed(input))")
+       where="main | if (length < 0 || !givenBack)")
 mutant(D, "\"dotdash: read error: %s\\n\"", "\"dotdash: read error: %s\"",
        "read error: the message has no line end",
-       where="main | if (inputFailed(input))")
+       where="main | if (length < 0 || !givenBack)")
 mutant(D, "        const int reason = input.reason;", "        const int reason = 0;",
        "read error: the errno is not kept",
-       where="main | if (inputFailed(input))")
+       where="main | if (length < 0 || !givenBack)")
 mutant(D, "        say(\"\\n\");\n        std::fprintf(stderr, \"dotdash: read error",
        "        std::fprintf(stderr, \"dotdash: read error", "read error: the dialogue line is not ended",
-       where="main | if (inputFailed(input))")
+       where="main | if (length < 0 || !givenBack)")
 mutant(D, "reason != 0 ? std::strerror(reason) : ", "", "read error: the reason not given",
-       where="main | if (inputFailed(input))")
+       where="main | if (length < 0 || !givenBack)")
 mutant(D, "        return finishRun(1);", "        return finishRun(0);",
        "a failed read exits with 0",
-       where="main | if (inputFailed(input))")
+       where="main | if (length < 0 || !givenBack)")
 
 # ---------------------------------------------------------------- every program that reads stdin
 
@@ -1204,9 +1203,9 @@ for P in (R, K, D):
 # dotdash gives a file back once, after its one line: it reads no block after
 # a give-back.
 for P in (R, K):
-    mutant(P, "            input.given = unused;\n", "",
+    mutant(P, "        input.given = unused;\n", "",
            "what was given back is forgotten: the next block is read from there again",
-           where="giveBack | if (input.file && unused != input.given) | if (std::fseek(stdin, move, SEEK_CUR) == 0)")
+           where="giveBack | if (input.file && unused != input.given)")
     mutant(P, "        if (input.given != 0 &&", "        if (false && input.given != 0 &&",
            "the next block is read where the last was given back, again",
            where="nextByte | if (input.used == input.held) | if (input.given != 0 && "
@@ -1217,9 +1216,10 @@ for P in (R, K):
            "std::fseek(stdin, static_cast<long>(input.given), SEEK_CUR) != 0)")
 # A read or a seek of a file that fails (stdin-file-read-fails).
 for P in (R, K, D):
-    mutant(P, "        } else {\n            noteFailure(input);\n        }\n", "        }\n",
+    mutant(P, "            input.reason = errno;\n            return false;\n", "",
            "a give-back whose seek fails is ignored: the next reader gets used bytes again",
-           where="giveBack | if (input.file && unused != input.given)")
+           where="giveBack | if (input.file && unused != input.given) | "
+           "if (std::fseek(stdin, move, SEEK_CUR) != 0)")
     mutant(P, "        if (std::ferror(stdin) != 0) {\n            input.reason = errno;\n        }\n",
            "        if (std::ferror(stdin) != 0) {\n            input.reason = errno;\n"
            "            input.failed = true;\n            return EOF;\n        }\n",
@@ -1230,20 +1230,18 @@ for P in (R, K, D):
            "            input.failed = true; // the last block's read failed past its bytes\n",
            "a block's read that failed past its bytes does not end the input: read on",
            where="nextByte | if (input.used == input.held) | if (std::ferror(stdin) != 0)")
-mutant(R, "    giveBack(input);\n    if (inputFailed(input)) {\n        reportReadError(input.reason);\n"
-       "        return STOPPED;\n    }\n",
-       "    if (inputFailed(input)) {\n        reportReadError(input.reason);\n"
-       "        return STOPPED;\n    }\n    giveBack(input);\n",
-       "mode answer: a failure reported before the give-back, whose own failure goes unseen",
+mutant(R, "    const bool answerGivenBack = giveBack(input);\n"
+       "    if (inputFailed(input) || !answerGivenBack) {",
+       "    if (inputFailed(input)) {",
+       "mode answer: not given back; a failed read reported without it",
        where="readCipher")
-mutant(K, "        giveBack(input);\n        // A read the entry needed failed, or the give-back did.\n"
-       "        if (inputFailed(input)) {",
-       "        // A read the entry needed failed, or the give-back did.\n"
-       "        if (inputFailed(input)) {",
-       "an entry not given back: its give-back's failure goes unseen",
+mutant(K, "        const bool givenBack = giveBack(input);\n        if (result == READ_FAILED || !givenBack) {",
+       "        if (result == READ_FAILED) {\n            giveBack(input);",
+       "an entry given back only when a read of it failed",
        where="askFor | while (done != 1)")
-mutant(D, "    giveBack(input);\n    if (inputFailed(input)) {", "    if (inputFailed(input)) {",
-       "the line not given back before the failure is checked, nor at all",
+mutant(D, "    const bool givenBack = giveBack(input);\n    if (length < 0 || !givenBack) {",
+       "    if (length < 0) {",
+       "the line not given back; a failed read reported without it",
        where="main")
 
 # ---------------------------------------------------------------- countup

@@ -56,7 +56,8 @@ const std::vector<SystemWords> &systemWords() {
 }
 
 const std::vector<SignalName> &signalNames() {
-    static const std::vector<SignalName> names = {{"SIGPIPE", SIGPIPE}, {"SIGXFSZ", SIGXFSZ}};
+    static const std::vector<SignalName> names = {
+        {"SIGHUP", SIGHUP}, {"SIGPIPE", SIGPIPE}, {"SIGXFSZ", SIGXFSZ}};
     return names;
 }
 

@@ -122,8 +122,9 @@ bool noticesFit() {
 }
 
 // Takes the call waiting on listener, which `decide` sees first and says
-// how it ends: it fails with the error decide returns, or (0) goes on. False
-// when no call was waiting (its program has gone).
+// how it ends: it fails with the error decide returns, or (0) goes on; a
+// negative one leaves it waiting, for a signal to end the program there.
+// False when no call was waiting (its program has gone).
 template <typename Decide> bool answerCall(int listener, const Decide &decide) {
     Notice notice{};
     if (!noticesFit() || ::ioctl(listener, SECCOMP_IOCTL_NOTIF_RECV, &notice) != 0) {
@@ -132,6 +133,9 @@ template <typename Decide> bool answerCall(int listener, const Decide &decide) {
     seccomp_notif call{};
     std::memcpy(&call, notice.bytes, sizeof call);
     const int error = decide(call.data);
+    if (error < 0) {
+        return true;
+    }
     Notice answer{};
     seccomp_notif_resp response{};
     response.id = call.id;
@@ -254,6 +258,11 @@ void setUpHandOver(Run &run) {
 // the runner.
 void failOnceInChild() {
     takeTerminal();
+    filterWritesInChild();
+}
+
+// In the child: each write to stdout waits for the runner.
+void filterWritesInChild() {
 #if defined(__linux__) && defined(SECCOMP_USER_NOTIF_FLAG_CONTINUE) && defined(SYS_seccomp)
     const int listener = filterWrites();
     if (listener < 0 || !sendDescriptor(handOverEnd, listener)) {
@@ -318,6 +327,29 @@ void answerEachRead(Run &run) {
         run.result.stdinCalls.push_back(call);
         run.result.writes.push_back(call.count);
         return run.result.writes.size() == run.request.faultAt ? EIO : 0;
+    };
+    while (run.listener >= 0 && ::poll(&waiting, 1, 0) > 0 && (waiting.revents & POLLIN) != 0 &&
+           answerCall(run.listener, decide)) {
+    }
+#else
+    static_cast<void>(run);
+#endif
+}
+
+// Each write to stdout that waits is answered and goes on, but for the one
+// the request faults: the program is sent SIGHUP, as a terminal's hang-up
+// sends it, while it waits there; the write is never made.
+void signalAtTheFaultedWrite(Run &run) {
+#if defined(__linux__) && defined(SECCOMP_USER_NOTIF_FLAG_CONTINUE) && defined(SYS_seccomp)
+    takeListener(run);
+    pollfd waiting{run.listener, POLLIN, 0};
+    const auto decide = [&run](const seccomp_data &call) {
+        run.result.writes.push_back(static_cast<std::size_t>(call.args[2]));
+        if (run.result.writes.size() != run.request.faultAt) {
+            return 0;
+        }
+        ::kill(run.pid, SIGHUP);
+        return -1;
     };
     while (run.listener >= 0 && ::poll(&waiting, 1, 0) > 0 && (waiting.revents & POLLIN) != 0 &&
            answerCall(run.listener, decide)) {

@@ -68,6 +68,8 @@ void setUpFailOnce(Run &run);
 void failOnceInChild();
 void answerEachWrite(Run &run);
 void setUpHandOver(Run &run);
+void filterWritesInChild();
+void signalAtTheFaultedWrite(Run &run);
 void failReadsInChild();
 void answerEachRead(Run &run);
 
