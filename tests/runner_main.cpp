@@ -107,8 +107,9 @@ class DialogueTest : public testing::Test {
 
     // A run with each read or seek of stdin failing in turn must show what
     // the case expects there (expectedAtStdinCall), which the calls of the
-    // run without a fault decide; that run must show the whole dialogue, and
-    // leave what the case says. The first run that fails ends them.
+    // run without a fault decide, and read nothing after the failed call;
+    // the run without a fault must show the whole dialogue, and leave what
+    // the case says. The first run that fails ends them.
     void checkEachRead(const ChildRequest &request) const {
         std::vector<FaultedRun> runs;
         runAtEachWrite(request, [&](const FaultedRun &run) {
@@ -141,6 +142,14 @@ class DialogueTest : public testing::Test {
                 expected.status = without.exitStatus;
                 expected.signal = without.signal;
                 expected.err = without.err;
+            }
+            const std::vector<StdinCall> &made = run.result.stdinCalls;
+            if (std::any_of(made.begin() + static_cast<std::ptrdiff_t>(
+                                              std::min(run.write, made.size())),
+                            made.end(), [](const StdinCall &each) { return !each.seek; })) {
+                ADD_FAILURE_AT(dialogue_.file.c_str(), dialogue_.line)
+                    << "the program read stdin again after the failed call";
+                return;
             }
             if (!check(run.result, expected)) {
                 return;
