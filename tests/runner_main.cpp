@@ -144,8 +144,8 @@ class DialogueTest : public testing::Test {
                 expected.err = without.err;
             }
             const std::vector<StdinCall> &made = run.result.stdinCalls;
-            if (std::any_of(made.begin() + static_cast<std::ptrdiff_t>(
-                                              std::min(run.write, made.size())),
+            if (std::any_of(made.begin() +
+                                static_cast<std::ptrdiff_t>(std::min(run.write, made.size())),
                             made.end(), [](const StdinCall &each) { return !each.seek; })) {
                 ADD_FAILURE_AT(dialogue_.file.c_str(), dialogue_.line)
                     << "the program read stdin again after the failed call";
