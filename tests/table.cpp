@@ -33,7 +33,7 @@
 //                            the program has ended (without this key:
 //                            nothing); for the kinds that see it, a terminal
 //                            that stays and the stdin-file kinds
-//   signal NAME              the program ends by this signal (SIGPIPE or
+//   signal NAME              the program ends by this signal (SIGHUP, SIGPIPE or
 //                            SIGXFSZ), not with an exit status
 // The terminal kinds make stdin and stdout one pseudo-terminal; it never ends
 // stdin by itself: "\x04" (Ctrl+D) typed at the start of a line ends it.

@@ -157,6 +157,13 @@ void setUpFileToTerminal(Run &run) {
     setUpHandOver(run);
 }
 
+// In the child: SIGHUP at its default, whatever the runner's parent left
+// (nohup ignores it), then each write to stdout waits for the runner.
+void sighupAtItsDefault() {
+    ::signal(SIGHUP, SIG_DFL);
+    filterWritesInChild();
+}
+
 // The file and a pipe, and the socket the child hands the listener of its
 // reads over.
 void setUpReadFails(Run &run) {
@@ -642,7 +649,7 @@ constexpr StreamKind KINDS[] = {
                             "console, and a Windows program has no SIGHUP";
         kind.unavailable = withoutTerminalWriteFaults;
         kind.setUp = setUpFileToTerminal;
-        kind.inChild = filterWritesInChild;
+        kind.inChild = sighupAtItsDefault;
         kind.eachTurn = signalAtTheFaultedWrite;
         kind.afterEnd = readRestOfFile;
         return faultingEachWriteOfAFile(kind);
