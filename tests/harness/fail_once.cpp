@@ -66,6 +66,29 @@ int filterWrites() {
     return filterCalls(SYS_write, SYS_write, 1);
 }
 
+// The call with which this build's C library moves a file's offset: on a
+// 32-bit system, _llseek (fd, the offset's high and low halves, where the
+// result goes, whence), elsewhere lseek (fd, offset, whence).
+#ifdef SYS__llseek
+constexpr std::uint32_t SEEK_CALL = SYS__llseek;
+#else
+constexpr std::uint32_t SEEK_CALL = SYS_lseek;
+#endif
+
+// The offset a seek call moves to, from where the file is (at) and where
+// it ends.
+long long seekTarget(const seccomp_data &call, long long at, long long end) {
+#ifdef SYS__llseek
+    const auto offset =
+        static_cast<long long>((call.args[1] << 32U) | (call.args[2] & 0xffffffffU));
+    const auto whence = static_cast<int>(call.args[4]);
+#else
+    const auto offset = static_cast<long long>(call.args[1]);
+    const auto whence = static_cast<int>(call.args[2]);
+#endif
+    return whence == SEEK_SET ? offset : whence == SEEK_CUR ? at + offset : end + offset;
+}
+
 // A descriptor sent over a Unix socket (system calls only, for the child).
 bool sendDescriptor(int socket, int fd) {
     char byte = 0;
@@ -294,7 +317,7 @@ void takeListener(Run &run) {
 // In the child: each read and each seek of stdin waits for the runner.
 void failReadsInChild() {
 #if defined(__linux__) && defined(SECCOMP_USER_NOTIF_FLAG_CONTINUE) && defined(SYS_seccomp)
-    const int listener = filterCalls(SYS_read, SYS_lseek, 0);
+    const int listener = filterCalls(SYS_read, SEEK_CALL, 0);
     if (listener < 0 || !sendDescriptor(handOverEnd, listener)) {
         setupFailed("filtering the program's reads (seccomp)");
     }
@@ -311,16 +334,11 @@ void answerEachRead(Run &run) {
     pollfd waiting{run.listener, POLLIN, 0};
     const auto decide = [&run](const seccomp_data &data) {
         StdinCall call;
-        call.seek = data.nr == SYS_lseek;
+        call.seek = data.nr == SEEK_CALL;
         call.at = static_cast<long long>(::lseek(run.kept, 0, SEEK_CUR));
         if (call.seek) {
-            const auto offset = static_cast<long long>(data.args[1]);
             struct stat file {};
-            const long long end = ::fstat(run.kept, &file) == 0 ? file.st_size : 0;
-            const auto whence = static_cast<int>(data.args[2]);
-            call.to = whence == SEEK_SET   ? offset
-                      : whence == SEEK_CUR ? call.at + offset
-                                           : end + offset;
+            call.to = seekTarget(data, call.at, ::fstat(run.kept, &file) == 0 ? file.st_size : 0);
         } else {
             call.count = static_cast<std::size_t>(data.args[2]);
         }
