@@ -88,10 +88,12 @@ bool flushed() {
 // each entry is read, and still be used after it (giveBack). A pipe or a
 // terminal is read through the C library's buffer, a byte at a time: there a
 // read may wait, and takes only what is there (at a terminal, one line).
-// Plain data, as C has it, owned by main.
+// A failure is kept with its reason (errno, which later calls overwrite) for
+// the report. Plain data, as C has it, owned by main.
 struct Input {
     bool file;         // stdin is a file: read in blocks, unbuffered, given back
-    bool seekFailed;   // moving the file's offset failed (errno said why)
+    bool failed;       // the dialogue has met a failed read
+    int reason;        // errno as the read or seek that failed left it
     std::size_t used;  // of ahead, the bytes the dialogue has used
     std::size_t held;  // of ahead, the bytes the last read put there
     std::size_t given; // of ahead, the bytes given back to the file
@@ -111,23 +113,46 @@ bool isFile() {
 #endif
 }
 
+// Notes that a read or a seek of stdin has failed, and why.
+void noteFailure(Input &input) {
+    input.failed = true;
+    input.reason = errno;
+}
+
 // The next byte of stdin, or EOF at its end or when a read failed
 // (inputFailed tells which). A file's next block is read once the dialogue
 // has used the last, the file's offset first moved past what was given back
-// of it.
+// of it. A block's read can fail after it has read some bytes, for the C
+// library reads on past a short read to fill the block: the error is kept
+// (stdin's error indicator, and its reason), the bytes are used first, and
+// the failure counts once the dialogue needs what could not be read, as
+// through a pipe. Nothing is read after it.
 int nextByte(Input &input) {
     if (!input.file) {
-        return std::getchar();
+        const int c = std::getchar();
+        if (c == EOF && std::ferror(stdin) != 0) {
+            noteFailure(input);
+        }
+        return c;
     }
     if (input.used == input.held) {
         if (input.given != 0 && std::fseek(stdin, static_cast<long>(input.given), SEEK_CUR) != 0) {
-            input.seekFailed = true;
+            noteFailure(input);
+            input.given = 0; // nothing to move, nor for giveBack to try again
             return EOF;
         }
         input.given = 0;
+        if (std::ferror(stdin) != 0) {
+            input.failed = true; // the last block's read failed past its bytes
+            return EOF;
+        }
         input.used = 0;
         input.held = std::fread(input.ahead, 1, sizeof input.ahead, stdin);
+        if (std::ferror(stdin) != 0) {
+            input.reason = errno;
+        }
         if (input.held == 0) {
+            input.failed = std::ferror(stdin) != 0;
             return EOF;
         }
     }
@@ -143,9 +168,10 @@ void putBack(Input &input, int c) {
     }
 }
 
-// Whether the last EOF of nextByte() was a failed read, not the end.
+// Whether the dialogue has met a failed read: the last EOF of nextByte()
+// was one, not the end.
 bool inputFailed(const Input &input) {
-    return input.seekFailed || std::ferror(stdin) != 0;
+    return input.failed;
 }
 
 // Gives back what the block holds past the last byte the dialogue has used:
@@ -153,18 +179,23 @@ bool inputFailed(const Input &input) {
 // reader of the file gets the rest whenever the run ends from here on, a
 // signal in any later write included (the C library's own give-back at exit
 // never comes then, and Microsoft's does none). Called after each entry,
-// before anything is written. The C library keeps no buffer of the file
-// (stdin is unbuffered then), so its fseek moves the offset and reads
-// nothing. A pipe or a terminal cannot seek: what was read there is gone
-// either way.
-void giveBack(Input &input) {
+// before anything is written, and before a failed read is reported. The C
+// library keeps no buffer of the file (stdin is unbuffered then), so its
+// fseek moves the offset and reads nothing. A pipe or a terminal cannot
+// seek: what was read there is gone either way. False, its reason kept,
+// when the seek failed: the next reader would get bytes the dialogue has
+// used, and the run stops as at a failed read.
+bool giveBack(Input &input) {
     const std::size_t unused = input.held - input.used;
     if (input.file && unused != input.given) {
         const long move = static_cast<long>(input.given) - static_cast<long>(unused);
-        if (std::fseek(stdin, move, SEEK_CUR) == 0) {
-            input.given = unused;
+        if (std::fseek(stdin, move, SEEK_CUR) != 0) {
+            input.reason = errno;
+            return false;
         }
+        input.given = unused;
     }
+    return true;
 }
 
 // What a read of one entry found.
@@ -215,9 +246,9 @@ Asked askFor(Input &input, const char *prompt, const char *what, char *entry, in
             return WRITE_FAILED;
         }
         const ReadResult result = readEntry(input, entry, SIZE);
-        giveBack(input);
-        if (result == READ_FAILED) {
-            const int reason = errno;
+        const bool givenBack = giveBack(input);
+        if (result == READ_FAILED || !givenBack) {
+            const int reason = input.reason;
             say("\n");
             std::fprintf(stderr, "keyshift: read error: %s\n",
                          reason != 0 ? std::strerror(reason) : "input failed");
@@ -259,8 +290,8 @@ void printRow(const char *label, const int numbers[], int SIZE) {
 
 // Ends the run's streams and returns its exit status: the dialogue is
 // flushed, unless a flush has failed already and said so (writeFailed); a
-// failed write makes the status 1. What stdin's buffer held was given back
-// after each entry.
+// failed write makes the status 1. stdin needs nothing more here: each
+// entry was given back as it was read (giveBack).
 int finishRun(int status, bool writeFailed = false) {
     return writeFailed || !flushed() ? 1 : status;
 }

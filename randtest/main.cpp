@@ -44,10 +44,12 @@ constexpr int CIPHER_LENGTH = 31;
 // each entry is read, and still be used after it (giveBack). A pipe or a
 // terminal is read through the C library's buffer, a byte at a time: there a
 // read may wait, and takes only what is there (at a terminal, one line).
-// Plain data, as C has it, owned by main.
+// A failure is kept with its reason (errno, which later calls overwrite) for
+// the report. Plain data, as C has it, owned by main.
 struct Input {
     bool file;         // stdin is a file: read in blocks, unbuffered, given back
-    bool seekFailed;   // moving the file's offset failed (errno said why)
+    bool failed;       // the dialogue has met a failed read
+    int reason;        // errno as the read or seek that failed left it
     std::size_t used;  // of ahead, the bytes the dialogue has used
     std::size_t held;  // of ahead, the bytes the last read put there
     std::size_t given; // of ahead, the bytes given back to the file
@@ -67,23 +69,46 @@ bool isFile() {
 #endif
 }
 
+// Notes that a read or a seek of stdin has failed, and why.
+void noteFailure(Input &input) {
+    input.failed = true;
+    input.reason = errno;
+}
+
 // The next byte of stdin, or EOF at its end or when a read failed
 // (inputFailed tells which). A file's next block is read once the dialogue
 // has used the last, the file's offset first moved past what was given back
-// of it.
+// of it. A block's read can fail after it has read some bytes, for the C
+// library reads on past a short read to fill the block: the error is kept
+// (stdin's error indicator, and its reason), the bytes are used first, and
+// the failure counts once the dialogue needs what could not be read, as
+// through a pipe. Nothing is read after it.
 int nextByte(Input &input) {
     if (!input.file) {
-        return std::getchar();
+        const int c = std::getchar();
+        if (c == EOF && std::ferror(stdin) != 0) {
+            noteFailure(input);
+        }
+        return c;
     }
     if (input.used == input.held) {
         if (input.given != 0 && std::fseek(stdin, static_cast<long>(input.given), SEEK_CUR) != 0) {
-            input.seekFailed = true;
+            noteFailure(input);
+            input.given = 0; // nothing to move, nor for giveBack to try again
             return EOF;
         }
         input.given = 0;
+        if (std::ferror(stdin) != 0) {
+            input.failed = true; // the last block's read failed past its bytes
+            return EOF;
+        }
         input.used = 0;
         input.held = std::fread(input.ahead, 1, sizeof input.ahead, stdin);
+        if (std::ferror(stdin) != 0) {
+            input.reason = errno;
+        }
         if (input.held == 0) {
+            input.failed = std::ferror(stdin) != 0;
             return EOF;
         }
     }
@@ -99,9 +124,10 @@ void putBack(Input &input, int c) {
     }
 }
 
-// Whether the last EOF of nextByte() was a failed read, not the end.
+// Whether the dialogue has met a failed read: the last EOF of nextByte()
+// was one, not the end.
 bool inputFailed(const Input &input) {
-    return input.seekFailed || std::ferror(stdin) != 0;
+    return input.failed;
 }
 
 // Gives back what the block holds past the last byte the dialogue has used:
@@ -109,18 +135,23 @@ bool inputFailed(const Input &input) {
 // reader of the file gets the rest whenever the run ends from here on, a
 // signal in any later write included (the C library's own give-back at exit
 // never comes then, and Microsoft's does none). Called after each entry,
-// before anything is written. The C library keeps no buffer of the file
-// (stdin is unbuffered then), so its fseek moves the offset and reads
-// nothing. A pipe or a terminal cannot seek: what was read there is gone
-// either way.
-void giveBack(Input &input) {
+// before anything is written, and before a failed read is reported. The C
+// library keeps no buffer of the file (stdin is unbuffered then), so its
+// fseek moves the offset and reads nothing. A pipe or a terminal cannot
+// seek: what was read there is gone either way. False, its reason kept,
+// when the seek failed: the next reader would get bytes the dialogue has
+// used, and the run stops as at a failed read.
+bool giveBack(Input &input) {
     const std::size_t unused = input.held - input.used;
     if (input.file && unused != input.given) {
         const long move = static_cast<long>(input.given) - static_cast<long>(unused);
-        if (std::fseek(stdin, move, SEEK_CUR) == 0) {
-            input.given = unused;
+        if (std::fseek(stdin, move, SEEK_CUR) != 0) {
+            input.reason = errno;
+            return false;
         }
+        input.given = unused;
     }
+    return true;
 }
 
 // Writes a piece of the dialogue, formatted as printf does with up to two
@@ -158,8 +189,8 @@ bool flushed() {
 // What a read of one entry found.
 enum ReadResult { READ_OK, READ_REJECTED, READ_END, READ_FAILED };
 
-// Ends the dialogue line and says on stderr why the run stops; reason is an
-// errno value kept from the failed read.
+// Ends the dialogue line and says on stderr why the run stops; reason is the
+// errno that the failed read or seek left, kept since.
 void reportReadError(int reason) {
     say("\n");
     std::fprintf(stderr, "randtest: read error: %s\n",
@@ -231,11 +262,11 @@ Entry readCipher(Input &input, int cipherBits[], int count) {
     for (int c = first; c != EOF && c != '\n';) {
         c = nextByte(input);
     }
-    if (inputFailed(input)) {
-        reportReadError(errno);
+    const bool answerGivenBack = giveBack(input);
+    if (inputFailed(input) || !answerGivenBack) {
+        reportReadError(input.reason);
         return STOPPED;
     }
-    giveBack(input);
     say("\n");
 
     if (first == 'y') {
@@ -245,9 +276,9 @@ Entry readCipher(Input &input, int cipherBits[], int count) {
                 return WRITE_FAILED;
             }
             const ReadResult result = readBit(input, &cipherBits[i]);
-            giveBack(input);
-            if (result == READ_FAILED) {
-                reportReadError(errno);
+            const bool givenBack = giveBack(input);
+            if (result == READ_FAILED || !givenBack) {
+                reportReadError(input.reason);
                 return STOPPED;
             }
             if (result == READ_END) {
@@ -342,6 +373,9 @@ int runTest2(const int cipherBits[], int count) {
     int sum = 0;
     for (int k = 1; k <= CIPHER_LENGTH; ++k) {
         const int expected = static_cast<int>(std::ceil((count + 1) / std::pow(2.0, k + 1)));
+        // A count that does not match is shown twice in a row, its pair of
+        // lines written once more before the fail line: the dialogue has
+        // always shown a mismatch so, and users' transcripts hold it.
         const int pairs = expected == runLengthCount[k] ? 1 : 2;
         for (int p = 0; p < pairs; ++p) {
             say("\n\nNumber of %d-long run : %d", k, runLengthCount[k]);
@@ -362,8 +396,8 @@ int runTest2(const int cipherBits[], int count) {
 
 // Ends the run's streams and returns its exit status: the dialogue is
 // flushed, unless a flush has failed already and said so (writeFailed); a
-// failed write makes the status 1. What stdin's buffer held was given back
-// after each answer.
+// failed write makes the status 1. stdin needs nothing more here: each
+// answer was given back as it was read (giveBack).
 int finishRun(int status, bool writeFailed = false) {
     return writeFailed || !flushed() ? 1 : status;
 }

@@ -192,18 +192,18 @@ mutant(R, "if (first == 'y') {", "if (first != 'n') {", "mode: everything but n 
 mutant(R, "if (first == 'y') {", "if (first != EOF && first != '\\n' && first != 'n') {",
        "mode: every non-empty answer but n types",
        where="readCipher | if (first == 'y')")
-mutant(R, "    if (inputFailed(input)) {\n        reportReadError(errno);",
-       "    if (false) {\n        reportReadError(errno);",
+mutant(R, "    if (inputFailed(input) || !answerGivenBack) {",
+       "    if (!answerGivenBack) {",
        "mode answer: a failed read is not noticed",
-       where="readCipher | if (inputFailed(input))")
-mutant(R, "    if (inputFailed(input)) {\n        reportReadError(errno);",
-       "    if (inputFailed(input)) {\n        reportReadError(0);",
+       where="readCipher | if (inputFailed(input) || !answerGivenBack)")
+mutant(R, "    if (inputFailed(input) || !answerGivenBack) {\n        reportReadError(input.reason);",
+       "    if (inputFailed(input) || !answerGivenBack) {\n        reportReadError(0);",
        "mode answer: the failed read's errno is not kept",
-       where="readCipher | if (inputFailed(input))")
-mutant(R, "    if (inputFailed(input)) {\n        reportReadError(errno);",
-       "    if (std::feof(stdin) == 0) {\n        reportReadError(errno);",
+       where="readCipher | if (inputFailed(input) || !answerGivenBack)")
+mutant(R, "    if (inputFailed(input) || !answerGivenBack) {",
+       "    if (std::feof(stdin) == 0 || !answerGivenBack) {",
        "mode answer: every answer that does not end the input is taken for a failed read",
-       where="readCipher | if (inputFailed(input))")
+       where="readCipher | if (inputFailed(input) || !answerGivenBack)")
 mutant(R, "    say(\"\\n\");\n\n    if (first == 'y')", "\n    if (first == 'y')",
        "no newline after the mode answer",
        where="readCipher")
@@ -224,12 +224,8 @@ mutant(R, "readBit(input, &cipherBits[i]);", "readBit(input, &cipherBits[i + 1])
        where="readCipher | if (first == 'y') | for (int i = 0; i < count;)", bounds=True)
 mutant(R, "        }\n        return FILLED;\n    }\n\n    // Seeded",
        "        }\n        nextByte(input);\n        return FILLED;\n    }\n\n    // Seeded",
-       "one byte read after the 31st value",
-       where="readCipher | if (first == 'y')",
-       equivalent="the byte is read once the last value has been given back, and nothing uses "
-       "it: from a file it comes from the program's own block, which moves no offset; from a "
-       "pipe or a terminal it is the separator the value's read put back into stdin's buffer, "
-       "or the end of input again, which the C library keeps, so no read waits or takes more.")
+       "one byte read after the 31st value: where the last value ends the file, one more read",
+       where="readCipher | if (first == 'y')")
 mutant(R, "say(\"cipher[%d] = \", i);", "say(\"cipher[%d] = \", i + 1);",
        "value prompts counted from 1",
        where="readCipher | if (first == 'y') | for (int i = 0; i < count;)")
@@ -245,14 +241,14 @@ mutant(R, "            if (!flushed()) {\n                return WRITE_FAILED;\n
        "            std::fflush(stdout);\n            const ReadResult",
        "value prompt: a failed flush not noticed, the value is read",
        where="readCipher | if (first == 'y') | for (int i = 0; i < count;) | if (!flushed())")
-mutant(R, "            if (result == READ_FAILED) {\n                reportReadError(errno);",
-       "            if (result == READ_FAILED) {\n                reportReadError(0);",
+mutant(R, "            if (result == READ_FAILED || !givenBack) {\n                reportReadError(input.reason);",
+       "            if (result == READ_FAILED || !givenBack) {\n                reportReadError(0);",
        "typed value: the failed read's errno is not kept",
-       where="readCipher | if (first == 'y') | if (result == READ_FAILED)")
-mutant(R, "            if (result == READ_FAILED) {", "            if (false) {",
+       where="readCipher | if (first == 'y') | if (result == READ_FAILED || !givenBack)")
+mutant(R, "            if (result == READ_FAILED || !givenBack) {", "            if (!givenBack) {",
        "typed value: a failed read is taken for a value",
-       where="readCipher | if (first == 'y') | if (result == READ_FAILED)")
-mutant(R, "            if (result == READ_FAILED) {\n                reportReadError(errno);\n"
+       where="readCipher | if (first == 'y') | if (result == READ_FAILED || !givenBack)")
+mutant(R, "            if (result == READ_FAILED || !givenBack) {\n                reportReadError(input.reason);\n"
        "                return STOPPED;\n            }\n",
        "", "typed value: a failed read is taken for the end of input",
        where="readCipher | if (first == 'y') | for (int i = 0; i < count;)")
@@ -701,11 +697,11 @@ mutant(R, "    say(\"\\n\");\n    std::fprintf(stderr, \"randtest: read error",
        where="reportReadError")
 mutant(R, "reason != 0 ? std::strerror(reason) : ", "", "read error: the reason not given",
        where="reportReadError")
-mutant(R, "reason != 0 ? std::strerror(reason) : \"input failed\");",
-       "std::strerror(reason));", "read error: no words for a missing reason",
-       where="reportReadError",
-       equivalent="a read that fails sets errno, and nothing between it and the message changes errno, "
-       "so the reason is never 0." + READ_ERRORS)
+mutant(R, "                reportReadError(input.reason);",
+       "                reportReadError(errno);",
+       "typed value: the reason is errno where the failure counts, which the flushes since a "
+       "read-ahead failed have cleared",
+       where="readCipher | if (first == 'y') | if (result == READ_FAILED || !givenBack)")
 mutant(R, "\"randtest: read error: %s\\n\"", "\"randtest: read error: %s\"",
        "read error: the message has no line end",
        where="reportReadError")
@@ -805,20 +801,20 @@ mutant(K, "        say(prompt);\n        if (!flushed()) {\n"
        "        say(prompt);\n        std::fflush(stdout);\n",
        "a prompt's failed flush not noticed: the entry is read",
        where="askFor | while (done != 1) | if (!flushed())")
-mutant(K, "            const int reason = errno;", "            const int reason = 0;",
+mutant(K, "            const int reason = input.reason;", "            const int reason = 0;",
        "read error: the errno is not kept",
-       where="askFor | if (result == READ_FAILED)")
+       where="askFor | if (result == READ_FAILED || !givenBack)")
 mutant(K, "            say(\"\\n\");\n            std::fprintf(stderr, \"keyshift: read error",
        "            std::fprintf(stderr, \"keyshift: read error", "read error: the dialogue line is not ended",
-       where="askFor | if (result == READ_FAILED)")
+       where="askFor | if (result == READ_FAILED || !givenBack)")
 mutant(K, "            say(\"\\n\");\n            std::fprintf(stderr, \"keyshift: end",
        "            std::fprintf(stderr, \"keyshift: end", "end of input: the dialogue line is not ended",
        where="askFor | if (result == READ_END)")
 mutant(K, "reason != 0 ? std::strerror(reason) : ", "", "read error: the reason not given",
-       where="askFor | if (result == READ_FAILED)")
+       where="askFor | if (result == READ_FAILED || !givenBack)")
 mutant(K, "\"keyshift: read error: %s\\n\"", "\"keyshift: read error: %s\"",
        "read error: the message has no line end",
-       where="askFor | if (result == READ_FAILED)")
+       where="askFor | if (result == READ_FAILED || !givenBack)")
 mutant(K, "\"keyshift: end of input before the %s was entered\\n\"",
        "\"keyshift: end of input before the %s was entered\"", "end of input: no line end",
        where="askFor | if (result == READ_END)")
@@ -881,11 +877,10 @@ mutant(K, "    for (int i = 0; i < PLAIN_LENGTH && std::ferror(stdout) == 0; ++i
 mutant(K, "std::printf(\"%d \", numbers[i % SIZE]);",
        "std::printf(\"%d \", numbers[(i + 1) % SIZE]);", "rows: each number from the next position",
        where="printRow | for (int i = 0; i < PLAIN_LENGTH && std::ferror(stdout) == 0; ++i)")
-mutant(K, "reason != 0 ? std::strerror(reason) : \"input failed\");",
-       "std::strerror(reason));", "read error: no words for a missing reason",
-       where="askFor | if (result == READ_FAILED)",
-       equivalent="a read that fails sets errno, and nothing between it and the copy of errno changes "
-       "errno, so the reason is never 0." + READ_ERRORS)
+mutant(K, "            const int reason = input.reason;", "            const int reason = errno;",
+       "read error: the reason is errno where the failure counts, which the flushes since a "
+       "read-ahead failed have cleared",
+       where="askFor | if (result == READ_FAILED || !givenBack)")
 mutant(K, "std::printf(\"%d \", numbers[i % SIZE]);", "std::printf(\"%d\", numbers[i % SIZE]);",
        "rows: numbers without the blank after them",
        where="printRow | for (int i = 0; i < PLAIN_LENGTH && std::ferror(stdout) == 0; ++i)")
@@ -1099,7 +1094,7 @@ mutant(D, "say(morseCode[j]);",
        where="main | if (line[i] == alphabet[j])")
 mutant(D, "reason != 0 ? std::strerror(reason) : \"input failed\");",
        "std::strerror(reason));", "read error: no words for a missing reason",
-       where="main | if (length < 0)",
+       where="main | if (length < 0 || !givenBack)",
        equivalent="a read that fails sets errno, and it is kept right after the read." + READ_ERRORS)
 mutant(D, "\"-*--\", \"--**\"}", "\"-*--\", \"--*\"}", "code of z shortened",
        where="morseCode")
@@ -1115,22 +1110,23 @@ mutant(D, "    if (!flushed()) {\n        return finishRun(1, true);\n    }\n   
 mutant(D, "        return finishRun(1, true);", "        return finishRun(1);",
        "a failed write of the prompt is reported twice",
        where="main | if (!flushed())")
-mutant(D, "    if (length < 0) {", "    if (length <= 0) {", "an empty line taken for a failed read",
-       where="main | if (length < 0)")
+mutant(D, "    if (length < 0 || !givenBack) {", "    if (length <= 0 || !givenBack) {",
+       "an empty line taken for a failed read",
+       where="main | if (length < 0 || !givenBack)")
 mutant(D, "\"dotdash: read error: %s\\n\"", "\"dotdash: read error: %s\"",
        "read error: the message has no line end",
-       where="main | if (length < 0)")
-mutant(D, "        const int reason = errno;", "        const int reason = 0;",
+       where="main | if (length < 0 || !givenBack)")
+mutant(D, "        const int reason = input.reason;", "        const int reason = 0;",
        "read error: the errno is not kept",
-       where="main | if (length < 0)")
+       where="main | if (length < 0 || !givenBack)")
 mutant(D, "        say(\"\\n\");\n        std::fprintf(stderr, \"dotdash: read error",
        "        std::fprintf(stderr, \"dotdash: read error", "read error: the dialogue line is not ended",
-       where="main | if (length < 0)")
+       where="main | if (length < 0 || !givenBack)")
 mutant(D, "reason != 0 ? std::strerror(reason) : ", "", "read error: the reason not given",
-       where="main | if (length < 0)")
+       where="main | if (length < 0 || !givenBack)")
 mutant(D, "        return finishRun(1);", "        return finishRun(0);",
        "a failed read exits with 0",
-       where="main | if (length < 0)")
+       where="main | if (length < 0 || !givenBack)")
 
 # ---------------------------------------------------------------- every program that reads stdin
 
@@ -1147,13 +1143,21 @@ for P in (R, K, D):
            "    if (true) {\n        errno = 0;\n        std::fflush(stdout);",
            "write error: flushed again after a write failed, with errno cleared",
            where="flushed | if (std::ferror(stdout) == 0)")
-    mutant(P, "        errno = 0;\n        std::fflush(stdout);\n    }\n    if (std::ferror",
-           "        std::fflush(stdout);\n    }\n    if (std::ferror",
-           "write error: a stale errno may be given as the reason",
-           where="flushed | if (std::ferror(stdout) == 0)",
-           equivalent="errno is cleared only while no write has failed, and the only write "
-           "before the check, the flush's, sets errno when it fails: a stale errno is never "
-           "the reason." + SAME_IO)
+    if P == D:
+        mutant(P, "        errno = 0;\n        std::fflush(stdout);\n    }\n    if (std::ferror",
+               "        std::fflush(stdout);\n    }\n    if (std::ferror",
+               "write error: a stale errno may be given as the reason",
+               where="flushed | if (std::ferror(stdout) == 0)",
+               equivalent="errno is cleared only while no write has failed, and the only write "
+               "before the check, the flush's, sets errno when it fails: a stale errno is never "
+               "the reason." + SAME_IO)
+    else:
+        # Once a claim like dotdash's: a block's read that failed past its
+        # bytes counts entries later, after flushes, with the reason it kept.
+        mutant(P, "        if (std::ferror(stdin) != 0) {\n            input.reason = errno;\n"
+               "        }\n", "",
+               "a block's read that failed past its bytes keeps no reason for the report",
+               where="nextByte | if (input.used == input.held)")
     mutant(P, "        errno = 0;\n        std::fflush(stdout);\n    }\n    if (std::ferror",
            "        errno = 0;\n    }\n    if (std::ferror",
            "write error: not flushed before the check",
@@ -1199,13 +1203,46 @@ for P in (R, K, D):
 # dotdash gives a file back once, after its one line: it reads no block after
 # a give-back.
 for P in (R, K):
-    mutant(P, "            input.given = unused;\n", "",
+    mutant(P, "        input.given = unused;\n", "",
            "what was given back is forgotten: the next block is read from there again",
-           where="giveBack | if (input.file && unused != input.given) | if (std::fseek(stdin, move, SEEK_CUR) == 0)")
+           where="giveBack | if (input.file && unused != input.given)")
     mutant(P, "        if (input.given != 0 &&", "        if (false && input.given != 0 &&",
            "the next block is read where the last was given back, again",
            where="nextByte | if (input.used == input.held) | if (input.given != 0 && "
            "std::fseek(stdin, static_cast<long>(input.given), SEEK_CUR) != 0)")
+    mutant(P, "            input.given = 0; // nothing to move, nor for giveBack to try again\n", "",
+           "a failed move past what was given back is tried again by the give-back",
+           where="nextByte | if (input.used == input.held) | if (input.given != 0 && "
+           "std::fseek(stdin, static_cast<long>(input.given), SEEK_CUR) != 0)")
+# A read or a seek of a file that fails (stdin-file-read-fails).
+for P in (R, K, D):
+    mutant(P, "            input.reason = errno;\n            return false;\n", "",
+           "a give-back whose seek fails is ignored: the next reader gets used bytes again",
+           where="giveBack | if (input.file && unused != input.given) | "
+           "if (std::fseek(stdin, move, SEEK_CUR) != 0)")
+    mutant(P, "        if (std::ferror(stdin) != 0) {\n            input.reason = errno;\n        }\n",
+           "        if (std::ferror(stdin) != 0) {\n            input.reason = errno;\n"
+           "            input.failed = true;\n            return EOF;\n        }\n",
+           "a block's read that failed past its bytes counts at once, its bytes unused",
+           where="nextByte | if (input.used == input.held) | if (std::ferror(stdin) != 0)")
+    mutant(P, "            input.failed = true; // the last block's read failed past its bytes\n"
+           "            return EOF;\n",
+           "            input.failed = true; // the last block's read failed past its bytes\n",
+           "a block's read that failed past its bytes does not end the input: read on",
+           where="nextByte | if (input.used == input.held) | if (std::ferror(stdin) != 0)")
+mutant(R, "    const bool answerGivenBack = giveBack(input);\n"
+       "    if (inputFailed(input) || !answerGivenBack) {",
+       "    if (inputFailed(input)) {",
+       "mode answer: not given back; a failed read reported without it",
+       where="readCipher")
+mutant(K, "        const bool givenBack = giveBack(input);\n        if (result == READ_FAILED || !givenBack) {",
+       "        if (result == READ_FAILED) {\n            giveBack(input);",
+       "an entry given back only when a read of it failed",
+       where="askFor | while (done != 1)")
+mutant(D, "    const bool givenBack = giveBack(input);\n    if (length < 0 || !givenBack) {",
+       "    if (length < 0) {",
+       "the line not given back; a failed read reported without it",
+       where="main")
 
 # ---------------------------------------------------------------- countup
 

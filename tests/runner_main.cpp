@@ -91,6 +91,10 @@ class DialogueTest : public testing::Test {
                 return;
             }
         }
+        if (request.streams->faultsReads) {
+            checkEachRead(request);
+            return;
+        }
         runAtEachWrite(request, [&](const FaultedRun &run) {
             SCOPED_TRACE(run.write == 0
                              ? std::string("the run without a fault")
@@ -99,6 +103,58 @@ class DialogueTest : public testing::Test {
             return run.write == 0 ? check(run.result, dialogue_.expected, true)
                                   : check(run.result, expectedAtWrite(dialogue_, run.before));
         });
+    }
+
+    // A run with each read or seek of stdin failing in turn must show what
+    // the case expects there (expectedAtStdinCall), which the calls of the
+    // run without a fault decide, and read nothing after the failed call;
+    // the run without a fault must show the whole dialogue, and leave what
+    // the case says. The first run that fails ends them.
+    void checkEachRead(const ChildRequest &request) const {
+        std::vector<FaultedRun> runs;
+        runAtEachWrite(request, [&](const FaultedRun &run) {
+            runs.push_back(run);
+            return true;
+        });
+        const ChildResult &without = runs.back().result;
+        {
+            SCOPED_TRACE("the run without a fault");
+            Expected whole = dialogue_.expected;
+            whole.status = without.exitStatus;
+            whole.signal = without.signal;
+            whole.err = without.err;
+            if (runs.back().write != 0 || !check(without, whole)) {
+                return;
+            }
+        }
+        const bool crlf = request.windowsText != request.otherLineEnds;
+        for (std::size_t i = 0; i + 1 < runs.size(); ++i) {
+            const FaultedRun &run = runs[i];
+            const StdinCall &call = without.stdinCalls.at(run.write - 1);
+            SCOPED_TRACE("the fault at call " + std::to_string(run.write) + " of stdin, " +
+                         (call.seek ? "a seek from offset " + std::to_string(call.at) + " to " +
+                                          std::to_string(call.to)
+                                    : "a read of " + std::to_string(call.count) +
+                                          " bytes at offset " + std::to_string(call.at)));
+            Expected expected;
+            if (!expectedAtStdinCall(dialogue_, crlf, without.stdinCalls, run.write, expected)) {
+                expected = dialogue_.expected;
+                expected.status = without.exitStatus;
+                expected.signal = without.signal;
+                expected.err = without.err;
+            }
+            const std::vector<StdinCall> &made = run.result.stdinCalls;
+            if (std::any_of(made.begin() +
+                                static_cast<std::ptrdiff_t>(std::min(run.write, made.size())),
+                            made.end(), [](const StdinCall &each) { return !each.seek; })) {
+                ADD_FAILURE_AT(dialogue_.file.c_str(), dialogue_.line)
+                    << "the program read stdin again after the failed call";
+                return;
+            }
+            if (!check(run.result, expected)) {
+                return;
+            }
+        }
     }
 
     // Checks what a run did against expected: all of it, or only its stdout

@@ -33,7 +33,7 @@
 //                            the program has ended (without this key:
 //                            nothing); for the kinds that see it, a terminal
 //                            that stays and the stdin-file kinds
-//   signal NAME              the program ends by this signal (SIGPIPE or
+//   signal NAME              the program ends by this signal (SIGHUP, SIGPIPE or
 //                            SIGXFSZ), not with an exit status
 // The terminal kinds make stdin and stdout one pseudo-terminal; it never ends
 // stdin by itself: "\x04" (Ctrl+D) typed at the start of a line ends it.
@@ -56,7 +56,8 @@ const std::vector<SystemWords> &systemWords() {
 }
 
 const std::vector<SignalName> &signalNames() {
-    static const std::vector<SignalName> names = {{"SIGPIPE", SIGPIPE}, {"SIGXFSZ", SIGXFSZ}};
+    static const std::vector<SignalName> names = {
+        {"SIGHUP", SIGHUP}, {"SIGPIPE", SIGPIPE}, {"SIGXFSZ", SIGXFSZ}};
     return names;
 }
 
@@ -534,6 +535,44 @@ std::vector<std::size_t> promptEnds(const std::vector<Step> &steps, const std::s
         ends.push_back(from);
     }
     return ends;
+}
+
+bool expectedAtStdinCall(const DialogueCase &dialogue, bool crlf,
+                         const std::vector<StdinCall> &calls, std::size_t k, Expected &expected) {
+    const StdinCall &call = calls.at(k - 1);
+    const auto isReadAhead = [&calls](const StdinCall &each) {
+        return !each.seek && each.count < calls.front().count;
+    };
+    long long at = call.at;
+    long long need = call.seek ? call.to : call.at;
+    if (isReadAhead(call)) {
+        const auto next =
+            std::find_if(calls.begin() + static_cast<std::ptrdiff_t>(k), calls.end(),
+                         [&](const StdinCall &each) { return !each.seek && !isReadAhead(each); });
+        if (next == calls.end()) {
+            return false;
+        }
+        at = next->at;
+        need = at;
+    } else if (call.seek && (k == calls.size() || calls[k].seek)) {
+        need = std::max(call.to - 1, 0LL);
+    }
+    const std::vector<Step> &steps = dialogue.request.steps;
+    std::string file;
+    std::size_t step = steps.size() - 1;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        file += crlf ? toWindowsText(steps[i].send) : steps[i].send;
+        if (step == steps.size() - 1 && i < step && need < static_cast<long long>(file.size())) {
+            step = i;
+        }
+    }
+    expected = dialogue.expected;
+    const std::vector<std::size_t> ends = promptEnds(steps, expected.out);
+    expected.out = expected.out.substr(0, std::min(ends[step], expected.out.size())) + "\n";
+    const std::string rest = file.substr(std::min(static_cast<std::size_t>(at), file.size()));
+    const std::string typed = fromWindowsText(rest);
+    expected.unread = crlf && toWindowsText(typed) == rest ? typed : rest;
+    return true;
 }
 
 Expected expectedAtWrite(const DialogueCase &dialogue, std::size_t before) {

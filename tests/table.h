@@ -92,6 +92,25 @@ std::vector<std::size_t> promptEnds(const std::vector<Step> &steps, const std::s
 // left unread there.
 Expected expectedAtWrite(const DialogueCase &dialogue, std::size_t before);
 
+// A case of a kind that fails a read or a seek of stdin (StreamKind::faultsReads)
+// states its dialogue once too: its stdout is the whole dialogue, its unread
+// what the run without a fault leaves, and its status and stderr those of
+// every run whose failed call counts. A failed call counts where the
+// dialogue needs what it could not read, or could not give back: the run
+// then holds the dialogue up to the expect of the step whose answer holds
+// that byte (a read's first, and the target of the seek that comes right
+// before a read; of any other seek, a give-back, the last byte used before
+// its target), then the line end the program writes when
+// its input fails, and leaves the file's rest from the offset the failed
+// call found (for a read that did not count, the next read's). A read that
+// asks for fewer bytes than the first is the C library reading on after a
+// short read, ahead of the dialogue: it counts only where a later read
+// shows the dialogue needed more; where none does, the run must be the run
+// without a fault (false). calls are those of the run without a fault, k
+// the one that fails (from 1); crlf: the file has CRLF line ends.
+bool expectedAtStdinCall(const DialogueCase &dialogue, bool crlf,
+                         const std::vector<StdinCall> &calls, std::size_t k, Expected &expected);
+
 // One entry of a table file: its key line and the indented lines that
 // continue it, joined by '\n' (line ends without their CR), and the number
 // of each of those lines in the file. Comment and empty lines belong to none.

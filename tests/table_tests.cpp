@@ -129,7 +129,7 @@ const BadTable badTables[] = {
     {"signal_and_status", "case a\nprogram countup\nsignal SIGPIPE\nstatus 1\n",
      "a program that ends by a signal has no status", 1},
     {"unknown_signal", "case a\nprogram countup\nsignal SIGPIP\n",
-     "signal needs the name of one of SIGPIPE SIGXFSZ, not 'SIGPIP'", 3},
+     "signal needs the name of one of SIGHUP SIGPIPE SIGXFSZ, not 'SIGPIP'", 3},
     {"repeated_unread", "case a\nprogram dotdash\nstreams stdin-file\nunread \"a\"\nunread \"b\"\n",
      "'unread' is given twice", 5},
     {"unused_define", "define A \"a\"\ndefine B \"b\"\ncase a\nprogram countup\nstdout A\n",

@@ -77,6 +77,9 @@ struct StreamKind {
     // The kind faults one write to stdout, the request's faultAt: a case of
     // it runs once for each write of its dialogue in turn (runAtEachWrite).
     bool faultsEachWrite = false;
+    // With faultsEachWrite: the calls it faults in turn are not writes but
+    // the reads and seeks of stdin, a file (ChildResult::stdinCalls).
+    bool faultsReads = false;
 };
 
 // The kinds; the first is plain pipes, the default.
@@ -84,6 +87,15 @@ const std::vector<StreamKind> &streamKinds();
 
 // The kind of that name, or nullptr.
 const StreamKind *findStreamKind(const std::string &name);
+
+// A read or a seek of stdin, a file, as a kind that fails one of them saw it
+// while the call waited for the runner's answer.
+struct StdinCall {
+    bool seek = false;     // an lseek; else a read
+    std::size_t count = 0; // a read: how many bytes it asks for
+    long long at = 0;      // the file's offset when the call was made
+    long long to = 0;      // a seek: the offset it moves to
+};
 
 struct ChildRequest {
     std::vector<std::string> argv; // launcher words first, then the program
@@ -137,8 +149,11 @@ struct ChildResult {
     bool unreadKnown = false;
     std::string setupFailed; // what failed in the child before the program started, and why
     // A kind that faults a write: the sizes of the program's writes to
-    // stdout, as the kind knows them (a first run's, or each write it saw).
+    // stdout, as the kind knows them (a first run's, or each write it saw);
+    // of one that faults reads, one entry for each of them (the bytes it
+    // asks for; a seek's 0), and each as it came.
     std::vector<std::size_t> writes;
+    std::vector<StdinCall> stdinCalls;
 };
 
 ChildResult runChild(const ChildRequest &request);
@@ -176,6 +191,11 @@ void runAtEachWrite(ChildRequest request, const std::function<bool(const Faulted
 // very descriptors the child's set-up rewires. First thing in main; false,
 // having said why where it can, when it cannot.
 bool openStandardStreams();
+
+// Text with CRLF line ends for LF ones, and back (text.cpp); bare counts
+// the LFs that came without a CR.
+std::string toWindowsText(const std::string &text);
+std::string fromWindowsText(const std::string &text, std::size_t *bare = nullptr);
 
 // Shows bytes with C escapes, for failure messages (and as the table writes
 // them).

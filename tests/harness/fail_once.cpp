@@ -1,34 +1,35 @@
 // A write that fails once: terminal-write-fails-once fails one write of the
 // program's to stdout, the request's faultAt, with EAGAIN, as a terminal that
 // another process has made non-blocking does when its output is full, and
-// lets every other write through as it is. Before the program starts, the
-// child filters its own system calls (seccomp) so that each write to fd 1
-// (write or writev) waits for the runner's answer (seccomp's user
-// notification, Linux 5.5): the write fails, or goes on as if nothing had
-// stopped it. The filter works on the calls themselves, so a program linked
-// statically or dynamically, or run under a launcher that makes its calls
-// for it (valgrind, Node's WASI), meets it alike. A write of no bytes (Node's
-// WASI makes one after each writev) goes through and is no write of the
-// program's.
+// lets every other write through as it is. stdin-file-read-fails does the
+// same to the reads and seeks of stdin, a file, with EIO, as a disk does.
+// Before the program starts, the child filters its own system calls
+// (seccomp) so that each write to fd 1 (write or writev) waits for the
+// runner's answer (seccomp's user notification, Linux 5.5): the write fails,
+// or goes on as if nothing had stopped it. The filter works on the calls
+// themselves, so a program linked statically or dynamically, or run under a
+// launcher that makes its calls for it (valgrind, Node's WASI), meets it
+// alike. A write of no bytes (Node's WASI makes one after each writev) goes
+// through and is no write of the program's.
 #include "run.h"
 
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <fcntl.h>
 #include <iterator>
-#include <poll.h>
 #include <string>
+#include <vector>
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <vector>
 #ifdef __linux__
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
-#include <sys/uio.h>
 #endif
 
 namespace classicrypt_test {
@@ -42,21 +43,22 @@ namespace {
 // is); the runner closes its own copy once the child has started.
 int handOverEnd = -1;
 
-// In the child (system calls only): from here on each write or writev to
-// fd 1 waits for an answer on the listener this returns, -1 when the filter
-// could not be set. Every other call goes through. The filter does not check
-// the calls' architecture: it lets everything through but the write and
-// writev of this build's numbering, and a program makes no call of another.
-int filterWrites() {
+// In the child (system calls only): from here on each call `one` or
+// `other` on descriptor fd waits for an answer on the listener this
+// returns, -1 when the filter could not be set. Every other call goes
+// through. The filter does not check the calls' architecture: it lets
+// everything through but the calls of this build's numbering, and a program
+// makes no call of another.
+int filterCalls(std::uint32_t one, std::uint32_t other, std::uint32_t fd) {
     // The descriptor is the low half of the call's first argument.
     constexpr std::uint32_t FD_AT =
         offsetof(seccomp_data, args[0]) + (__BYTE_ORDER__ == __ORDER_BIG_ENDIAN__ ? 4 : 0);
     sock_filter filter[] = {
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_write, 1, 0),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_writev, 0, 3),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, one, 1, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, other, 0, 3),
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, FD_AT),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 1, 0, 1),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, fd, 0, 1),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_USER_NOTIF),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
     };
@@ -66,6 +68,33 @@ int filterWrites() {
     }
     return static_cast<int>(::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER,
                                       SECCOMP_FILTER_FLAG_NEW_LISTENER, &program));
+}
+
+int filterWrites() {
+    return filterCalls(SYS_write, SYS_writev, 1);
+}
+
+// The call with which this build's C library moves a file's offset: on a
+// 32-bit system, _llseek (fd, the offset's high and low halves, where the
+// result goes, whence), elsewhere lseek (fd, offset, whence).
+#ifdef SYS__llseek
+constexpr std::uint32_t SEEK_CALL = SYS__llseek;
+#else
+constexpr std::uint32_t SEEK_CALL = SYS_lseek;
+#endif
+
+// The offset a seek call moves to, from where the file is (at) and where
+// it ends.
+long long seekTarget(const seccomp_data &call, long long at, long long end) {
+#ifdef SYS__llseek
+    const auto offset =
+        static_cast<long long>((call.args[1] << 32U) | (call.args[2] & 0xffffffffU));
+    const auto whence = static_cast<int>(call.args[4]);
+#else
+    const auto offset = static_cast<long long>(call.args[1]);
+    const auto whence = static_cast<int>(call.args[2]);
+#endif
+    return whence == SEEK_SET ? offset : whence == SEEK_CUR ? at + offset : end + offset;
 }
 
 // A descriptor sent over a Unix socket (system calls only, for the child).
@@ -149,33 +178,37 @@ std::size_t writevSize(pid_t pid, std::uint64_t address, std::uint64_t count) {
     return size;
 }
 
-// Takes the write waiting on listener: the id to answer it by, and the bytes
-// it asks to write go to id and size; false when no write was waiting (its
-// program has gone).
-bool takeWrite(int listener, std::uint64_t &id, std::size_t &size) {
+// The bytes the write (or writev) call asks to write.
+std::size_t writeSize(const seccomp_notif &call) {
+    return static_cast<int>(call.data.nr) == SYS_writev
+               ? writevSize(static_cast<pid_t>(call.pid), call.data.args[1], call.data.args[2])
+               : static_cast<std::size_t>(call.data.args[2]);
+}
+
+// Takes the call waiting on listener, which `decide` sees first and says
+// how it ends: it fails with the error decide returns, or (0) goes on; a
+// negative one leaves it waiting, for a signal to end the program there.
+// False when no call was waiting (its program has gone).
+template <typename Decide> bool answerCall(int listener, const Decide &decide) {
     Notice notice{};
     if (!noticesFit() || ::ioctl(listener, SECCOMP_IOCTL_NOTIF_RECV, &notice) != 0) {
         return false;
     }
     seccomp_notif call{};
     std::memcpy(&call, notice.bytes, sizeof call);
-    id = call.id;
-    size = static_cast<int>(call.data.nr) == SYS_writev
-               ? writevSize(static_cast<pid_t>(call.pid), call.data.args[1], call.data.args[2])
-               : static_cast<std::size_t>(call.data.args[2]);
-    return true;
-}
-
-// Answers the write of that id: it fails with error, or (error 0) goes on.
-void answerWrite(int listener, std::uint64_t id, int error) {
+    const int error = decide(call);
+    if (error < 0) {
+        return true;
+    }
     Notice answer{};
     seccomp_notif_resp response{};
-    response.id = id;
+    response.id = call.id;
     response.error = -error;
     response.flags = error == 0 ? SECCOMP_USER_NOTIF_FLAG_CONTINUE : 0;
     std::memcpy(answer.bytes, &response, sizeof response);
     // A program killed while its write waited has no answer to take.
     static_cast<void>(::ioctl(listener, SECCOMP_IOCTL_NOTIF_SEND, &answer));
+    return true;
 }
 
 // Takes the program's next write to stdout that waits, if one does, and
@@ -185,17 +218,14 @@ void answerWrite(int listener, std::uint64_t id, int error) {
 // none was waiting.
 template <typename Fails>
 bool answerNextWrite(int listener, std::vector<std::size_t> &sizes, Fails fail) {
-    std::uint64_t id = 0;
-    std::size_t size = 0;
-    if (!takeWrite(listener, id, size)) {
-        return false;
-    }
-    const bool fails = size != 0 && fail(sizes.size() + 1);
-    answerWrite(listener, id, fails ? EAGAIN : 0);
-    if (size != 0) {
+    return answerCall(listener, [&](const seccomp_notif &call) {
+        const std::size_t size = writeSize(call);
+        if (size == 0) {
+            return 0;
+        }
         sizes.push_back(size);
-    }
-    return true;
+        return fail(sizes.size()) ? EAGAIN : 0;
+    });
 }
 
 // Whether this system fails a write on the runner's word: a child filters
@@ -279,6 +309,11 @@ Lack withoutWriteFaults() {
 // The terminal, and the socket the child hands its filter's listener over.
 void setUpFailOnce(Run &run) {
     setUpTerminal(run);
+    setUpHandOver(run);
+}
+
+// The socket the child hands its filter's listener over.
+void setUpHandOver(Run &run) {
 #if defined(__linux__) && defined(SECCOMP_USER_NOTIF_FLAG_CONTINUE) && defined(SYS_seccomp)
     int ends[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
@@ -296,6 +331,11 @@ void setUpFailOnce(Run &run) {
 // the runner.
 void failOnceInChild() {
     takeTerminal();
+    filterWritesInChild();
+}
+
+// In the child: each write to stdout waits for the runner.
+void filterWritesInChild() {
 #if defined(__linux__) && defined(SECCOMP_USER_NOTIF_FLAG_CONTINUE) && defined(SYS_seccomp)
     const int listener = filterWrites();
     if (listener < 0 || !sendDescriptor(handOverEnd, listener)) {
@@ -305,19 +345,98 @@ void failOnceInChild() {
 #endif
 }
 
-// Each write to stdout that waits is answered: the one the request faults
-// fails (EAGAIN), the others go on. At the first turn, the program has
-// started, and its listener is there to take.
-void answerEachWrite(Run &run) {
 #if defined(__linux__) && defined(SECCOMP_USER_NOTIF_FLAG_CONTINUE) && defined(SYS_seccomp)
+namespace {
+
+// At the first turn, the program has started, and its listener is there to
+// take.
+void takeListener(Run &run) {
     if (run.handOver >= 0) {
         closeFd(handOverEnd); // the runner's copy: the child has its own
         run.listener = receiveDescriptor(run.handOver);
         closeFd(run.handOver);
         if (run.listener < 0) {
-            fatal("taking the listener of the program's writes");
+            fatal("taking the listener of the program's calls");
         }
     }
+}
+
+} // namespace
+#endif
+
+// In the child: each read and each seek of stdin waits for the runner.
+void failReadsInChild() {
+#if defined(__linux__) && defined(SECCOMP_USER_NOTIF_FLAG_CONTINUE) && defined(SYS_seccomp)
+    const int listener = filterCalls(SYS_read, SEEK_CALL, 0);
+    if (listener < 0 || !sendDescriptor(handOverEnd, listener)) {
+        setupFailed("filtering the program's reads (seccomp)");
+    }
+    ::close(listener);
+#endif
+}
+
+// Each read or seek of stdin that waits is answered: the one the request
+// faults fails (EIO), the others go on. Each is noted as it waits, with the
+// file's offset then, which the runner's own descriptor of the file shares.
+void answerEachRead(Run &run) {
+#if defined(__linux__) && defined(SECCOMP_USER_NOTIF_FLAG_CONTINUE) && defined(SYS_seccomp)
+    takeListener(run);
+    pollfd waiting{run.listener, POLLIN, 0};
+    const auto decide = [&run](const seccomp_notif &notice) {
+        const seccomp_data &data = notice.data;
+        StdinCall call;
+        call.seek = data.nr == SEEK_CALL;
+        call.at = static_cast<long long>(::lseek(run.kept, 0, SEEK_CUR));
+        if (call.seek) {
+            struct stat file {};
+            call.to = seekTarget(data, call.at, ::fstat(run.kept, &file) == 0 ? file.st_size : 0);
+        } else {
+            call.count = static_cast<std::size_t>(data.args[2]);
+        }
+        run.result.stdinCalls.push_back(call);
+        run.result.writes.push_back(call.count);
+        return run.result.writes.size() == run.request.faultAt ? EIO : 0;
+    };
+    while (run.listener >= 0 && ::poll(&waiting, 1, 0) > 0 && (waiting.revents & POLLIN) != 0 &&
+           answerCall(run.listener, decide)) {
+    }
+#else
+    static_cast<void>(run);
+#endif
+}
+
+// Each write to stdout that waits is answered and goes on, but for the one
+// the request faults: the program is sent SIGHUP, as a terminal's hang-up
+// sends it, while it waits there; the write is never made.
+void signalAtTheFaultedWrite(Run &run) {
+#if defined(__linux__) && defined(SECCOMP_USER_NOTIF_FLAG_CONTINUE) && defined(SYS_seccomp)
+    takeListener(run);
+    pollfd waiting{run.listener, POLLIN, 0};
+    const auto decide = [&run](const seccomp_notif &call) {
+        const std::size_t size = writeSize(call);
+        if (size == 0) {
+            return 0;
+        }
+        run.result.writes.push_back(size);
+        if (run.result.writes.size() != run.request.faultAt) {
+            return 0;
+        }
+        ::kill(run.pid, SIGHUP);
+        return -1;
+    };
+    while (run.listener >= 0 && ::poll(&waiting, 1, 0) > 0 && (waiting.revents & POLLIN) != 0 &&
+           answerCall(run.listener, decide)) {
+    }
+#else
+    static_cast<void>(run);
+#endif
+}
+
+// Each write to stdout that waits is answered: the one the request faults
+// fails (EAGAIN), the others go on.
+void answerEachWrite(Run &run) {
+#if defined(__linux__) && defined(SECCOMP_USER_NOTIF_FLAG_CONTINUE) && defined(SYS_seccomp)
+    takeListener(run);
     pollfd waiting{run.listener, POLLIN, 0};
     while (run.listener >= 0 && ::poll(&waiting, 1, 0) > 0 && (waiting.revents & POLLIN) != 0 &&
            answerNextWrite(run.listener, run.result.writes,

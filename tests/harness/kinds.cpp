@@ -143,6 +143,34 @@ void setUpStdinFile(Run &run) {
     stdoutPipe(run);
 }
 
+// The file, the terminal for stdout, and the socket the child hands the
+// listener of its writes over. The runner reads the terminal's master, and
+// keeps a descriptor of its slave side (in outLeft), so that what the
+// program wrote stays there to read once the program has gone.
+void setUpFileToTerminal(Run &run) {
+    stdinFile(run);
+    int ends[2];
+    makeTerminal(ends);
+    run.childOut = ends[0];
+    run.outLeft = closeOnExec(::dup(ends[0]));
+    run.screen = ends[1];
+    setUpHandOver(run);
+}
+
+// In the child: SIGHUP at its default, whatever the runner's parent left
+// (nohup ignores it), then each write to stdout waits for the runner.
+void sighupAtItsDefault() {
+    ::signal(SIGHUP, SIG_DFL);
+    filterWritesInChild();
+}
+
+// The file and a pipe, and the socket the child hands the listener of its
+// reads over.
+void setUpReadFails(Run &run) {
+    setUpStdinFile(run);
+    setUpHandOver(run);
+}
+
 void setUpReaderGone(Run &run) {
     setUpPipes(run);
     closeFd(run.screen);
@@ -627,6 +655,35 @@ constexpr StreamKind KINDS[] = {
                         "limit fails (EFBIG), and so does every later one"};
         kind.inChild = limitFileSizeSigxfszIgnored;
         return sizeLimited(kind);
+    }(),
+    [] {
+        StreamKind kind{"stdin-file-terminal-sighup",
+                        "stdin-file holding the steps' answers, and stdout a terminal (stderr a "
+                        "pipe), where each line is a write of its own: SIGHUP, as a hang-up sends "
+                        "it, while the program waits in one write (each write in turn, a run "
+                        "each) ends it there"};
+        kind.notOnWindows = "wine cannot give a Windows program a Unix pseudo-terminal as its "
+                            "console, and a Windows program has no SIGHUP";
+        kind.unavailable = withoutTerminalWriteFaults;
+        kind.setUp = setUpFileToTerminal;
+        kind.inChild = sighupAtItsDefault;
+        kind.eachTurn = signalAtTheFaultedWrite;
+        kind.afterEnd = readRestOfFile;
+        return faultingEachWriteOfAFile(kind);
+    }(),
+    [] {
+        StreamKind kind{"stdin-file-read-fails",
+                        "stdin-file holding the steps' answers, stdout a pipe, where one read or "
+                        "seek of stdin fails (EIO) and the others go through: each read and seek "
+                        "in turn, a run each"};
+        kind.notOnWindows = "wine reads and seeks a file through calls of its own";
+        kind.unavailable = withoutWriteFaults;
+        kind.setUp = setUpReadFails;
+        kind.inChild = failReadsInChild;
+        kind.eachTurn = answerEachRead;
+        kind.afterEnd = readRestOfFile;
+        kind.faultsReads = true;
+        return faultingEachWriteOfAFile(kind);
     }(),
     [] {
         StreamKind kind{"stdout-closed", "fd 1 is not open"};

@@ -155,8 +155,9 @@ bool Run::waitsForNothing() {
         const bool neverEnds = kind.endStdin == leaveOpen && kind.eachTurn == nullptr;
         return request.keepStdinOpen || neverEnds || !typist.allTyped();
     };
-    if (!stdinStays() || exited || hungUp || stdoutFull || typist.writable() >= 0 ||
-        !typist.allDelivered(kept) || !seenWaitingToRead(pid)) {
+    // A file's read waits for nothing but the runner's answer (faultsReads).
+    if (!stdinStays() || kind.faultsReads || exited || hungUp || stdoutFull ||
+        typist.writable() >= 0 || !typist.allDelivered(kept) || !seenWaitingToRead(pid)) {
         waitingSince = {};
         return false;
     }

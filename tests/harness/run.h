@@ -22,10 +22,6 @@
 
 namespace classicrypt_test {
 
-// text.cpp
-std::string toWindowsText(const std::string &text);
-std::string fromWindowsText(const std::string &text, std::size_t *bare = nullptr);
-
 // descriptors.cpp
 [[noreturn]] void fatal(const char *what);
 bool writeWhole(int fd, const char *bytes, std::size_t size);
@@ -71,6 +67,11 @@ Lack withoutWriteFaults();
 void setUpFailOnce(Run &run);
 void failOnceInChild();
 void answerEachWrite(Run &run);
+void setUpHandOver(Run &run);
+void filterWritesInChild();
+void signalAtTheFaultedWrite(Run &run);
+void failReadsInChild();
+void answerEachRead(Run &run);
 
 // The runner's end of the child's stdin, and what is still to be typed into
 // it: all of the input at once, or each step's answer once its prompt is on
