@@ -117,7 +117,7 @@ def mutants(path):
     for mutant in table.MUTANTS:
         if mutant["equivalent"]:
             continue
-        for string in C_STRING.findall(mutant["find"]):
+        for string in C_STRING.findall(" ".join(edit["at"] for edit in mutant["edits"])):
             text = CONVERSION.sub("...", c_text(string).replace("%%", "%"))
             yield mutant["line"], [mutant["program"]], text
 
