@@ -1144,6 +1144,11 @@ def line_number(source, at):
     return source.count("\n", 0, at) + 1
 
 
+def line_below(source, at):
+    """The line after the one that holds the offset at."""
+    return source[slice(*line_at(source, line_at(source, at)[1]))]
+
+
 def place(m, source, views):
     """The pieces (start, end, text) of source that the mutant's edits
     change, in order, and None; or None and why its edits cannot be placed.
@@ -1159,11 +1164,13 @@ def place(m, source, views):
         if problem:
             return None, problem
         anchor = change["at"]
-        everywhere = [i.start() for i in re.finditer(re.escape(anchor), source)]
+        # An anchor counts where it starts in code, not in a comment that
+        # quotes it.
+        everywhere = [i.start() for i in re.finditer(re.escape(anchor), source)
+                      if views[1][i.start()] == anchor[0]]
         spots = [i for i in everywhere
                  if landing(views, i, i + len(anchor))[0] == function
-                 and (change["below"] is None
-                      or change["below"] in source[slice(*line_at(source, line_at(source, i)[1]))])]
+                 and (change["below"] is None or change["below"] in line_below(source, i))]
         if not spots:
             elsewhere = sorted({line_number(source, i) for i in everywhere})
             return None, (f"its anchor {anchor!r} is not in {function}" +
@@ -1182,7 +1189,7 @@ def place(m, source, views):
             if len(fitting) != 1:
                 return None, (f"its anchor {anchor!r} is {len(spots)} times in {function} "
                               f"(lines {', '.join(str(line_number(source, i)) for i in spots)}), "
-                              f"and {len(fitting)} of them change it where it says")
+                              f"{len(fitting)} of them where `where` says")
             found = fitting
         pieces.append(found[0])
     pieces.sort()
