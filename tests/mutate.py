@@ -1772,6 +1772,7 @@ def main():
     # where the mutant says; checked before anything is built, and shown by
     # --list.
     views = {program: blocks_of(source) for program, source in sources.items()}
+    table = os.path.relpath(os.path.abspath(__file__))
     for m in chosen:
         source = sources[m["program"]]
         mark = "  [equivalent]" if m["equivalent"] else ""
@@ -1783,12 +1784,12 @@ def main():
             if m["mutated"] == source:
                 problem = "it changes nothing"
         if problem:
-            print(f"tests/mutate.py:{m['line']}: NOT PLACED {m['id']}  {m['what']}: {problem}")
+            print(f"{table}:{m['line']}: NOT PLACED {m['id']}  {m['what']}: {problem}")
             bad = True
             continue
         chain = changed_landing(source, views[m["program"]], pieces)
         if not lands_where_it_says(m["where"], chain):
-            print(f"tests/mutate.py:{m['line']}: LANDS ELSEWHERE {m['id']}  {m['what']}: must be "
+            print(f"{table}:{m['line']}: LANDS ELSEWHERE {m['id']}  {m['what']}: must be "
                   f"in {m['where']}, lands in {' | '.join(chain)}")
             for line in changed_lines(m, source, pieces):
                 print(f"    {line}")
