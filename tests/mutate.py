@@ -1174,8 +1174,8 @@ def place(m, source, views):
         if not spots:
             elsewhere = sorted({line_number(source, i) for i in everywhere})
             return None, (f"its anchor {anchor!r} is not in {function}" +
-                          (f" (it is at line {', '.join(map(str, elsewhere))})" if elsewhere
-                           else ""))
+                          (f" (it is at {m['program']}/main.cpp:{', '.join(map(str, elsewhere))})"
+                           if elsewhere else ""))
         found = [region(change, source, masked, i) for i in spots]
         if len(found) > 1:
             chains = [changed_landing(source, views, [piece]) for piece in found]
@@ -1188,7 +1188,8 @@ def place(m, source, views):
                 fitting = exactly
             if len(fitting) != 1:
                 return None, (f"its anchor {anchor!r} is {len(spots)} times in {function} "
-                              f"(lines {', '.join(str(line_number(source, i)) for i in spots)}), "
+                              f"({m['program']}/main.cpp:"
+                              f"{', '.join(str(line_number(source, i)) for i in spots)}), "
                               f"{len(fitting)} of them where `where` says")
             found = fitting
         pieces.append(found[0])
