@@ -1208,22 +1208,27 @@ def mutated(source, pieces):
 
 def changed_lines(m, source, pieces):
     """The source lines the mutant changes and the lines that take their
-    place, as `path:N - line` and `path:N + line`."""
+    place in the mutant, as `path:N - line` and `path:N + line`."""
     path = f"{m['program']}/main.cpp"
 
-    def lines(text, a, b, mark):
+    def lines(text, a, b, mark, shift=0):
         first = text.rfind("\n", 0, a) + 1
         last = text.find("\n", max(b - 1, a))
         last = len(text) if last < 0 else last
-        number = text.count("\n", 0, first) + 1
+        number = text.count("\n", 0, first) + 1 + shift
         return [f"{path}:{number + k} {mark} {line}"
                 for k, line in enumerate(text[first:last].split("\n"))]
 
     shown = []
+    shift = 0
     for piece in pieces:
         start, end, added = trimmed(source, piece)
         after = mutated(source, [piece])
-        shown += lines(source, start, end, "-") + lines(after, start, start + added, "+")
+        if end > start:
+            shown += lines(source, start, end, "-")
+        if added:
+            shown += lines(after, start, start + added, "+", shift)
+        shift += piece[2].count("\n") - source.count("\n", piece[0], piece[1])
     return shown
 
 
