@@ -124,9 +124,8 @@ def mutant(program, where, at, *, what, to=None, drop=False, before=None, after=
     the stack layout, so the mutant is also built as the asan build builds,
     and killed when either build fails."""
     MUTANTS.append(
-        {"program": program, "where": where,
-         "edits": [edit(at, to, drop, before, after, below), *also],
-         "what": what, "equivalent": equivalent, "bounds": bounds,
+        {"program": program, "where": where, **edit(at, to, drop, before, after, below),
+         "also": list(also), "what": what, "equivalent": equivalent, "bounds": bounds,
          "line": sys._getframe(1).f_lineno})
 
 
@@ -1159,7 +1158,7 @@ def place(m, source, views):
     function = m["where"].split(" | ")[0]
     masked = views[2]
     pieces = []
-    for change in m["edits"]:
+    for change in [m, *m["also"]]:
         problem = edit_problem(change)
         if problem:
             return None, problem
