@@ -1,5 +1,5 @@
 # What `cmake --install` puts where, and the packages CPack makes of it: a
-# .tar.gz on Linux, a .zip for Windows. Files that are made for a package are
+# .tar.gz on Linux, a .zip for Windows, a .zip of the site for the web. Files that are made for a package are
 # made at build time in packaging/ of the build folder. The .deb is
 # debhelper's, from debian/.
 set(packaging_dir ${CMAKE_BINARY_DIR}/packaging)
@@ -60,6 +60,13 @@ if(WIN32)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_SYSTEM_NAME windows-x86_64)
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+
+elseif(CMAKE_SYSTEM_NAME STREQUAL "WASI")
+  # The site as the web build lays it out (cmake/web_site.cmake), in one
+  # folder, classicrypt-1.0.0-web/, to put on a static host as it is.
+  install(DIRECTORY ${CMAKE_BINARY_DIR}/site/ DESTINATION .)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_SYSTEM_NAME web)
 
 else()
   # The layout of a Unix prefix, as `cmake --install` and the .tar.gz have it.

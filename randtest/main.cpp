@@ -26,6 +26,15 @@ namespace {
 // From a pipe or a file the reads are blocks, as the C library's own buffer
 // takes them.
 constexpr std::size_t INPUT_BUFFER_SIZE = 4096;
+// The C library of WebAssembly's WASI (wasi-libc, whose stdio is musl's)
+// keeps the first 8 bytes of a buffer that setvbuf is given for ungetc, and
+// reads into the rest: there stdin's buffer is that much longer, so that a
+// read takes INPUT_BUFFER_SIZE bytes there too.
+#ifdef __wasi__
+constexpr std::size_t STDIO_KEEPS = 8;
+#else
+constexpr std::size_t STDIO_KEEPS = 0;
+#endif
 
 constexpr int CIPHER_LENGTH = 31;
 
@@ -364,7 +373,7 @@ int finishRun(int status, bool writeFailed = false) {
 int main() {
     // Static, unlike main's other arrays: the C library uses stdin's buffer
     // until it closes the stream at exit, after main has returned.
-    static char inputBuffer[INPUT_BUFFER_SIZE];
+    static char inputBuffer[INPUT_BUFFER_SIZE + STDIO_KEEPS];
 #ifdef _WIN32
     // Microsoft's C library reads stdin in text mode, which turns CR LF into
     // LF, and works out a file's offset as if each LF in stdin's buffer had
@@ -381,7 +390,7 @@ int main() {
     if (input.file) {
         std::setvbuf(stdin, nullptr, _IONBF, 0);
     } else {
-        std::setvbuf(stdin, inputBuffer, _IOFBF, INPUT_BUFFER_SIZE);
+        std::setvbuf(stdin, inputBuffer, _IOFBF, sizeof inputBuffer);
     }
     int cipherBits[CIPHER_LENGTH] = {};
     const Entry entry = readCipher(input, cipherBits, CIPHER_LENGTH);

@@ -4,7 +4,8 @@ the programs. (What the manuals quote of the programs' words is checked
 against the table: check_quotes.py.)
 
   check_examples.py --programs=DIR --names="a b c" [--groff=PATH]
-                    [--launcher="qemu-aarch64 -L x"] [--windows --macros=FILE] DOC...
+                    [--launcher="qemu-aarch64 -L x"] [--windows --macros=FILE | --wasi]
+                    DOC...
 
 An example is a terminal session: its first line is "$ PROGRAM", its last line
 the shell's "$" once the program has ended, and in between what the program
@@ -40,6 +41,10 @@ folder C:\\classicrypt: "C:\\classicrypt>PROGRAM" on its first line, and on its
 last the prompt alone, after the line end that cmd writes before it; the
 text ^Z typed at the end of a line is Ctrl+Z and Enter, where the input
 ends.
+
+With --wasi the programs are PROGRAM.wasm, which the launcher runs under WASI
+(the web build's, under Node: tests/wasi_run.mjs); the examples are as they
+are natively.
 """
 
 import argparse
@@ -104,7 +109,8 @@ class Check:
         """Runs program with stdin (bytes); returns stdout, stderr (CR LF read
         as LF) and the status."""
         command = self.options.launcher.split() + [
-            os.path.join(self.options.programs, program + (".exe" if self.options.windows else ""))
+            os.path.join(self.options.programs,
+                         program + (".exe" if self.options.windows else ".wasm" if self.options.wasi else ""))
         ]
         result = subprocess.run(command, input=stdin, capture_output=True)
         out, err = [
@@ -292,6 +298,7 @@ def main():
     parser.add_argument("--groff", help="groff, to render a man page's examples")
     parser.add_argument("--launcher", default="", help="a command each program is started under")
     parser.add_argument("--windows", action="store_true", help="Windows programs (see above)")
+    parser.add_argument("--wasi", action="store_true", help="WebAssembly programs (see above)")
     parser.add_argument("--macros", help="with --windows, the zip's macros for a man page (windows/man.local)")
     parser.add_argument("docs", nargs="+", metavar="DOC")
     options = parser.parse_args()

@@ -545,20 +545,13 @@ TEST(Compare, TellsAnotherProgramFromTheProgram) {
     ASSERT_NE(::mkdtemp(folder), nullptr);
     const std::string table = std::string(folder) + "/empty-table.txt";
     std::ofstream(table).put('\n');
-    const std::string suffix = build().windows ? ".exe" : "";
     std::vector<std::string> all = programs();
     all.erase(std::remove(all.begin(), all.end(), "randtest"), all.end());
     ASSERT_GE(all.size(), 2U);
     for (std::size_t i = 0; i < all.size(); ++i) {
         const std::string &other = all[(i + 1) % all.size()];
-        std::string link = folder;
-        link += '/';
-        link += all[i];
-        link += suffix;
-        std::string target = build().programsDir;
-        target += '/';
-        target += other;
-        target += suffix;
+        const std::string link = programFile(all[i], folder);
+        const std::string target = programFile(other);
         ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
         std::ostringstream shown;
         EXPECT_EQ(compare(build().programsDir, {folder}, all[i], table, 0, 1, shown), 1);

@@ -871,7 +871,7 @@ for P in (R, K, D):
     # blocks, and what they leave for the next reader.
     mutant(P, "INPUT_BUFFER_SIZE", "INPUT_BUFFER_SIZE = 4096;", to="INPUT_BUFFER_SIZE = 4095;",
            what="stdin's buffer a byte short of a terminal's longest line")
-    mutant(P, "main | else", "std::setvbuf(stdin, inputBuffer, _IOFBF, INPUT_BUFFER_SIZE);",
+    mutant(P, "main | else", "std::setvbuf(stdin, inputBuffer, _IOFBF, sizeof inputBuffer);",
            drop=True, what="stdin keeps the C library's buffer, 1024 bytes at a terminal")
     mutant(P, "isFile", "fstat(fileno(stdin), &status) == 0 && S_ISREG(status.st_mode)",
            to="false", what="a file read as a pipe: nothing given back (but by the C library at exit)")

@@ -17,10 +17,15 @@ struct Build {
     std::string programsDir;           // where the programs are
     std::vector<std::string> launcher; // e.g. wine64 or valgrind, with its options
     bool windows = false;              // programs end in .exe; table cases check CRLF line ends
+    bool wasi = false;                 // programs end in .wasm, which the launcher runs under WASI
     double timeoutSeconds = 10.0;
 };
 
 const Build &build();
+
+// The file of program in the build's programs folder, or in dir: its name,
+// with the build's ending (.exe, .wasm) if it has one.
+std::string programFile(const std::string &program, const std::string &dir = "");
 
 // `request` (what is typed, the streams), made to start `program` of the
 // build under test: the one in its programs' folder, or in dir.

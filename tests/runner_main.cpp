@@ -223,10 +223,16 @@ const std::string &named(const std::string &name, const Names &names) {
     return found->second;
 }
 
+std::string programFile(const std::string &program, const std::string &dir) {
+    return (dir.empty() ? theBuild.programsDir : dir) + "/" + program +
+           (theBuild.windows ? ".exe"
+            : theBuild.wasi  ? ".wasm"
+                             : "");
+}
+
 ChildRequest requestFor(const std::string &program, ChildRequest request, const std::string &dir) {
     request.argv = theBuild.launcher;
-    request.argv.push_back((dir.empty() ? theBuild.programsDir : dir) + "/" + program +
-                           (theBuild.windows ? ".exe" : ""));
+    request.argv.push_back(programFile(program, dir));
     request.windowsText = theBuild.windows;
     request.timeoutSeconds = theBuild.timeoutSeconds;
     return request;
@@ -273,12 +279,12 @@ struct Options {
 
 std::string usage(const std::string &self) {
     std::string text = "usage: " + self +
-                       " [--programs=DIR] [--table=FILE] [--launcher=CMD] [--windows]"
+                       " [--programs=DIR] [--table=FILE] [--launcher=CMD] [--windows|--wasi]"
                        " [--timeout=SECONDS] [--record=FILE [--cases=REGEX]] [gtest options]\n"
                        "       " +
                        self + " --outputs [--table=FILE]\n" + "       " + self +
                        " --compare=DIR_A,DIR_B[,...] --program=P [--part=I/N] [--table=FILE]"
-                       " [--launcher=CMD] [--windows] [--timeout=SECONDS]\n"
+                       " [--launcher=CMD] [--windows|--wasi] [--timeout=SECONDS]\n"
                        "       " +
                        self + " --help\nThe table's streams kinds:\n";
     for (const classicrypt_test::StreamKind &kind : classicrypt_test::streamKinds()) {
@@ -342,6 +348,8 @@ std::string readArgument(const std::string &arg, Options &options) {
         options.outputs = true;
     } else if (value == nullptr && arg == "--windows") {
         theBuild.windows = true;
+    } else if (value == nullptr && arg == "--wasi") {
+        theBuild.wasi = true;
     } else if (value == nullptr && arg == "--help") {
         options.help = true;
     } else if (value == nullptr) {

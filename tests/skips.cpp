@@ -21,6 +21,9 @@ Skip whySkipped(const StreamKind &streams) {
     if (build().windows && streams.notOnWindows != nullptr) {
         return {nullptr, std::string("streams ") + streams.name + ": " + streams.notOnWindows};
     }
+    if (build().wasi && streams.notUnderWasi != nullptr) {
+        return {nullptr, std::string("streams ") + streams.name + ": " + streams.notUnderWasi};
+    }
     if (streams.unavailable == nullptr) {
         return {};
     }
@@ -159,8 +162,8 @@ TEST(Needs, CTestsChecksSkipAsTheRunnerDoes) {
         EXPECT_EQ(flowed(said), flowed(messageUnder(allowedIn(setting), skip))) << result.err;
     }
     const std::regex given("-DNEED=([a-z0-9-]+)|skip_for_want_of\\(([a-z0-9-]+)");
-    for (const char *file :
-         {"/tests/CMakeLists.txt", "/tests/windows.cmake", "/tests/check_man_page.cmake"}) {
+    for (const char *file : {"/tests/CMakeLists.txt", "/tests/windows.cmake", "/tests/wasi.cmake",
+                             "/tests/check_man_page.cmake"}) {
         const std::string path = std::string(CLASSICRYPT_SOURCE_DIR) + file;
         std::ifstream in(path);
         std::ostringstream text;

@@ -1,35 +1,8 @@
 # Tests of the Windows build, run on the build machine: the programs must be
 # standalone, and the whole suite (the dialogue table, randtest's random draws,
 # the hostile inputs) must pass under wine. The suite is run by a test runner
-# built for the build machine: by default this build makes its own, with the
-# build machine's compiler, in host-runner/; CLASSICRYPT_HOST_RUNNER names one
-# that is built already instead.
-set(CLASSICRYPT_HOST_RUNNER "" CACHE FILEPATH
-    "The test runner of a native build (empty: this build makes its own)")
-if(CLASSICRYPT_HOST_RUNNER)
-  if(NOT EXISTS "${CLASSICRYPT_HOST_RUNNER}")
-    message(FATAL_ERROR "CLASSICRYPT_HOST_RUNNER is ${CLASSICRYPT_HOST_RUNNER}, which does not "
-                        "exist. Build a native runner first (cmake --workflow --preset release "
-                        "makes build/release/tests/classicrypt_tests), or leave "
-                        "CLASSICRYPT_HOST_RUNNER empty and this build makes its own.")
-  endif()
-  set(host_runner "${CLASSICRYPT_HOST_RUNNER}")
-else()
-  # A native configure of this same project, of which only the runner is built.
-  # The toolchain file is not handed on, so it gets the build machine's
-  # compiler (CXX, or the default c++) and GoogleTest.
-  include(ExternalProject)
-  set(host_dir ${CMAKE_BINARY_DIR}/host-runner)
-  ExternalProject_Add(host_runner
-    SOURCE_DIR ${PROJECT_SOURCE_DIR}
-    BINARY_DIR ${host_dir}
-    CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release
-               -DCMAKE_COMPILE_WARNING_AS_ERROR=${CMAKE_COMPILE_WARNING_AS_ERROR}
-    BUILD_COMMAND ${CMAKE_COMMAND} --build ${host_dir} --target classicrypt_tests
-    BUILD_ALWAYS ON
-    INSTALL_COMMAND "")
-  set(host_runner ${host_dir}/tests/classicrypt_tests)
-endif()
+# built for the build machine (host_runner.cmake).
+include(${CMAKE_CURRENT_LIST_DIR}/host_runner.cmake)
 
 # A toolchain of the MSVC kind has no objdump of its own; LLVM's reads the
 # same tables.

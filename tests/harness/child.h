@@ -42,6 +42,9 @@ struct StreamKind {
     // Why the runner cannot hand these streams to a Windows program under
     // wine as they are; nullptr when it can.
     const char *notOnWindows = nullptr;
+    // Why the runner cannot hand them as they are to a WebAssembly program
+    // run under Node's WASI (tests/wasi_run.mjs); nullptr when it can.
+    const char *notUnderWasi = nullptr;
     // What this system lacks to set these streams up (the reason empty
     // when it lacks nothing); nullptr when every POSIX system can.
     Lack (*unavailable)() = nullptr;

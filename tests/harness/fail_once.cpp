@@ -3,26 +3,32 @@
 // another process has made non-blocking does when its output is full, and
 // lets every other write through as it is. Before the program starts, the
 // child filters its own system calls (seccomp) so that each write to fd 1
-// waits for the runner's answer (seccomp's user notification, Linux 5.5):
-// the write fails, or goes on as if nothing had stopped it. The filter works
-// on the calls themselves, so a program linked statically or dynamically,
-// or run under a launcher that makes its calls for it (valgrind), meets it
-// alike.
+// (write or writev) waits for the runner's answer (seccomp's user
+// notification, Linux 5.5): the write fails, or goes on as if nothing had
+// stopped it. The filter works on the calls themselves, so a program linked
+// statically or dynamically, or run under a launcher that makes its calls
+// for it (valgrind, Node's WASI), meets it alike. A write of no bytes (Node's
+// WASI makes one after each writev) goes through and is no write of the
+// program's.
 #include "run.h"
 
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
+#include <iterator>
 #include <poll.h>
+#include <string>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 #ifdef __linux__
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
+#include <sys/uio.h>
 #endif
 
 namespace classicrypt_test {
@@ -36,18 +42,19 @@ namespace {
 // is); the runner closes its own copy once the child has started.
 int handOverEnd = -1;
 
-// In the child (system calls only): from here on each write to fd 1 waits
-// for an answer on the listener this returns, -1 when the filter could not
-// be set. Every other call goes through. The filter does not check the
-// calls' architecture: it lets everything through but the write of this
-// build's numbering, and a program makes no call of another.
+// In the child (system calls only): from here on each write or writev to
+// fd 1 waits for an answer on the listener this returns, -1 when the filter
+// could not be set. Every other call goes through. The filter does not check
+// the calls' architecture: it lets everything through but the write and
+// writev of this build's numbering, and a program makes no call of another.
 int filterWrites() {
     // The descriptor is the low half of the call's first argument.
     constexpr std::uint32_t FD_AT =
         offsetof(seccomp_data, args[0]) + (__BYTE_ORDER__ == __ORDER_BIG_ENDIAN__ ? 4 : 0);
     sock_filter filter[] = {
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_write, 0, 3),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_write, 1, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_writev, 0, 3),
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, FD_AT),
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 1, 0, 1),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_USER_NOTIF),
@@ -116,31 +123,84 @@ bool noticesFit() {
     return fit;
 }
 
-// Takes the write waiting on listener and answers it: it fails with error,
-// or (error 0) goes on. The size it asked to write goes to size; false when
-// no write was waiting (its program has gone).
-bool answerWrite(int listener, int error, std::size_t &size) {
+// The bytes a writev of the process pid asks to write: those of its count
+// iovecs at address, read from its memory (/proc/PID/mem, which the runner,
+// its parent, may read). Throws where they cannot be read.
+std::size_t writevSize(pid_t pid, std::uint64_t address, std::uint64_t count) {
+    iovec vectors[64] = {};
+    if (count > std::size(vectors)) {
+        fatal("taking a writev of more than 64 pieces");
+    }
+    const auto pieces = static_cast<std::size_t>(count);
+    const std::string memory = "/proc/" + std::to_string(pid) + "/mem";
+    const int fd = ::open(memory.c_str(), O_RDONLY | O_CLOEXEC);
+    const ssize_t got =
+        fd < 0 ? -1 : ::pread(fd, vectors, pieces * sizeof(iovec), static_cast<off_t>(address));
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    if (got != static_cast<ssize_t>(pieces * sizeof(iovec))) {
+        fatal("reading the pieces of the program's writev");
+    }
+    std::size_t size = 0;
+    for (std::size_t i = 0; i < pieces; ++i) {
+        size += vectors[i].iov_len;
+    }
+    return size;
+}
+
+// Takes the write waiting on listener: the id to answer it by, and the bytes
+// it asks to write go to id and size; false when no write was waiting (its
+// program has gone).
+bool takeWrite(int listener, std::uint64_t &id, std::size_t &size) {
     Notice notice{};
     if (!noticesFit() || ::ioctl(listener, SECCOMP_IOCTL_NOTIF_RECV, &notice) != 0) {
         return false;
     }
     seccomp_notif call{};
     std::memcpy(&call, notice.bytes, sizeof call);
-    size = static_cast<std::size_t>(call.data.args[2]);
+    id = call.id;
+    size = static_cast<int>(call.data.nr) == SYS_writev
+               ? writevSize(static_cast<pid_t>(call.pid), call.data.args[1], call.data.args[2])
+               : static_cast<std::size_t>(call.data.args[2]);
+    return true;
+}
+
+// Answers the write of that id: it fails with error, or (error 0) goes on.
+void answerWrite(int listener, std::uint64_t id, int error) {
     Notice answer{};
     seccomp_notif_resp response{};
-    response.id = call.id;
+    response.id = id;
     response.error = -error;
     response.flags = error == 0 ? SECCOMP_USER_NOTIF_FLAG_CONTINUE : 0;
     std::memcpy(answer.bytes, &response, sizeof response);
     // A program killed while its write waited has no answer to take.
     static_cast<void>(::ioctl(listener, SECCOMP_IOCTL_NOTIF_SEND, &answer));
+}
+
+// Takes the program's next write to stdout that waits, if one does, and
+// answers it: of the writes of some bytes, the one that fail(number) says
+// (the number of the write, from 1) fails with EAGAIN; a write of no bytes
+// goes on. The size of each write of some bytes goes to sizes; false when
+// none was waiting.
+template <typename Fails>
+bool answerNextWrite(int listener, std::vector<std::size_t> &sizes, Fails fail) {
+    std::uint64_t id = 0;
+    std::size_t size = 0;
+    if (!takeWrite(listener, id, size)) {
+        return false;
+    }
+    const bool fails = size != 0 && fail(sizes.size() + 1);
+    answerWrite(listener, id, fails ? EAGAIN : 0);
+    if (size != 0) {
+        sizes.push_back(size);
+    }
     return true;
 }
 
 // Whether this system fails a write on the runner's word: a child filters
-// its writes to fd 1 (a pipe), and the first it makes must fail with
-// EAGAIN and the second go through.
+// its writes to fd 1 (a pipe), and the first it makes (a write) must fail
+// with EAGAIN and the second (a writev) go through.
 bool writesFailOnWord() {
     int sockets[2] = {-1, -1};
     int out[2] = {-1, -1};
@@ -160,7 +220,9 @@ bool writesFailOnWord() {
         }
         ::close(listener);
         const bool failed = ::write(1, "x", 1) < 0 && errno == EAGAIN;
-        const bool through = ::write(1, "y", 1) == 1;
+        char byte = 'y';
+        const iovec piece{&byte, 1};
+        const bool through = ::writev(1, &piece, 1) == 1;
         ::_exit(failed && through ? 0 : 1);
     }
     ::close(sockets[1]);
@@ -168,16 +230,15 @@ bool writesFailOnWord() {
     const int listener = child < 0 ? -1 : receiveDescriptor(sockets[0]);
     ::close(sockets[0]);
     std::string written;
-    std::size_t answered = 0;
+    std::vector<std::size_t> answered;
     // Until the child has gone (its end of the pipe closes): each of its
     // writes is answered, the first with EAGAIN.
     for (pollfd ready[2] = {{listener, POLLIN, 0}, {out[0], POLLIN, 0}};
          listener >= 0 && ::poll(ready, 2, -1) >= 0;) {
-        std::size_t size = 0;
-        if ((ready[0].revents & POLLIN) != 0 &&
-            answerWrite(listener, answered == 0 ? EAGAIN : 0, size)) {
-            ++answered;
-        } else if (ready[0].revents != 0) {
+        const bool took =
+            (ready[0].revents & POLLIN) != 0 &&
+            answerNextWrite(listener, answered, [](std::size_t write) { return write == 1; });
+        if (!took && ready[0].revents != 0) {
             ready[0].fd = -1;
         }
         if (ready[1].revents != 0) {
@@ -196,7 +257,7 @@ bool writesFailOnWord() {
     if (child > 0) {
         ::waitpid(child, &status, 0);
     }
-    return answered == 2 && written == "y" && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return answered.size() == 2 && written == "y" && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 #endif
@@ -258,11 +319,9 @@ void answerEachWrite(Run &run) {
         }
     }
     pollfd waiting{run.listener, POLLIN, 0};
-    std::size_t size = 0;
     while (run.listener >= 0 && ::poll(&waiting, 1, 0) > 0 && (waiting.revents & POLLIN) != 0 &&
-           answerWrite(run.listener,
-                       run.result.writes.size() + 1 == run.request.faultAt ? EAGAIN : 0, size)) {
-        run.result.writes.push_back(size);
+           answerNextWrite(run.listener, run.result.writes,
+                           [&](std::size_t write) { return write == run.request.faultAt; })) {
     }
 #else
     static_cast<void>(run);

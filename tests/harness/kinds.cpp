@@ -513,6 +513,17 @@ const char *takesNothing(const ChildRequest &request) {
 
 namespace {
 
+// What Node, which runs a WebAssembly program under WASI, does to the streams
+// and signals it is started with, before the program runs.
+constexpr const char *NODE_OPENS_CLOSED_FDS =
+    "Node opens /dev/null as each of fds 0 to 2 that is closed when it starts";
+constexpr const char *NODE_IGNORES_SIGPIPE =
+    "Node ignores SIGPIPE: a write to a pipe without a reader fails (EPIPE), as "
+    "stdout-reader-gone-sigpipe-ignored pins";
+constexpr const char *NODE_RESETS_SIGHUP =
+    "Node sets SIGHUP back to its default when it starts, so the hang-up ends it before the "
+    "program meets the hung-up terminal";
+
 // The terminal kinds: stdin and stdout one pseudo-terminal, the child's
 // controlling one, which never ends stdin by itself. wine puts a console of
 // its own making between a Windows program and a Unix terminal: what reaches
@@ -553,12 +564,15 @@ constexpr StreamKind KINDS[] = {
     {"pipes", "pipes for stdin, stdout and stderr (the default)"},
     [] {
         StreamKind kind{"stdin-closed", "fd 0 is not open"};
+        kind.notUnderWasi = NODE_OPENS_CLOSED_FDS;
         kind.inChild = closeStdin;
         kind.leavesClosed = 0;
         return kind;
     }(),
     [] {
         StreamKind kind{"stdin-directory", "fd 0 is the directory /, so every read fails (EISDIR)"};
+        kind.notUnderWasi = "Node's WASI gives a directory as fd 0 no right to read: a read "
+                            "fails (EBADF) before the system is asked";
         kind.unavailable = whereDirectoriesRead;
         kind.inChild = stdinFromRoot;
         return kind;
@@ -589,6 +603,7 @@ constexpr StreamKind KINDS[] = {
                         "default ends the program there"};
         kind.notOnWindows = "a Windows program has no SIGPIPE, and under wine the runner cannot "
                             "see where it waits";
+        kind.notUnderWasi = NODE_IGNORES_SIGPIPE;
         kind.unavailable = withoutSyscallView;
         kind.setUp = setUpReaderLeaves;
         kind.eachTurn = leaveAtTheFaultedWrite;
@@ -601,6 +616,8 @@ constexpr StreamKind KINDS[] = {
                         "file-size limit (ulimit -f) that the first byte of one write crosses "
                         "(each write of a first run of the same input in turn, a run each): "
                         "SIGXFSZ at its default ends the program there"};
+        kind.notUnderWasi = "Node ignores SIGXFSZ: the write past the limit fails (EFBIG), as "
+                            "stdin-file-size-limit-sigxfsz-ignored pins";
         kind.inChild = limitFileSize;
         return sizeLimited(kind);
     }(),
@@ -613,6 +630,7 @@ constexpr StreamKind KINDS[] = {
     }(),
     [] {
         StreamKind kind{"stdout-closed", "fd 1 is not open"};
+        kind.notUnderWasi = NODE_OPENS_CLOSED_FDS;
         kind.inChild = closeStdout;
         kind.leavesClosed = 1;
         return kind;
@@ -643,6 +661,7 @@ constexpr StreamKind KINDS[] = {
                         "first write ends the program"};
         kind.notOnWindows = "a Windows program has no SIGPIPE: its write to a pipe without a "
                             "reader fails, as stdout-reader-gone-sigpipe-ignored pins";
+        kind.notUnderWasi = NODE_IGNORES_SIGPIPE;
         kind.setUp = setUpReaderGone;
         return kind;
     }(),
@@ -670,6 +689,7 @@ constexpr StreamKind KINDS[] = {
                         "the terminal, which hangs up once every step is done and the program "
                         "waits in a read of it: that read fails (EIO), later ones find the end of "
                         "input, and every write fails (EIO); the last step has no send"};
+        kind.notUnderWasi = NODE_RESETS_SIGHUP;
         kind.unavailable = withoutHangUp;
         kind.refuses = needsAWaitAtTheEnd;
         kind.eachTurn = hangUpInRead;
@@ -681,6 +701,7 @@ constexpr StreamKind KINDS[] = {
                         "which hangs up once the program waits in a write to it: that write and "
                         "every later one fail (EIO), reads find the end of input; nothing is "
                         "typed"};
+        kind.notUnderWasi = NODE_RESETS_SIGHUP;
         kind.unavailable = withoutHangUp;
         kind.refuses = takesNothing;
         kind.setUp = setUpStoppedTerminal;
