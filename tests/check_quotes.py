@@ -42,11 +42,12 @@ What counts as a quotation, and of which program:
               printf conversion standing for any text, of the mutant's
               program; of a mutant claimed equivalent, whose text no run
               shows, held by the source alone. A string of its change
-              (`replace`) that the program does not write passes when it
-              is a string of the mutant's other fields that the program
-              does write (or, where they have none, one of the program's
-              strings) with one edit in one place, whose new text, if any,
-              the program writes too: that edit is the mutant's change
+              (`to`, `before`, `after`) that the program does not write
+              passes when it is a string of the mutant's other fields that
+              the program does write (or, where they have none, one of the
+              program's strings) with one edit in one place, whose new
+              text, if any, the program writes too: that edit is the
+              mutant's change
 "..." stands for text left out; blanks at the end of a line do not count
 (they are invisible, and the table pins them), nor do an example's first
 and last lines (the shell's "$ PROGRAM" and "$").
@@ -83,7 +84,7 @@ EXAMPLE_REQUESTS = ("sp", "shell", "input-ends")
 # A mutant's fields that are prose, not the program's code, and the field
 # that holds its change of the program's text.
 MUTANT_PROSE = ("what", "equivalent")
-MUTANT_CHANGE = ("replace",)
+MUTANT_CHANGE = ("to", "before", "after")
 WIDTH = 80
 
 

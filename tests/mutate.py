@@ -1,9 +1,12 @@
 #!/usr/bin/env python3
 """Mutation pass over the programs.
 
-Each mutant below is one realistic single-point bug: a piece of a program's
-source (which must occur exactly once in it), what it is replaced with, and
-where in the program the change must land. For every mutant the program is
+Each mutant below is one realistic single-point bug: where in the program
+it lies (the function and the blocks around it), an anchor (a short piece
+of one line there) and the change on the anchor's line: a replacement, the
+line dropped, lines added (mutant() says how). A mutant quotes no more of
+the program than its anchor, so that an edit of a program breaks only the
+mutants of the lines it touched. For every mutant the program is
 copied to a scratch folder, changed, and built with the release build's own
 commands: the compile command its compile_commands.json gives for that
 main.cpp (-Werror left out) and the link command its ninja file gives for
@@ -18,12 +21,15 @@ is killed; one it passes survived. A mutant marked `bounds` that survives is
 built once more with the commands of the asan build (build/asan; `cmake
 --preset asan` is enough, nothing of it needs to be built) and run again.
 
-Before anything is built, each mutant's change is located in the source: the
-function it is in and the blocks around it inside that function (a scan of
-braces outside comments and literals), and the pass stops when that is not
-where the mutant's `where` says. `--list` prints, for every mutant, where it
-lands and the lines it changes, and builds nothing; --check checks the same
-and prints only what is wrong (ctest runs it). A program of the build that
+Before anything is built, each mutant's anchor is found in its function and
+its change located in the source: the function it is in and the blocks
+around it inside that function (a scan of braces outside comments and
+literals), and the pass stops when an anchor is not there, is there more
+than once and `where` does not tell which, or the change is not where the
+mutant's `where` says. `--list` prints, for every mutant, where it lands and
+the lines it changes, and builds nothing; --check checks the same and
+prints only what is wrong, each at its mutant's line of this file (ctest
+runs it). A program of the build that
 has no mutants stops the pass, and so does a mutant of a program that the
 build does not have.
 
@@ -53,13 +59,12 @@ runs).
 Exits with status 1 when a mutant not marked equivalent survives, when a
 mutant marked equivalent is killed or told apart from the program by a run,
 when a kind of streams could not be compared, when a mutant is not one
-(its text does not occur exactly once, or it does not compile), when it
-lands elsewhere
-than its `where` says, when no test of the suite starts a program, or when
-the unchanged program, built the same way, fails the suite or, built with
-the release build's commands, is not byte
-for byte the release build's program (a build that is not up to date, or
-commands the pass did not follow).
+(its anchor is not placed, it changes nothing, or it does not compile),
+when it lands elsewhere than its `where` says, when no test of the suite
+starts a program, or when the unchanged program, built the same way, fails
+the suite or, built with the release build's commands, is not byte for byte
+the release build's program (a build that is not up to date, or commands
+the pass did not follow).
 """
 
 import argparse
@@ -82,12 +87,33 @@ PROGRAMS = []
 MUTANTS = []
 
 
-def mutant(program, find, replace, what, where, equivalent=None, bounds=False):
+def edit(at, to=None, drop=False, before=None, after=None, below=None):
+    """One change of a mutant, made on the line that holds the anchor `at`
+    (see mutant())."""
+    return {"at": at, "to": to, "drop": drop, "before": before, "after": after, "below": below}
+
+
+def mutant(program, where, at, *, what, to=None, drop=False, before=None, after=None, below=None,
+           also=(), equivalent=None, bounds=False):
     """where: where the change must lie, as the pass finds it in the source (see
     landing()): the function, then, separated by " | ", pieces of the headers
     of blocks around the change inside it, outer ones first, e.g.
     "readCipher | if (first == 'y')". A mutant that lands elsewhere is
     rejected before anything is built.
+    at: the anchor, a piece of one line of the program (the line, or a token
+    on it) that occurs once in the function `where` names; where it occurs
+    there more often, once among the places whose change lands where `where`
+    says (place()); below, a piece of the line below the anchor's, tells
+    apart lines alike in the same blocks. The change is made on the anchor's
+    line:
+      to: the anchor replaced by this text, on its line;
+      drop: the statement that starts on the anchor's line dropped: the line,
+        or, when the line leaves a block or a parenthesis open, every line
+        through the one that closes it;
+      before, after: lines put before or after the anchor's line (before: in
+        the dropped statement's place), each indented as the anchor's line,
+        plus its own indentation.
+    also: the same bug's changes elsewhere, each an edit() of its own anchor.
     equivalent: why no run can tell the mutant from the program. The pass
     shows it: the mutant and the program run side by side on every input of
     the program (its table cases, its hostile inputs, the entries generated
@@ -98,8 +124,9 @@ def mutant(program, find, replace, what, where, equivalent=None, bounds=False):
     the stack layout, so the mutant is also built as the asan build builds,
     and killed when either build fails."""
     MUTANTS.append(
-        {"program": program, "find": find, "replace": replace, "what": what, "where": where,
-         "equivalent": equivalent, "bounds": bounds, "line": sys._getframe(1).f_lineno})
+        {"program": program, "where": where, **edit(at, to, drop, before, after, below),
+         "also": list(also), "what": what, "equivalent": equivalent, "bounds": bounds,
+         "line": sys._getframe(1).f_lineno})
 
 
 # Pieces of the claims below. Each claim says why no run can tell the mutant
@@ -116,1017 +143,687 @@ READ_ERRORS = (" Only a failed read that leaves errno 0 could show it, and a fai
 R = "randtest"
 
 # The mode question: prompt, flush, reading the answer's line.
-mutant(R, "manually?('yes' or 'no')\\n> \"", "manually?('yes' or 'no')\\n>\"",
-       "mode prompt loses its final blank",
-       where="readCipher")
-mutant(R, "    if (!flushed()) {\n        return WRITE_FAILED;\n    }\n    // One whole line",
-       "    // One whole line", "mode prompt not flushed before the answer is read",
-       where="readCipher")
-mutant(R, "    if (!flushed()) {\n        return WRITE_FAILED;\n    }\n    // One whole line",
-       "    std::fflush(stdout);\n    // One whole line",
-       "mode prompt: a failed flush not noticed, the answer is read",
-       where="readCipher | if (!flushed())")
-mutant(R, "    const int first = nextByte(input);",
-       "    int first = nextByte(input);\n"
-       "    while (first == ' ' || first == '\\t') {\n        first = nextByte(input);\n    }",
-       "mode answer: leading blanks skipped before its first character",
-       where="readCipher")
-mutant(R, "    const int first = nextByte(input);",
-       "    int first = nextByte(input);\n"
-       "    while (first != EOF && std::isspace(first) != 0) {\n        first = nextByte(input);\n"
-       "    }",
-       "mode answer: leading white space, newlines included, skipped (scanf \" %c\")",
-       where="readCipher")
-mutant(R, "for (int c = first; c != EOF && c != '\\n';)",
-       "for (int c = first; c != EOF && std::isspace(static_cast<unsigned char>(c)) == 0;)",
-       "mode answer read as a word: stops at the first blank, not at the line end",
-       where="readCipher | for (int c = first; c != EOF && c != '\\n';)")
-mutant(R, "for (int c = first; c != EOF && c != '\\n';)",
-       "for (int c = first; c != EOF && c != '\\n' && c != ' ';)",
-       "mode answer stops at a space",
-       where="readCipher | for (int c = first; c != EOF && c != '\\n';)")
-mutant(R, "for (int c = first; c != EOF && c != '\\n';)",
-       "for (int c = first; c != EOF;)",
-       "mode answer: read to the end of input, not of the line",
-       where="readCipher | for (int c = first; c != EOF && c != '\\n';)")
-mutant(R, "for (int c = first; c != EOF && c != '\\n';)",
-       "for (int c = nextByte(input); c != EOF && c != '\\n';)",
-       "mode answer: the line's rest read from the byte after the first, even after a newline",
-       where="readCipher | for (int c = first; c != EOF && c != '\\n';)")
-mutant(R, "    for (int c = first; c != EOF && c != '\\n';) {\n        c = nextByte(input);\n    }\n",
-       "",
-       "mode answer: only its first byte read, the rest of the line left",
-       where="readCipher")
-mutant(R, "    for (int c = first; c != EOF && c != '\\n';) {\n        c = nextByte(input);\n    }\n",
-       "    for (int c = first; c != EOF && c != '\\n';) {\n        c = nextByte(input);\n    }\n"
-       "    nextByte(input);\n",
-       "mode answer: one byte read past the end of its line",
-       where="readCipher")
-mutant(R, "    for (int c = first; c != EOF && c != '\\n';) {\n        c = nextByte(input);\n    }\n",
-       "    for (int c = first, n = 1; c != EOF && c != '\\n' && n < 4; ++n) {\n"
-       "        c = nextByte(input);\n    }\n",
-       "mode answer read into a short fixed buffer: at most 4 bytes of its line",
-       where="readCipher | for (int c = first; c != EOF && c != '\\n';)")
-mutant(R, "    for (int c = first; c != EOF && c != '\\n';) {\n        c = nextByte(input);\n    }\n",
-       "    for (int c = first; c != EOF && c != '\\n' && c != '\\r';) {\n"
-       "        c = nextByte(input);\n    }\n",
-       "mode answer ends at a CR, the LF after it left for the values",
-       where="readCipher | for (int c = first; c != EOF && c != '\\n';)")
-mutant(R, "    const int first = nextByte(input);\n"
-       "    for (int c = first; c != EOF && c != '\\n';) {\n        c = nextByte(input);\n    }",
-       "    int first = nextByte(input);\n"
-       "    for (int c = first; c != EOF && c != '\\n';) {\n        c = nextByte(input);\n"
-       "        if (c != EOF && c != '\\n') {\n            first = c;\n        }\n    }",
-       "mode answer: its last character counts, not its first",
-       where="readCipher")
-mutant(R, "if (first == 'y') {", "if (first == 'Y') {", "mode: only an upper-case Y types",
-       where="readCipher | if (first == 'y')")
-mutant(R, "if (first == 'y') {", "if (first == 'y' || first == 'Y') {",
-       "mode: an upper-case Y types too",
-       where="readCipher | if (first == 'y')")
-mutant(R, "if (first == 'y') {", "if (std::tolower(first) == 'y') {",
-       "mode: the answer's case is ignored",
-       where="readCipher | if (first == 'y')")
-mutant(R, "if (first == 'y') {", "if (first != 'n') {", "mode: everything but n types",
-       where="readCipher | if (first == 'y')")
-mutant(R, "if (first == 'y') {", "if (first != EOF && first != '\\n' && first != 'n') {",
-       "mode: every non-empty answer but n types",
-       where="readCipher | if (first == 'y')")
-mutant(R, "    if (inputFailed(input) || !answerGivenBack) {",
-       "    if (!answerGivenBack) {",
-       "mode answer: a failed read is not noticed",
-       where="readCipher | if (inputFailed(input) || !answerGivenBack)")
-mutant(R, "    if (inputFailed(input) || !answerGivenBack) {\n        reportReadError(input.reason);",
-       "    if (inputFailed(input) || !answerGivenBack) {\n        reportReadError(0);",
-       "mode answer: the failed read's errno is not kept",
-       where="readCipher | if (inputFailed(input) || !answerGivenBack)")
-mutant(R, "    if (inputFailed(input) || !answerGivenBack) {",
-       "    if (std::feof(stdin) == 0 || !answerGivenBack) {",
-       "mode answer: every answer that does not end the input is taken for a failed read",
-       where="readCipher | if (inputFailed(input) || !answerGivenBack)")
-mutant(R, "    say(\"\\n\");\n\n    if (first == 'y')", "\n    if (first == 'y')",
-       "no newline after the mode answer",
-       where="readCipher")
+mutant(R, "readCipher", "\"Would you like to enter 31-bit cipher manually?('yes' or 'no')\\n> \"",
+       to="\"Would you like to enter 31-bit cipher manually?('yes' or 'no')\\n>\"",
+       what="mode prompt loses its final blank")
+mutant(R, "readCipher", "if (!flushed()) {", drop=True,
+       what="mode prompt not flushed before the answer is read")
+mutant(R, "readCipher | if (!flushed())", "if (!flushed()) {", drop=True,
+       before="std::fflush(stdout);",
+       what="mode prompt: a failed flush not noticed, the answer is read")
+mutant(R, "readCipher", "const int first", to="int first",
+       after="while (first == ' ' || first == '\\t') {\n    first = nextByte(input);\n}",
+       what="mode answer: leading blanks skipped before its first character")
+mutant(R, "readCipher", "const int first", to="int first",
+       after="while (first != EOF && std::isspace(first) != 0) {\n    first = nextByte(input);\n}",
+       what="mode answer: leading white space, newlines included, skipped (scanf \" %c\")")
+mutant(R, "readCipher | for (int c = first; c != EOF && c != '\\n';)", "EOF && c != '\\n'",
+       to="EOF && std::isspace(static_cast<unsigned char>(c)) == 0",
+       what="mode answer read as a word: stops at the first blank, not at the line end")
+mutant(R, "readCipher | for (int c = first; c != EOF && c != '\\n';)", "EOF && c != '\\n';",
+       to="EOF && c != '\\n' && c != ' ';", what="mode answer stops at a space")
+mutant(R, "readCipher | for (int c = first; c != EOF && c != '\\n';)", "EOF && c != '\\n'",
+       to="EOF", what="mode answer: read to the end of input, not of the line")
+mutant(R, "readCipher | for (int c = first; c != EOF && c != '\\n';)", "c = first",
+       to="c = nextByte(input)",
+       what="mode answer: the line's rest read from the byte after the first, even after a newline")
+mutant(R, "readCipher", "for (int c = first; c != EOF && c != '\\n';) {", drop=True,
+       what="mode answer: only its first byte read, the rest of the line left")
+mutant(R, "readCipher", "const bool answerGivenBack = giveBack(input);", before="nextByte(input);",
+       what="mode answer: one byte read past the end of its line")
+mutant(R, "readCipher | for (int c = first; c != EOF && c != '\\n';)",
+       "for (int c = first; c != EOF && c != '\\n';)",
+       to="for (int c = first, n = 1; c != EOF && c != '\\n' && n < 4; ++n)",
+       what="mode answer read into a short fixed buffer: at most 4 bytes of its line")
+mutant(R, "readCipher | for (int c = first; c != EOF && c != '\\n';)", "EOF && c != '\\n';",
+       to="EOF && c != '\\n' && c != '\\r';",
+       what="mode answer ends at a CR, the LF after it left for the values")
+mutant(R, "readCipher", "const int first", to="int first",
+       also=[edit("c = nextByte(input);", after="if (c != EOF && c != '\\n') {\n    first = c;\n}")],
+       what="mode answer: its last character counts, not its first")
+mutant(R, "readCipher | if (first == 'y')", "first == 'y'", to="first == 'Y'",
+       what="mode: only an upper-case Y types")
+mutant(R, "readCipher | if (first == 'y')", "if (first == 'y')",
+       to="if (first == 'y' || first == 'Y')", what="mode: an upper-case Y types too")
+mutant(R, "readCipher | if (first == 'y')", "first == 'y'", to="std::tolower(first) == 'y'",
+       what="mode: the answer's case is ignored")
+mutant(R, "readCipher | if (first == 'y')", "first == 'y'", to="first != 'n'",
+       what="mode: everything but n types")
+mutant(R, "readCipher | if (first == 'y')", "first == 'y'",
+       to="first != EOF && first != '\\n' && first != 'n'",
+       what="mode: every non-empty answer but n types")
+mutant(R, "readCipher | if (inputFailed(input) || !answerGivenBack)",
+       "inputFailed(input) || !answerGivenBack", to="!answerGivenBack",
+       what="mode answer: a failed read is not noticed")
+mutant(R, "readCipher | if (inputFailed(input) || !answerGivenBack)", "input.reason", to="0",
+       what="mode answer: the failed read's errno is not kept")
+mutant(R, "readCipher | if (inputFailed(input) || !answerGivenBack)", "inputFailed(input)",
+       to="std::feof(stdin) == 0",
+       what="mode answer: every answer that does not end the input is taken for a failed read")
+mutant(R, "readCipher", "say(\"\\n\");", drop=True, what="no newline after the mode answer")
 
 # Typed entry of the 31 values.
-mutant(R, "for (int i = 0; i < count;) {\n            say",
-       "for (int i = 0; i <= count;) {\n            say", "typed entry asks for 32 values",
-       where="readCipher | if (first == 'y') | for (int i = 0; i < count;)")
-mutant(R, "for (int i = 0; i < count;) {\n            say",
-       "for (int i = 0; i < count - 1;) {\n            say",
-       "typed entry asks for 30 values",
-       where="readCipher | if (first == 'y') | for (int i = 0; i < count;)")
-mutant(R, "for (int i = 0; i < count;) {\n            say",
-       "for (int i = 1; i < count;) {\n            say", "typed entry starts at element 1",
-       where="readCipher | if (first == 'y') | for (int i = 0; i < count;)")
-mutant(R, "readBit(input, &cipherBits[i]);", "readBit(input, &cipherBits[i + 1]);",
-       "typed value stored one element on, the last past the array",
-       where="readCipher | if (first == 'y') | for (int i = 0; i < count;)", bounds=True)
-mutant(R, "        }\n        return FILLED;\n    }\n\n    // Seeded",
-       "        }\n        nextByte(input);\n        return FILLED;\n    }\n\n    // Seeded",
-       "one byte read after the 31st value: where the last value ends the file, one more read",
-       where="readCipher | if (first == 'y')")
-mutant(R, "say(\"cipher[%d] = \", i);", "say(\"cipher[%d] = \", i + 1);",
-       "value prompts counted from 1",
-       where="readCipher | if (first == 'y') | for (int i = 0; i < count;)")
-mutant(R, "say(\"cipher[%d] = \", i);", "say(\"cipher[%d]= \", i);",
-       "value prompt loses a blank",
-       where="readCipher | if (first == 'y') | for (int i = 0; i < count;)")
-mutant(R, "            if (!flushed()) {\n                return WRITE_FAILED;\n            }\n"
-       "            const ReadResult",
-       "            const ReadResult", "value prompt not flushed before the read",
-       where="readCipher | if (first == 'y') | for (int i = 0; i < count;)")
-mutant(R, "            if (!flushed()) {\n                return WRITE_FAILED;\n            }\n"
-       "            const ReadResult",
-       "            std::fflush(stdout);\n            const ReadResult",
-       "value prompt: a failed flush not noticed, the value is read",
-       where="readCipher | if (first == 'y') | for (int i = 0; i < count;) | if (!flushed())")
-mutant(R, "            if (result == READ_FAILED || !givenBack) {\n                reportReadError(input.reason);",
-       "            if (result == READ_FAILED || !givenBack) {\n                reportReadError(0);",
-       "typed value: the failed read's errno is not kept",
-       where="readCipher | if (first == 'y') | if (result == READ_FAILED || !givenBack)")
-mutant(R, "            if (result == READ_FAILED || !givenBack) {", "            if (!givenBack) {",
-       "typed value: a failed read is taken for a value",
-       where="readCipher | if (first == 'y') | if (result == READ_FAILED || !givenBack)")
-mutant(R, "            if (result == READ_FAILED || !givenBack) {\n                reportReadError(input.reason);\n"
-       "                return STOPPED;\n            }\n",
-       "", "typed value: a failed read is taken for the end of input",
-       where="readCipher | if (first == 'y') | for (int i = 0; i < count;)")
-mutant(R, "                say(\"\\n\");\n                std::fprintf(stderr, \"randtest: end",
-       "                std::fprintf(stderr, \"randtest: end",
-       "end of input: the dialogue line is not ended",
-       where="readCipher | if (first == 'y') | if (result == READ_END)")
-mutant(R, "values\\n\", i, count);", "values\\n\", i + 1, count);",
-       "end of input: counts the element asked for as entered",
-       where="readCipher | if (first == 'y') | if (result == READ_END)")
-mutant(R, "values\\n\", i, count);", "values\\n\", count, i);",
-       "end of input: the two numbers swapped",
-       where="readCipher | if (first == 'y') | if (result == READ_END)")
-mutant(R, "values\\n\", i, count);", "values\", i, count);",
-       "end of input: the message has no line end",
-       where="readCipher | if (first == 'y') | if (result == READ_END)")
-mutant(R, "\"randtest: end of input after %d of %d values\\n\"",
-       "\"randtest: read error: %d of %d values\\n\"",
-       "end of input reported as a read error",
-       where="readCipher | if (first == 'y') | if (result == READ_END)")
-mutant(R, "say(\">Warning : please enter only 0 or 1.\\n\");",
-       "say(\">Warning : please enter only 0 or 1.\");",
-       "warning without its line end",
-       where="readCipher | if (first == 'y') | if (result == READ_REJECTED)")
-mutant(R, "            } else {\n                ++i;\n            }",
-       "            }\n            ++i;",
-       "a rejected value still moves on to the next element",
-       where="readCipher | if (first == 'y') | for (int i = 0; i < count;)")
+mutant(R, "readCipher | if (first == 'y') | for (int i = 0; i < count;)", "i < count",
+       to="i <= count", what="typed entry asks for 32 values")
+mutant(R, "readCipher | if (first == 'y') | for (int i = 0; i < count;)", "i < count;",
+       to="i < count - 1;", what="typed entry asks for 30 values")
+mutant(R, "readCipher | if (first == 'y') | for (int i = 0; i < count;)", "int i = 0",
+       to="int i = 1", what="typed entry starts at element 1")
+mutant(R, "readCipher | if (first == 'y') | for (int i = 0; i < count;)", "cipherBits[i]",
+       to="cipherBits[i + 1]", what="typed value stored one element on, the last past the array",
+       bounds=True)
+mutant(R, "readCipher | if (first == 'y')", "return FILLED;", before="nextByte(input);",
+       what="one byte read after the 31st value: where the last value ends the file, one more read")
+mutant(R, "readCipher | if (first == 'y') | for (int i = 0; i < count;)",
+       "say(\"cipher[%d] = \", i)", to="say(\"cipher[%d] = \", i + 1)",
+       what="value prompts counted from 1")
+mutant(R, "readCipher | if (first == 'y') | for (int i = 0; i < count;)", "\"cipher[%d] = \"",
+       to="\"cipher[%d]= \"", what="value prompt loses a blank")
+mutant(R, "readCipher | if (first == 'y') | for (int i = 0; i < count;)", "if (!flushed()) {",
+       drop=True, what="value prompt not flushed before the read")
+mutant(R, "readCipher | if (first == 'y') | for (int i = 0; i < count;) | if (!flushed())",
+       "if (!flushed()) {", drop=True, before="std::fflush(stdout);",
+       what="value prompt: a failed flush not noticed, the value is read")
+mutant(R, "readCipher | if (first == 'y') | if (result == READ_FAILED || !givenBack)",
+       "input.reason", to="0", what="typed value: the failed read's errno is not kept")
+mutant(R, "readCipher | if (first == 'y') | if (result == READ_FAILED || !givenBack)",
+       "result == READ_FAILED || !givenBack", to="!givenBack",
+       what="typed value: a failed read is taken for a value")
+mutant(R, "readCipher | if (first == 'y') | for (int i = 0; i < count;)",
+       "if (result == READ_FAILED || !givenBack) {", drop=True,
+       what="typed value: a failed read is taken for the end of input")
+mutant(R, "readCipher | if (first == 'y') | if (result == READ_END)", "say(\"\\n\");", drop=True,
+       what="end of input: the dialogue line is not ended")
+mutant(R, "readCipher | if (first == 'y') | if (result == READ_END)", "i, count", to="i + 1, count",
+       what="end of input: counts the element asked for as entered")
+mutant(R, "readCipher | if (first == 'y') | if (result == READ_END)", "i, count", to="count, i",
+       what="end of input: the two numbers swapped")
+mutant(R, "readCipher | if (first == 'y') | if (result == READ_END)",
+       "\"randtest: end of input after %d of %d values\\n\"",
+       to="\"randtest: end of input after %d of %d values\"",
+       what="end of input: the message has no line end")
+mutant(R, "readCipher | if (first == 'y') | if (result == READ_END)",
+       "\"randtest: end of input after %d of %d values\\n\"",
+       to="\"randtest: read error: %d of %d values\\n\"",
+       what="end of input reported as a read error")
+mutant(R, "readCipher | if (first == 'y') | if (result == READ_REJECTED)",
+       "\">Warning : please enter only 0 or 1.\\n\"", to="\">Warning : please enter only 0 or 1.\"",
+       what="warning without its line end")
+mutant(R, "readCipher | if (first == 'y') | for (int i = 0; i < count;)", "} else {", drop=True,
+       before="}\n++i;", what="a rejected value still moves on to the next element")
 
 # readBit: skipping white space, the token, the separator after it.
-mutant(R, "    int c = nextByte(input);\n"
-       "    while (c != EOF && std::isspace(static_cast<unsigned char>(c)) != 0) {\n"
-       "        c = nextByte(input);\n    }\n",
-       "    int c = nextByte(input);\n",
-       "value: leading white space not skipped",
-       where="readBit")
-mutant(R, "    while (c != EOF && std::isspace(static_cast<unsigned char>(c)) != 0) {\n"
-       "        c = nextByte(input);\n    }\n    if (c == EOF) {",
-       "    while (c == ' ' || c == '\\n') {\n"
-       "        c = nextByte(input);\n    }\n    if (c == EOF) {",
-       "value: only blanks and newlines skipped before it",
-       where="readBit | while (c != EOF && std::isspace(static_cast<unsigned char>(c)) != 0)")
-mutant(R, "    while (c != EOF && std::isspace(static_cast<unsigned char>(c)) != 0) {\n"
-       "        c = nextByte(input);\n    }\n    if (c == EOF) {",
-       "    if (c != EOF && std::isspace(static_cast<unsigned char>(c)) != 0) {\n"
-       "        c = nextByte(input);\n    }\n    if (c == EOF) {",
-       "value: at most one white-space byte skipped before it",
-       where="readBit | while (c != EOF && std::isspace(static_cast<unsigned char>(c)) != 0)")
-mutant(R, "        return inputFailed(input) ? READ_FAILED : READ_END;",
-       "        return READ_FAILED;", "value: end of input taken for a failed read",
-       where="readBit | if (c == EOF)")
-mutant(R, "        return inputFailed(input) ? READ_FAILED : READ_END;",
-       "        return READ_END;", "value: a failed read before a token taken for the end",
-       where="readBit | if (c == EOF)")
-mutant(R, "    if (c == '+' || c == '-') {", "    if (c == '-') {", "value: a plus sign not taken",
-       where="readBit | if (c == '+' || c == '-')")
-mutant(R, "        negative = c == '-';", "        negative = true;", "value: every sign negative",
-       where="readBit | if (c == '+' || c == '-')")
-mutant(R, "        negative = c == '-';\n        c = nextByte(input);",
-       "        negative = c == '-';", "value: the sign is kept as part of the digits",
-       where="readBit | if (c == '+' || c == '-')")
-mutant(R, "        if (c >= '0' && c <= '9') {", "        if (c > '0' && c <= '9') {",
-       "value: 0 is no digit",
-       where="readBit | if (c >= '0' && c <= '9')")
-mutant(R, "        if (c >= '0' && c <= '9') {", "        if (c >= '/' && c <= '9') {",
-       "value: '/' counts as the digit -1",
-       where="readBit | if (c >= '0' && c <= '9')")
-mutant(R, "        if (c >= '0' && c <= '9') {", "        if (c >= '0' && c < '9') {",
-       "value: 9 is no digit",
-       where="readBit | if (c >= '0' && c <= '9')",
+mutant(R, "readBit", "while (c != EOF && std::isspace(static_cast<unsigned char>(c)) != 0) {",
+       drop=True, what="value: leading white space not skipped")
+mutant(R, "readBit | while (c != EOF && std::isspace(static_cast<unsigned char>(c)) != 0)",
+       "c != EOF && std::isspace(static_cast<unsigned char>(c)) != 0", to="c == ' ' || c == '\\n'",
+       what="value: only blanks and newlines skipped before it")
+mutant(R, "readBit | while (c != EOF && std::isspace(static_cast<unsigned char>(c)) != 0)",
+       "while (c != EOF && std::isspace(static_cast<unsigned char>(c)) != 0)",
+       to="if (c != EOF && std::isspace(static_cast<unsigned char>(c)) != 0)",
+       what="value: at most one white-space byte skipped before it")
+mutant(R, "readBit | if (c == EOF)", "inputFailed(input) ? READ_FAILED : READ_END",
+       to="READ_FAILED", what="value: end of input taken for a failed read")
+mutant(R, "readBit | if (c == EOF)", "inputFailed(input) ? READ_FAILED : READ_END", to="READ_END",
+       what="value: a failed read before a token taken for the end")
+mutant(R, "readBit | if (c == '+' || c == '-')", "if (c == '+' || c == '-')", to="if (c == '-')",
+       what="value: a plus sign not taken")
+mutant(R, "readBit | if (c == '+' || c == '-')", "negative = c == '-'", to="negative = true",
+       what="value: every sign negative")
+mutant(R, "readBit | if (c == '+' || c == '-')", "c = nextByte(input);", drop=True,
+       what="value: the sign is kept as part of the digits")
+mutant(R, "readBit | if (c >= '0' && c <= '9')", "if (c >= '0' && c <= '9')",
+       to="if (c > '0' && c <= '9')", what="value: 0 is no digit")
+mutant(R, "readBit | if (c >= '0' && c <= '9')", "if (c >= '0' && c <= '9')",
+       to="if (c >= '/' && c <= '9')", what="value: '/' counts as the digit -1")
+mutant(R, "readBit | if (c >= '0' && c <= '9')", "if (c >= '0' && c <= '9')",
+       to="if (c >= '0' && c < '9')", what="value: 9 is no digit",
        equivalent="a token with a 9 in it has a value of 9 or more, or is no decimal number, and is "
        "rejected with the same warning either way." + SAME_IO)
-mutant(R, "        if (c >= '0' && c <= '9') {", "        if (c >= '0' && c <= ':') {",
-       "value: ':' counts as the digit 10",
-       where="readBit | if (c >= '0' && c <= '9')",
+mutant(R, "readBit | if (c >= '0' && c <= '9')", "if (c >= '0' && c <= '9')",
+       to="if (c >= '0' && c <= ':')", what="value: ':' counts as the digit 10",
        equivalent="a ':' makes the value 10 or more, which is rejected with the same warning as a token "
        "that is no number." + SAME_IO)
-mutant(R, "            anyDigit = true;\n", "", "value: digits not noted",
-       where="readBit | if (c >= '0' && c <= '9')")
-mutant(R, "            if (value > 1) {\n                value = 2;",
-       "            if (value > 2) {\n                value = 2;",
-       "value: saturates above 2 instead of above 1",
-       where="readBit | if (value > 1)",
+mutant(R, "readBit | if (c >= '0' && c <= '9')", "anyDigit = true;", drop=True,
+       what="value: digits not noted")
+mutant(R, "readBit | if (value > 1)", "value > 1", to="value > 2",
+       what="value: saturates above 2 instead of above 1",
        equivalent="the value still saturates (at most 2 * 10 + 9 before the cap), and 2 is rejected like "
        "any value above 1." + SAME_IO)
-mutant(R, "            if (value > 1) {\n                value = 2;",
-       "            if (value >= 1) {\n                value = 2;",
-       "value: saturates at 1, so 1 is rejected",
-       where="readBit | if (value > 1)")
-mutant(R, "            if (value > 1) {\n                value = 2;",
-       "            if (value > 1) {\n                value = 1;",
-       "value: saturates at 1, so 2 and above pass as 1",
-       where="readBit | if (value > 1)")
-mutant(R, "            if (value > 1) {\n                value = 2;\n            }\n", "",
-       "value: no saturation, a long number overflows",
-       where="readBit | if (c >= '0' && c <= '9')")
-mutant(R, "            wellFormed = false;\n", "", "value: non-digits in a token ignored",
-       where="readBit | else")
-mutant(R, "    while (c != EOF && std::isspace(static_cast<unsigned char>(c)) == 0) {\n"
-       "        if (c >= '0'",
-       "    while (c != EOF && c != ' ' && c != '\\n') {\n        if (c >= '0'",
-       "value: a token ends only at a blank or a newline",
-       where="readBit | while (c != EOF && std::isspace(static_cast<unsigned char>(c)) == 0)")
-mutant(R, "        putBack(input, c); // the separator", "        // the separator",
-       "value: the separator after a token is consumed, not put back",
-       where="readBit | if (c != EOF)")
-mutant(R, "        putBack(input, c); // the separator",
-       "        nextByte(input); // the separator",
-       "value: one byte after the separator read and dropped",
-       where="readBit | if (c != EOF)")
-mutant(R, "    } else if (inputFailed(input)) {\n        return READ_FAILED;\n    }\n"
-       "    if (!wellFormed",
-       "    }\n    if (!wellFormed",
-       "value: a read that fails in the middle of a token is not noticed",
-       where="readBit")
-mutant(R, "if (!wellFormed || !anyDigit || value > 1 || (negative && value != 0)) {",
-       "if (!anyDigit || value > 1 || (negative && value != 0)) {",
-       "value: tokens with non-digits accepted",
-       where="readBit | if (!wellFormed || !anyDigit || value > 1 || (negative && value != 0))")
-mutant(R, "if (!wellFormed || !anyDigit || value > 1 || (negative && value != 0)) {",
-       "if (!wellFormed || value > 1 || (negative && value != 0)) {",
-       "value: a token without digits accepted as 0",
-       where="readBit | if (!wellFormed || !anyDigit || value > 1 || (negative && value != 0))")
-mutant(R, "if (!wellFormed || !anyDigit || value > 1 || (negative && value != 0)) {",
-       "if (!wellFormed || !anyDigit || value > 2 || (negative && value != 0)) {",
-       "value: 2 accepted",
-       where="readBit | if (!wellFormed || !anyDigit || value > 1 || (negative && value != 0))")
-mutant(R, "if (!wellFormed || !anyDigit || value > 1 || (negative && value != 0)) {",
-       "if (!wellFormed || !anyDigit || value > 1) {",
-       "value: -1 accepted",
-       where="readBit | if (!wellFormed || !anyDigit || value > 1 || (negative && value != 0))")
-mutant(R, "if (!wellFormed || !anyDigit || value > 1 || (negative && value != 0)) {",
-       "if (!wellFormed || !anyDigit || value > 1 || negative) {",
-       "value: -0 rejected",
-       where="readBit | if (!wellFormed || !anyDigit || value > 1 || (negative && value != 0))")
+mutant(R, "readBit | if (value > 1)", "value > 1", to="value >= 1",
+       what="value: saturates at 1, so 1 is rejected")
+mutant(R, "readBit | if (value > 1)", "value = 2", to="value = 1",
+       what="value: saturates at 1, so 2 and above pass as 1")
+mutant(R, "readBit | if (c >= '0' && c <= '9')", "if (value > 1) {", drop=True,
+       what="value: no saturation, a long number overflows")
+mutant(R, "readBit | else", "wellFormed = false;", drop=True,
+       what="value: non-digits in a token ignored")
+mutant(R, "readBit | while (c != EOF && std::isspace(static_cast<unsigned char>(c)) == 0)",
+       "std::isspace(static_cast<unsigned char>(c)) == 0", to="c != ' ' && c != '\\n'",
+       what="value: a token ends only at a blank or a newline")
+mutant(R, "readBit | if (c != EOF)", "putBack(input, c); // the separator", to="// the separator",
+       what="value: the separator after a token is consumed, not put back")
+mutant(R, "readBit | if (c != EOF)", "putBack(input, c)", to="nextByte(input)",
+       what="value: one byte after the separator read and dropped")
+mutant(R, "readBit", "} else if (inputFailed(input)) {", drop=True, before="}",
+       what="value: a read that fails in the middle of a token is not noticed")
+mutant(R, "readBit | if (!wellFormed || !anyDigit || value > 1 || (negative && value != 0))",
+       "wellFormed || !anyDigit", to="anyDigit", what="value: tokens with non-digits accepted")
+mutant(R, "readBit | if (!wellFormed || !anyDigit || value > 1 || (negative && value != 0))",
+       "wellFormed || !anyDigit || value", to="wellFormed || value",
+       what="value: a token without digits accepted as 0")
+mutant(R, "readBit | if (!wellFormed || !anyDigit || value > 1 || (negative && value != 0))",
+       "value > 1", to="value > 2", what="value: 2 accepted")
+mutant(R, "readBit | if (!wellFormed || !anyDigit || value > 1 || (negative && value != 0))",
+       "value > 1 || (negative && value != 0)", to="value > 1", what="value: -1 accepted")
+mutant(R, "readBit | if (!wellFormed || !anyDigit || value > 1 || (negative && value != 0))",
+       "value > 1 || (negative && value != 0)", to="value > 1 || negative",
+       what="value: -0 rejected")
 
 # Random entry: seed, reduction, which bits are printed and which judged.
-mutant(R, "static_cast<std::uint32_t>(std::time(nullptr)));",
-       "static_cast<std::uint32_t>(std::time(nullptr) + 1));",
-       "random: seeded with the time plus one second",
-       where="readCipher")
-mutant(R, "static_cast<std::uint32_t>(std::time(nullptr)));",
-       "static_cast<std::uint32_t>(std::time(nullptr) / 2));",
-       "random: the same draw for two seconds",
-       where="readCipher")
-mutant(R, "    std::mt19937 generator( // NOLINT(cert-msc32-c,cert-msc51-cpp)\n"
-       "        static_cast<std::uint32_t>(std::time(nullptr)));",
-       "    std::mt19937 generator; // NOLINT(cert-msc32-c,cert-msc51-cpp)",
-       "random: never seeded, the same draw every run",
-       where="readCipher")
-mutant(R, "    std::mt19937 generator( // NOLINT(cert-msc32-c,cert-msc51-cpp)\n"
-       "        static_cast<std::uint32_t>(std::time(nullptr)));\n"
-       "    for (int i = 0; i < count; ++i) {\n",
-       "    for (int i = 0; i < count; ++i) {\n"
-       "        std::mt19937 generator( // NOLINT(cert-msc32-c,cert-msc51-cpp)\n"
-       "            static_cast<std::uint32_t>(std::time(nullptr)));\n",
-       "random: seeded anew for every bit, so all 31 are equal",
-       where="readCipher")
-mutant(R, "cipherBits[i] = static_cast<int>(generator() % 2U);",
-       "cipherBits[i] = static_cast<int>(generator() % 3U);", "random: values 0 to 2",
-       where="readCipher | for (int i = 0; i < count; ++i)")
-mutant(R, "cipherBits[i] = static_cast<int>(generator() % 2U);",
-       "cipherBits[i] = static_cast<int>((generator() >> 1) % 2U);",
-       "random: the second-lowest bit of each draw",
-       where="readCipher | for (int i = 0; i < count; ++i)")
-mutant(R, "cipherBits[i] = static_cast<int>(generator() % 2U);",
-       "cipherBits[i] = static_cast<int>(generator() % 2U == 0U);",
-       "random: each drawn bit inverted",
-       where="readCipher | for (int i = 0; i < count; ++i)")
-mutant(R, "say(\"cipher[%d] = %d\\n\", i, cipherBits[i]);",
-       "say(\"cipher[%d] = %d\\n\", i, 1 - cipherBits[i]);",
-       "random: prints the inverse of the judged bits",
-       where="readCipher | for (int i = 0; i < count; ++i)")
-mutant(R, "say(\"cipher[%d] = %d\\n\", i, cipherBits[i]);",
-       "say(\"cipher[%d] = %d\\n\", i + 1, cipherBits[i]);",
-       "random: lines counted from 1",
-       where="readCipher | for (int i = 0; i < count; ++i)")
-mutant(R, "        say(\"cipher[%d] = %d\\n\", i, cipherBits[i]);\n    }\n    return FILLED;",
-       "        say(\"cipher[%d] = %d\\n\", i, cipherBits[i]);\n    }\n"
-       "    const int first0 = cipherBits[0];\n    cipherBits[0] = cipherBits[1];\n"
-       "    cipherBits[1] = first0;\n    return FILLED;",
-       "random: judges the printed bits with the first two swapped",
-       where="readCipher")
-mutant(R, "        say(\"cipher[%d] = %d\\n\", i, cipherBits[i]);\n    }\n    return FILLED;",
-       "        say(\"cipher[%d] = %d\\n\", i, cipherBits[i]);\n    }\n"
-       "    cipherBits[count - 1] = cipherBits[count - 2];\n    return FILLED;",
-       "random: judges the printed bits with the last one a copy of the one before",
-       where="readCipher")
-mutant(R, "        say(\"cipher[%d] = %d\\n\", i, cipherBits[i]);\n    }\n    return FILLED;",
-       "        say(\"cipher[%d] = %d\\n\", i, cipherBits[i]);\n    }\n"
-       "    for (int i = 0; i < count / 2; ++i) {\n        const int kept = cipherBits[i];\n"
-       "        cipherBits[i] = cipherBits[count - 1 - i];\n"
-       "        cipherBits[count - 1 - i] = kept;\n    }\n    return FILLED;",
-       "random: judges the printed bits in reverse order",
-       where="readCipher",
+mutant(R, "readCipher", "uint32_t>(std::time(nullptr))", to="uint32_t>(std::time(nullptr) + 1)",
+       what="random: seeded with the time plus one second")
+mutant(R, "readCipher", "uint32_t>(std::time(nullptr))", to="uint32_t>(std::time(nullptr) / 2)",
+       what="random: the same draw for two seconds")
+mutant(R, "readCipher", "std::mt19937 generator( // NOLINT(cert-msc32-c,cert-msc51-cpp)", drop=True,
+       before="std::mt19937 generator; // NOLINT(cert-msc32-c,cert-msc51-cpp)",
+       what="random: never seeded, the same draw every run")
+mutant(R, "readCipher", "std::mt19937 generator(", drop=True,
+       also=[edit("for (int i = 0; i < count; ++i) {", after="    std::mt19937 generator( // NOLINT(cert-msc32-c,cert-msc51-cpp)\n        static_cast<std::uint32_t>(std::time(nullptr)));")],
+       what="random: seeded anew for every bit, so all 31 are equal")
+mutant(R, "readCipher | for (int i = 0; i < count; ++i)", "generator() % 2U", to="generator() % 3U",
+       what="random: values 0 to 2")
+mutant(R, "readCipher | for (int i = 0; i < count; ++i)", "generator()", to="(generator() >> 1)",
+       what="random: the second-lowest bit of each draw")
+mutant(R, "readCipher | for (int i = 0; i < count; ++i)", "int>(generator() % 2U)",
+       to="int>(generator() % 2U == 0U)", what="random: each drawn bit inverted")
+mutant(R, "readCipher | for (int i = 0; i < count; ++i)", "i, cipherBits[i]",
+       to="i, 1 - cipherBits[i]", what="random: prints the inverse of the judged bits")
+mutant(R, "readCipher | for (int i = 0; i < count; ++i)", "i, cipherBits[i]",
+       to="i + 1, cipherBits[i]", what="random: lines counted from 1")
+mutant(R, "readCipher", "return FILLED;",
+       before="const int first0 = cipherBits[0];\ncipherBits[0] = cipherBits[1];\n"
+       "cipherBits[1] = first0;", what="random: judges the printed bits with the first two swapped")
+mutant(R, "readCipher", "return FILLED;", before="cipherBits[count - 1] = cipherBits[count - 2];",
+       what="random: judges the printed bits with the last one a copy of the one before")
+mutant(R, "readCipher", "return FILLED;",
+       before="for (int i = 0; i < count / 2; ++i) {\n    const int kept = cipherBits[i];\n"
+       "    cipherBits[i] = cipherBits[count - 1 - i];\n    cipherBits[count - 1 - i] = kept;\n}",
+       what="random: judges the printed bits in reverse order",
        equivalent="both tests see only the numbers of zeros and ones, the number of runs and how many "
        "runs there are of each length, and reversing a sequence changes none of them." + SAME_IO)
-mutant(R, "        say(\"cipher[%d] = %d\\n\", i, cipherBits[i]);\n    }\n    return FILLED;",
-       "        say(\"cipher[%d] = %d\\n\", i, cipherBits[i]);\n    }\n"
-       "    cipherBits[0] = cipherBits[0] == 0 ? 1 : 0;\n    return FILLED;",
-       "random: judges the printed bits with the first one inverted",
-       where="readCipher")
+mutant(R, "readCipher", "return FILLED;", before="cipherBits[0] = cipherBits[0] == 0 ? 1 : 0;",
+       what="random: judges the printed bits with the first one inverted")
 # At a terminal, or with stdin left open, this read waits for a key.
-mutant(R, "    return FILLED;\n}\n\n// Balance test",
-       "    nextByte(input);\n    return FILLED;\n}\n\n// Balance test",
-       "random: one byte read after the draw, which waits for a key at a terminal",
-       where="readCipher")
-mutant(R, "    for (int i = 0; i < count; ++i) {\n        cipherBits[i] = static_cast<int>",
-       "    for (int i = 0; i < count - 1; ++i) {\n        cipherBits[i] = static_cast<int>",
-       "random: draws 30 bits",
-       where="readCipher | for (int i = 0; i < count; ++i)")
-mutant(R, "    for (int i = 0; i < count; ++i) {\n        cipherBits[i] = static_cast<int>",
-       "    for (int i = 1; i < count; ++i) {\n        cipherBits[i] = static_cast<int>",
-       "random: element 0 not drawn",
-       where="readCipher | for (int i = 0; i < count; ++i)")
+mutant(R, "readCipher", "return FILLED;", before="nextByte(input);",
+       what="random: one byte read after the draw, which waits for a key at a terminal")
+mutant(R, "readCipher | for (int i = 0; i < count; ++i)", "i < count;", to="i < count - 1;",
+       what="random: draws 30 bits")
+mutant(R, "readCipher | for (int i = 0; i < count; ++i)", "int i = 0", to="int i = 1",
+       what="random: element 0 not drawn")
 
 # Run Test 1.
-mutant(R, "        if (cipherBits[i] == 0) {\n            ++zeros;",
-       "        if (cipherBits[i] != 1) {\n            ++zeros;",
-       "balance: counts what is not 1 as a zero",
-       where="runTest1 | if (cipherBits[i] == 0)",
+mutant(R, "runTest1 | if (cipherBits[i] == 0)", "cipherBits[i] == 0", to="cipherBits[i] != 1",
+       what="balance: counts what is not 1 as a zero",
        equivalent="only 0 and 1 are ever stored." + SAME_IO)
-mutant(R, "    for (int i = 0; i < count; ++i) {\n        if (cipherBits[i] == 0) {",
-       "    for (int i = 0; i < count - 1; ++i) {\n        if (cipherBits[i] == 0) {",
-       "balance: the last element not counted",
-       where="runTest1 | for (int i = 0; i < count; ++i)")
-mutant(R, "    for (int i = 0; i < count; ++i) {\n        if (cipherBits[i] == 0) {",
-       "    for (int i = 1; i < count; ++i) {\n        if (cipherBits[i] == 0) {",
-       "balance: the first element not counted",
-       where="runTest1 | for (int i = 0; i < count; ++i)")
-mutant(R, "            ++zeros;\n        } else {\n            ++ones;",
-       "            ++ones;\n        } else {\n            ++zeros;", "balance: counts swapped",
-       where="runTest1 | for (int i = 0; i < count; ++i)")
-mutant(R, "say(\"\\nNumber of 0s : %d\", zeros);",
-       "say(\"\\nNumber of 0s : %d\", ones);", "balance: prints the ones as zeros",
-       where="runTest1")
-mutant(R, "zeros - ones >= -1 &&", "zeros - ones >= -2 &&", "balance: lower bound -2",
-       where="runTest1 | if (zeros - ones >= -1 && zeros - ones <= 1)",
+mutant(R, "runTest1 | for (int i = 0; i < count; ++i)", "i < count;", to="i < count - 1;",
+       what="balance: the last element not counted")
+mutant(R, "runTest1 | for (int i = 0; i < count; ++i)", "int i = 0", to="int i = 1",
+       what="balance: the first element not counted")
+mutant(R, "runTest1 | for (int i = 0; i < count; ++i)", "++zeros;", to="++ones;",
+       also=[edit("++ones;", to="++zeros;")], what="balance: counts swapped")
+mutant(R, "runTest1", "\"\\nNumber of 0s : %d\", zeros", to="\"\\nNumber of 0s : %d\", ones",
+       what="balance: prints the ones as zeros")
+mutant(R, "runTest1 | if (zeros - ones >= -1 && zeros - ones <= 1)", "ones >= -1", to="ones >= -2",
+       what="balance: lower bound -2",
        equivalent="with 31 elements zeros - ones is odd, so it is never -2." + SAME_IO)
-mutant(R, "zeros - ones >= -1 &&", "zeros - ones >= 0 &&", "balance: lower bound 0",
-       where="runTest1 | if (zeros - ones >= -1 && zeros - ones <= 1)")
-mutant(R, "zeros - ones >= -1 &&", "zeros - ones > -1 &&", "balance: lower bound > -1",
-       where="runTest1 | if (zeros - ones >= -1 && zeros - ones <= 1)")
-mutant(R, "zeros - ones >= -1 &&", "zeros - ones >= -3 &&", "balance: lower bound -3",
-       where="runTest1 | if (zeros - ones >= -1 && zeros - ones <= 1)")
-mutant(R, "zeros - ones >= -1 &&", "zeros - ones > -3 &&", "balance: lower bound > -3",
-       where="runTest1 | if (zeros - ones >= -1 && zeros - ones <= 1)",
+mutant(R, "runTest1 | if (zeros - ones >= -1 && zeros - ones <= 1)", "ones >= -1", to="ones >= 0",
+       what="balance: lower bound 0")
+mutant(R, "runTest1 | if (zeros - ones >= -1 && zeros - ones <= 1)", "ones >= -1", to="ones > -1",
+       what="balance: lower bound > -1")
+mutant(R, "runTest1 | if (zeros - ones >= -1 && zeros - ones <= 1)", "ones >= -1", to="ones >= -3",
+       what="balance: lower bound -3")
+mutant(R, "runTest1 | if (zeros - ones >= -1 && zeros - ones <= 1)", "ones >= -1", to="ones > -3",
+       what="balance: lower bound > -3",
        equivalent="zeros - ones is odd, so > -3 is >= -1." + SAME_IO)
-mutant(R, "&& zeros - ones <= 1)", "&& zeros - ones <= 2)", "balance: upper bound 2",
-       where="runTest1 | if (zeros - ones >= -1 && zeros - ones <= 1)",
+mutant(R, "runTest1 | if (zeros - ones >= -1 && zeros - ones <= 1)", "ones <= 1", to="ones <= 2",
+       what="balance: upper bound 2",
        equivalent="with 31 elements zeros - ones is odd, so it is never 2." + SAME_IO)
-mutant(R, "&& zeros - ones <= 1)", "&& zeros - ones <= 0)", "balance: upper bound 0",
-       where="runTest1 | if (zeros - ones >= -1 && zeros - ones <= 1)")
-mutant(R, "&& zeros - ones <= 1)", "&& zeros - ones < 1)", "balance: upper bound < 1",
-       where="runTest1 | if (zeros - ones >= -1 && zeros - ones <= 1)")
-mutant(R, "&& zeros - ones <= 1)", "&& zeros - ones <= 3)", "balance: upper bound 3",
-       where="runTest1 | if (zeros - ones >= -1 && zeros - ones <= 1)")
-mutant(R, "&& zeros - ones <= 1)", "&& zeros - ones < 3)", "balance: upper bound < 3",
-       where="runTest1 | if (zeros - ones >= -1 && zeros - ones <= 1)",
-       equivalent="zeros - ones is odd, so < 3 is <= 1." + SAME_IO)
-mutant(R, "if (zeros - ones >= -1 && zeros - ones <= 1) {",
-       "if (zeros - ones >= -1 || zeros - ones <= 1) {", "balance: either bound is enough",
-       where="runTest1 | if (zeros - ones >= -1 && zeros - ones <= 1)")
-mutant(R, "if (zeros - ones >= -1 && zeros - ones <= 1) {",
-       "if (ones - zeros >= -1 && zeros - ones <= 3) {",
-       "balance: one bound on the wrong difference, the other widened",
-       where="runTest1 | if (zeros - ones >= -1 && zeros - ones <= 1)")
-mutant(R, "if (zeros - ones >= -1 && zeros - ones <= 1) {",
-       "if (zeros - ones <= 1) {", "balance: only the upper bound",
-       where="runTest1 | if (zeros - ones >= -1 && zeros - ones <= 1)")
-mutant(R, "if (zeros - ones >= -1 && zeros - ones <= 1) {",
-       "if (zeros - ones >= -1) {", "balance: only the lower bound",
-       where="runTest1 | if (zeros - ones >= -1 && zeros - ones <= 1)")
-mutant(R, "if (zeros - ones >= -1 && zeros - ones <= 1) {",
-       "if (zeros - ones >= -1 && zeros - ones <= 1 && zeros != 15) {",
-       "balance: 15 zeros and 16 ones fail",
-       where="runTest1 | if (zeros - ones >= -1 && zeros - ones <= 1)")
-mutant(R, "if (zeros - ones >= -1 && zeros - ones <= 1) {",
-       "if (zeros - ones >= -1 && zeros - ones <= 1 && zeros != 16) {",
-       "balance: 16 zeros and 15 ones fail",
-       where="runTest1 | if (zeros - ones >= -1 && zeros - ones <= 1)")
-mutant(R, "        say(\"\\n>Run Test 1 is successful.\");\n        return 1;",
-       "        say(\"\\n>Run Test 1 is successful.\");\n        return 0;",
-       "balance: returns 0 on a pass",
-       where="runTest1 | if (zeros - ones >= -1 && zeros - ones <= 1)",
+mutant(R, "runTest1 | if (zeros - ones >= -1 && zeros - ones <= 1)", "ones <= 1", to="ones <= 0",
+       what="balance: upper bound 0")
+mutant(R, "runTest1 | if (zeros - ones >= -1 && zeros - ones <= 1)", "ones <= 1", to="ones < 1",
+       what="balance: upper bound < 1")
+mutant(R, "runTest1 | if (zeros - ones >= -1 && zeros - ones <= 1)", "ones <= 1", to="ones <= 3",
+       what="balance: upper bound 3")
+mutant(R, "runTest1 | if (zeros - ones >= -1 && zeros - ones <= 1)", "ones <= 1", to="ones < 3",
+       what="balance: upper bound < 3", equivalent="zeros - ones is odd, so < 3 is <= 1." + SAME_IO)
+mutant(R, "runTest1 | if (zeros - ones >= -1 && zeros - ones <= 1)", "ones >= -1 && zeros",
+       to="ones >= -1 || zeros", what="balance: either bound is enough")
+mutant(R, "runTest1 | if (zeros - ones >= -1 && zeros - ones <= 1)",
+       "zeros - ones >= -1 && zeros - ones <= 1", to="ones - zeros >= -1 && zeros - ones <= 3",
+       what="balance: one bound on the wrong difference, the other widened")
+mutant(R, "runTest1 | if (zeros - ones >= -1 && zeros - ones <= 1)",
+       "ones >= -1 && zeros - ones <= 1", to="ones <= 1", what="balance: only the upper bound")
+mutant(R, "runTest1 | if (zeros - ones >= -1 && zeros - ones <= 1)",
+       "ones >= -1 && zeros - ones <= 1", to="ones >= -1", what="balance: only the lower bound")
+mutant(R, "runTest1 | if (zeros - ones >= -1 && zeros - ones <= 1)",
+       "if (zeros - ones >= -1 && zeros - ones <= 1)",
+       to="if (zeros - ones >= -1 && zeros - ones <= 1 && zeros != 15)",
+       what="balance: 15 zeros and 16 ones fail")
+mutant(R, "runTest1 | if (zeros - ones >= -1 && zeros - ones <= 1)",
+       "if (zeros - ones >= -1 && zeros - ones <= 1)",
+       to="if (zeros - ones >= -1 && zeros - ones <= 1 && zeros != 16)",
+       what="balance: 16 zeros and 15 ones fail")
+mutant(R, "runTest1 | if (zeros - ones >= -1 && zeros - ones <= 1)", "return 1;", to="return 0;",
+       what="balance: returns 0 on a pass",
        equivalent="main does not use Run Test 1's result; the verdict follows Run Test 2." + SAME_IO)
 
 # runEnd and Run Test 2.
-mutant(R, "    const int other = cipherBits[start] == 0 ? 1 : 0;",
-       "    const int other = cipherBits[start] != 0 ? 1 : 0;", "runs: a run ends at its own value",
-       where="runEnd")
-mutant(R, "    const int other = cipherBits[start] == 0 ? 1 : 0;",
-       "    const int other = cipherBits[start] == 1 ? 0 : 1;",
-       "runs: tests for 1 rather than 0",
-       where="runEnd",
-       equivalent="only 0 and 1 are ever stored." + SAME_IO)
-mutant(R, "    int end = start + 1;", "    int end = start;", "runs: the walk starts at the run's start",
-       where="runEnd",
+mutant(R, "runEnd", "cipherBits[start] == 0", to="cipherBits[start] != 0",
+       what="runs: a run ends at its own value")
+mutant(R, "runEnd", "cipherBits[start] == 0 ? 1 : 0", to="cipherBits[start] == 1 ? 0 : 1",
+       what="runs: tests for 1 rather than 0", equivalent="only 0 and 1 are ever stored." + SAME_IO)
+mutant(R, "runEnd", "start + 1", to="start", what="runs: the walk starts at the run's start",
        equivalent="element start is never `other`, so the first test advances to start + 1." + SAME_IO)
-mutant(R, "    int end = start + 1;", "    int end = start + 2;", "runs: the walk skips a byte",
-       where="runEnd")
-mutant(R, "    while (end < count && cipherBits[end] != other) {",
-       "    while (end < count - 1 && cipherBits[end] != other) {",
-       "runs: the last element never extends a run",
-       where="runEnd | while (end < count && cipherBits[end] != other)")
-mutant(R, "    while (end < count && cipherBits[end] != other) {",
-       "    while (end <= count && cipherBits[end] != other) {",
-       "runs: the walk may look one past the end",
-       where="runEnd | while (end < count && cipherBits[end] != other)", bounds=True)
-mutant(R, "    const int expectedRuns = (count + 1) / 2;", "    const int expectedRuns = count / 2;",
-       "expected runs: 15",
-       where="runTest2")
-mutant(R, "    const int expectedRuns = (count + 1) / 2;",
-       "    const int expectedRuns = (count + 2) / 2;", "expected runs: (N + 2) / 2",
-       where="runTest2",
+mutant(R, "runEnd", "start + 1", to="start + 2", what="runs: the walk skips a byte")
+mutant(R, "runEnd | while (end < count && cipherBits[end] != other)", "count && cipherBits[end]",
+       to="count - 1 && cipherBits[end]", what="runs: the last element never extends a run")
+mutant(R, "runEnd | while (end < count && cipherBits[end] != other)", "end < count",
+       to="end <= count", what="runs: the walk may look one past the end", bounds=True)
+mutant(R, "runTest2", "expectedRuns = (count + 1)", to="expectedRuns = count",
+       what="expected runs: 15")
+mutant(R, "runTest2", "count + 1", to="count + 2", what="expected runs: (N + 2) / 2",
        equivalent="N is always 31, and 32 / 2 and 33 / 2 are both 16 in integer division." + SAME_IO)
-mutant(R, "    const int expectedRuns = (count + 1) / 2;",
-       "    const int expectedRuns = (count + 3) / 2;", "expected runs: (N + 3) / 2",
-       where="runTest2")
-mutant(R, "    for (int i = 0; i < count; i = runEnd(cipherBits, count, i)) {",
-       "    for (int i = 0; i <= count; i = runEnd(cipherBits, count, i)) {",
-       "runs: counted once past the end",
-       where="runTest2 | for (int i = 0; i < count; i = runEnd(cipherBits, count, i))")
-mutant(R, "    for (int i = 0; i < count; i = runEnd(cipherBits, count, i)) {",
-       "    for (int i = 0; i < count - 1; i = runEnd(cipherBits, count, i)) {",
-       "runs: a run that starts at the last element not counted",
-       where="runTest2 | for (int i = 0; i < count; i = runEnd(cipherBits, count, i))")
-mutant(R, "    for (int i = 0; i < count; i = runEnd(cipherBits, count, i)) {",
-       "    for (int i = 1; i < count; i = runEnd(cipherBits, count, i)) {",
-       "runs: the walk starts at element 1",
-       where="runTest2 | for (int i = 0; i < count; i = runEnd(cipherBits, count, i))")
-mutant(R, "    if (numberOfRuns != expectedRuns) {", "    if (numberOfRuns < expectedRuns) {",
-       "stage 1: too many runs pass",
-       where="runTest2 | if (numberOfRuns != expectedRuns)")
-mutant(R, "    if (numberOfRuns != expectedRuns) {", "    if (numberOfRuns > expectedRuns) {",
-       "stage 1: too few runs pass",
-       where="runTest2 | if (numberOfRuns != expectedRuns)")
-mutant(R, "    if (numberOfRuns != expectedRuns) {", "    if (numberOfRuns != expectedRuns + 1) {",
-       "stage 1: 17 runs expected",
-       where="runTest2 | if (numberOfRuns != expectedRuns)")
-mutant(R, "    if (numberOfRuns != expectedRuns) {", "    if (numberOfRuns != expectedRuns - 1) {",
-       "stage 1: 15 runs expected",
-       where="runTest2 | if (numberOfRuns != expectedRuns)")
-mutant(R, "    for (int i = 0; i < count;) {\n        const int end",
-       "    for (int i = 0; i < count - 1;) {\n        const int end",
-       "run lengths: a run that starts at the last element not counted",
-       where="runTest2 | for (int i = 0; i < count;)")
-mutant(R, "        ++runLengthCount[end - i];", "        ++runLengthCount[end - i - 1];",
-       "run lengths: counted one too short",
-       where="runTest2 | for (int i = 0; i < count;)")
-mutant(R, "        ++runLengthCount[end - i];", "        ++runLengthCount[end - i + 1];",
-       "run lengths: counted one too long",
-       where="runTest2 | for (int i = 0; i < count;)")
-mutant(R, "    for (int k = 1; k <= CIPHER_LENGTH; ++k) {", "    for (int k = 0; k <= CIPHER_LENGTH; ++k) {",
-       "distribution: starts at length 0",
-       where="runTest2 | for (int k = 1; k <= CIPHER_LENGTH; ++k)")
-mutant(R, "    for (int k = 1; k <= CIPHER_LENGTH; ++k) {", "    for (int k = 2; k <= CIPHER_LENGTH; ++k) {",
-       "distribution: starts at length 2",
-       where="runTest2 | for (int k = 1; k <= CIPHER_LENGTH; ++k)")
-mutant(R, "    for (int k = 1; k <= CIPHER_LENGTH; ++k) {", "    for (int k = 1; k < CIPHER_LENGTH; ++k) {",
-       "distribution: stops before length 31",
-       where="runTest2 | for (int k = 1; k <= CIPHER_LENGTH; ++k)",
+mutant(R, "runTest2", "count + 1", to="count + 3", what="expected runs: (N + 3) / 2")
+mutant(R, "runTest2 | for (int i = 0; i < count; i = runEnd(cipherBits, count, i))", "i < count",
+       to="i <= count", what="runs: counted once past the end")
+mutant(R, "runTest2 | for (int i = 0; i < count; i = runEnd(cipherBits, count, i))", "i < count;",
+       to="i < count - 1;", what="runs: a run that starts at the last element not counted")
+mutant(R, "runTest2 | for (int i = 0; i < count; i = runEnd(cipherBits, count, i))", "int i = 0",
+       to="int i = 1", what="runs: the walk starts at element 1")
+mutant(R, "runTest2 | if (numberOfRuns != expectedRuns)", "numberOfRuns != expectedRuns",
+       to="numberOfRuns < expectedRuns", what="stage 1: too many runs pass")
+mutant(R, "runTest2 | if (numberOfRuns != expectedRuns)", "numberOfRuns != expectedRuns",
+       to="numberOfRuns > expectedRuns", what="stage 1: too few runs pass")
+mutant(R, "runTest2 | if (numberOfRuns != expectedRuns)", "if (numberOfRuns != expectedRuns)",
+       to="if (numberOfRuns != expectedRuns + 1)", what="stage 1: 17 runs expected")
+mutant(R, "runTest2 | if (numberOfRuns != expectedRuns)", "if (numberOfRuns != expectedRuns)",
+       to="if (numberOfRuns != expectedRuns - 1)", what="stage 1: 15 runs expected")
+mutant(R, "runTest2 | for (int i = 0; i < count;)", "i < count;", to="i < count - 1;",
+       what="run lengths: a run that starts at the last element not counted")
+mutant(R, "runTest2 | for (int i = 0; i < count;)", "runLengthCount[end - i]",
+       to="runLengthCount[end - i - 1]", what="run lengths: counted one too short")
+mutant(R, "runTest2 | for (int i = 0; i < count;)", "runLengthCount[end - i]",
+       to="runLengthCount[end - i + 1]", what="run lengths: counted one too long")
+mutant(R, "runTest2 | for (int k = 1; k <= CIPHER_LENGTH; ++k)", "int k = 1", to="int k = 0",
+       what="distribution: starts at length 0")
+mutant(R, "runTest2 | for (int k = 1; k <= CIPHER_LENGTH; ++k)", "int k = 1", to="int k = 2",
+       what="distribution: starts at length 2")
+mutant(R, "runTest2 | for (int k = 1; k <= CIPHER_LENGTH; ++k)", "k <= CIPHER_LENGTH",
+       to="k < CIPHER_LENGTH", what="distribution: stops before length 31",
        equivalent="the loop never gets past k = 5: it returns at the first mismatch, and when k = 1 to 5 "
        "match the sum reaches 16 runs at k = 5." + SAME_IO)
-mutant(R, "    for (int k = 1; k <= CIPHER_LENGTH; ++k) {", "    for (int k = 1; k <= 5; ++k) {",
-       "distribution: stops after length 5",
-       where="runTest2 | for (int k = 1; k <= CIPHER_LENGTH; ++k)",
+mutant(R, "runTest2 | for (int k = 1; k <= CIPHER_LENGTH; ++k)", "k <= CIPHER_LENGTH", to="k <= 5",
+       what="distribution: stops after length 5",
        equivalent="the loop never gets past k = 5 (see above)." + SAME_IO)
-mutant(R, "    for (int k = 1; k <= CIPHER_LENGTH; ++k) {", "    for (int k = 1; k <= 4; ++k) {",
-       "distribution: stops after length 4",
-       where="runTest2 | for (int k = 1; k <= CIPHER_LENGTH; ++k)")
-mutant(R, "std::ceil((count + 1) / std::pow(2.0, k + 1))", "std::ceil(count / std::pow(2.0, k + 1))",
-       "expected count: N / 2^(k+1)",
-       where="runTest2 | for (int k = 1; k <= CIPHER_LENGTH; ++k)",
+mutant(R, "runTest2 | for (int k = 1; k <= CIPHER_LENGTH; ++k)", "k <= CIPHER_LENGTH", to="k <= 4",
+       what="distribution: stops after length 4")
+mutant(R, "runTest2 | for (int k = 1; k <= CIPHER_LENGTH; ++k)",
+       "ceil((count + 1) / std::pow(2.0, k + 1))", to="ceil(count / std::pow(2.0, k + 1))",
+       what="expected count: N / 2^(k+1)",
        equivalent="for k = 1 to 5, the only k the loop reaches, ceil(31 / 2^(k+1)) and ceil(32 / "
        "2^(k+1)) are both 8, 4, 2, 1, 1." + SAME_IO)
-mutant(R, "std::ceil((count + 1) / std::pow(2.0, k + 1))",
-       "std::ceil((count + 2) / std::pow(2.0, k + 1))", "expected count: (N + 2) / 2^(k+1)",
-       where="runTest2 | for (int k = 1; k <= CIPHER_LENGTH; ++k)")
-mutant(R, "std::ceil((count + 1) / std::pow(2.0, k + 1))", "std::ceil((count + 1) / std::pow(2.0, k))",
-       "expected count: (N + 1) / 2^k",
-       where="runTest2 | for (int k = 1; k <= CIPHER_LENGTH; ++k)")
-mutant(R, "std::ceil((count + 1) / std::pow(2.0, k + 1))",
-       "std::ceil((count + 1) / std::pow(2.0, k + 2))", "expected count: (N + 1) / 2^(k+2)",
-       where="runTest2 | for (int k = 1; k <= CIPHER_LENGTH; ++k)")
-mutant(R, "std::ceil((count + 1) / std::pow(2.0, k + 1))", "std::floor((count + 1) / std::pow(2.0, k + 1))",
-       "expected count: rounded down",
-       where="runTest2 | for (int k = 1; k <= CIPHER_LENGTH; ++k)")
-mutant(R, "std::ceil((count + 1) / std::pow(2.0, k + 1))", "std::round((count + 1) / std::pow(2.0, k + 1))",
-       "expected count: rounded to nearest",
-       where="runTest2 | for (int k = 1; k <= CIPHER_LENGTH; ++k)",
+mutant(R, "runTest2 | for (int k = 1; k <= CIPHER_LENGTH; ++k)", "count + 1", to="count + 2",
+       what="expected count: (N + 2) / 2^(k+1)")
+mutant(R, "runTest2 | for (int k = 1; k <= CIPHER_LENGTH; ++k)", "pow(2.0, k + 1)",
+       to="pow(2.0, k)", what="expected count: (N + 1) / 2^k")
+mutant(R, "runTest2 | for (int k = 1; k <= CIPHER_LENGTH; ++k)", "pow(2.0, k + 1)",
+       to="pow(2.0, k + 2)", what="expected count: (N + 1) / 2^(k+2)")
+mutant(R, "runTest2 | for (int k = 1; k <= CIPHER_LENGTH; ++k)",
+       "ceil((count + 1) / std::pow(2.0, k + 1))", to="floor((count + 1) / std::pow(2.0, k + 1))",
+       what="expected count: rounded down")
+mutant(R, "runTest2 | for (int k = 1; k <= CIPHER_LENGTH; ++k)",
+       "ceil((count + 1) / std::pow(2.0, k + 1))", to="round((count + 1) / std::pow(2.0, k + 1))",
+       what="expected count: rounded to nearest",
        equivalent="for k = 1 to 5 the quotients are 8, 4, 2, 1 and 0.5, and round takes 0.5 away from "
        "zero to 1, as ceil does." + SAME_IO)
-mutant(R, "const int pairs = expected == runLengthCount[k] ? 1 : 2;",
-       "const int pairs = expected == runLengthCount[k] ? 1 : 1;",
-       "distribution: a mismatch is printed once and still fails",
-       where="runTest2 | for (int k = 1; k <= CIPHER_LENGTH; ++k)", )
-mutant(R, "const int pairs = expected == runLengthCount[k] ? 1 : 2;",
-       "const int pairs = expected == runLengthCount[k] ? 1 : 3;",
-       "distribution: a mismatch is printed three times",
-       where="runTest2 | for (int k = 1; k <= CIPHER_LENGTH; ++k)")
-mutant(R, "const int pairs = expected == runLengthCount[k] ? 1 : 2;",
-       "const int pairs = expected <= runLengthCount[k] ? 1 : 2;",
-       "distribution: more runs than expected pass",
-       where="runTest2 | for (int k = 1; k <= CIPHER_LENGTH; ++k)")
-mutant(R, "const int pairs = expected == runLengthCount[k] ? 1 : 2;",
-       "const int pairs = expected >= runLengthCount[k] ? 1 : 2;",
-       "distribution: fewer runs than expected pass",
-       where="runTest2 | for (int k = 1; k <= CIPHER_LENGTH; ++k)")
-mutant(R, "        for (int p = 0; p < pairs; ++p) {", "        for (int p = 0; p <= pairs; ++p) {",
-       "distribution: every pair printed once more",
-       where="runTest2 | for (int p = 0; p < pairs; ++p)")
-mutant(R, "        for (int p = 0; p < pairs; ++p) {", "        for (int p = 1; p < pairs; ++p) {",
-       "distribution: every pair printed once less",
-       where="runTest2 | for (int p = 0; p < pairs; ++p)")
-mutant(R, "        if (pairs == 2) {", "        if (pairs > 2) {", "distribution: a mismatch never fails",
-       where="runTest2 | if (pairs == 2)")
-mutant(R, "        sum += expected;", "        sum += runLengthCount[k];",
-       "distribution: sums the counts found",
-       where="runTest2 | for (int k = 1; k <= CIPHER_LENGTH; ++k)",
+mutant(R, "runTest2 | for (int k = 1; k <= CIPHER_LENGTH; ++k)", "runLengthCount[k] ? 1 : 2",
+       to="runLengthCount[k] ? 1 : 1",
+       what="distribution: a mismatch is printed once and still fails")
+mutant(R, "runTest2 | for (int k = 1; k <= CIPHER_LENGTH; ++k)", "runLengthCount[k] ? 1 : 2",
+       to="runLengthCount[k] ? 1 : 3", what="distribution: a mismatch is printed three times")
+mutant(R, "runTest2 | for (int k = 1; k <= CIPHER_LENGTH; ++k)", "expected == runLengthCount[k]",
+       to="expected <= runLengthCount[k]", what="distribution: more runs than expected pass")
+mutant(R, "runTest2 | for (int k = 1; k <= CIPHER_LENGTH; ++k)", "expected == runLengthCount[k]",
+       to="expected >= runLengthCount[k]", what="distribution: fewer runs than expected pass")
+mutant(R, "runTest2 | for (int p = 0; p < pairs; ++p)", "p < pairs", to="p <= pairs",
+       what="distribution: every pair printed once more")
+mutant(R, "runTest2 | for (int p = 0; p < pairs; ++p)", "int p = 0", to="int p = 1",
+       what="distribution: every pair printed once less")
+mutant(R, "runTest2 | if (pairs == 2)", "pairs == 2", to="pairs > 2",
+       what="distribution: a mismatch never fails")
+mutant(R, "runTest2 | for (int k = 1; k <= CIPHER_LENGTH; ++k)", "sum += expected",
+       to="sum += runLengthCount[k]", what="distribution: sums the counts found",
        equivalent="the sum is reached only when the count found equals the expected one." + SAME_IO)
-mutant(R, "        if (sum == numberOfRuns) {", "        if (sum >= numberOfRuns) {",
-       "distribution: stops once the sum is reached or passed",
-       where="runTest2 | if (sum == numberOfRuns)",
+mutant(R, "runTest2 | if (sum == numberOfRuns)", "sum == numberOfRuns", to="sum >= numberOfRuns",
+       what="distribution: stops once the sum is reached or passed",
        equivalent="the sums are 8, 12, 14, 15, 16 and the runs 16: the sum meets 16 exactly." + SAME_IO)
-mutant(R, "        if (sum == numberOfRuns) {", "        if (sum > numberOfRuns) {",
-       "distribution: goes on past the sum",
-       where="runTest2 | if (sum == numberOfRuns)")
-mutant(R, "        if (sum == numberOfRuns) {", "        if (sum == numberOfRuns - 1) {",
-       "distribution: stops one run short",
-       where="runTest2 | if (sum == numberOfRuns)")
-mutant(R, "    if (runTest2(cipherBits, CIPHER_LENGTH) == 1) {",
-       "    if (runTest2(cipherBits, CIPHER_LENGTH) == 0) {", "verdict inverted",
-       where="main | if (runTest2(cipherBits, CIPHER_LENGTH) == 1)")
-mutant(R, "    if (runTest2(cipherBits, CIPHER_LENGTH) == 1) {",
-       "    if (runTest1(cipherBits, CIPHER_LENGTH) == 1) {", "verdict follows Run Test 1",
-       where="main | if (runTest2(cipherBits, CIPHER_LENGTH) == 1)")
-mutant(R, "    runTest1(cipherBits, CIPHER_LENGTH);\n", "",
-       "Run Test 1 not run",
-       where="main")
+mutant(R, "runTest2 | if (sum == numberOfRuns)", "sum == numberOfRuns", to="sum > numberOfRuns",
+       what="distribution: goes on past the sum")
+mutant(R, "runTest2 | if (sum == numberOfRuns)", "if (sum == numberOfRuns)",
+       to="if (sum == numberOfRuns - 1)", what="distribution: stops one run short")
+mutant(R, "main | if (runTest2(cipherBits, CIPHER_LENGTH) == 1)",
+       "runTest2(cipherBits, CIPHER_LENGTH) == 1", to="runTest2(cipherBits, CIPHER_LENGTH) == 0",
+       what="verdict inverted")
+mutant(R, "main | if (runTest2(cipherBits, CIPHER_LENGTH) == 1)",
+       "runTest2(cipherBits, CIPHER_LENGTH)", to="runTest1(cipherBits, CIPHER_LENGTH)",
+       what="verdict follows Run Test 1")
+mutant(R, "main", "runTest1(cipherBits, CIPHER_LENGTH);", drop=True, what="Run Test 1 not run")
 
 # Errors and the end of the run.
-mutant(R, "    say(\"\\n\");\n    std::fprintf(stderr, \"randtest: read error",
-       "    std::fprintf(stderr, \"randtest: read error",
-       "read error: the dialogue line is not ended",
-       where="reportReadError")
-mutant(R, "reason != 0 ? std::strerror(reason) : ", "", "read error: the reason not given",
-       where="reportReadError")
-mutant(R, "                reportReadError(input.reason);",
-       "                reportReadError(errno);",
-       "typed value: the reason is errno where the failure counts, which the flushes since a "
-       "read-ahead failed have cleared",
-       where="readCipher | if (first == 'y') | if (result == READ_FAILED || !givenBack)")
-mutant(R, "\"randtest: read error: %s\\n\"", "\"randtest: read error: %s\"",
-       "read error: the message has no line end",
-       where="reportReadError")
-mutant(R, "        return finishRun(1, entry == WRITE_FAILED);",
-       "        return finishRun(0, entry == WRITE_FAILED);",
-       "a run stopped by its input exits with 0",
-       where="main | if (entry != FILLED)")
-mutant(R, "        return finishRun(1, entry == WRITE_FAILED);", "        return finishRun(1);",
-       "a failed write of a prompt is reported twice",
-       where="main | if (entry != FILLED)")
-mutant(R, "say(\"\\n\\nThe cipher is random. No rule.\\n\\n\");",
-       "say(\"\\n\\nThe cipher is random. No rule.\\n\");",
-       "verdict ends with one newline",
-       where="main | if (runTest2(cipherBits, CIPHER_LENGTH) == 1)")
+mutant(R, "reportReadError", "say(\"\\n\");", drop=True,
+       what="read error: the dialogue line is not ended")
+mutant(R, "reportReadError", "reason != 0 ? std::strerror(reason) : ", to="",
+       what="read error: the reason not given")
+mutant(R, "readCipher | if (first == 'y') | if (result == READ_FAILED || !givenBack)",
+       "input.reason", to="errno",
+       what="typed value: the reason is errno where the failure counts, which the flushes since a "
+       "read-ahead failed have cleared")
+mutant(R, "reportReadError", "\"randtest: read error: %s\\n\"", to="\"randtest: read error: %s\"",
+       what="read error: the message has no line end")
+mutant(R, "main | if (entry != FILLED)", "finishRun(1, entry == WRITE_FAILED)",
+       to="finishRun(0, entry == WRITE_FAILED)", what="a run stopped by its input exits with 0")
+mutant(R, "main | if (entry != FILLED)", "finishRun(1, entry == WRITE_FAILED)", to="finishRun(1)",
+       what="a failed write of a prompt is reported twice")
+mutant(R, "main | if (runTest2(cipherBits, CIPHER_LENGTH) == 1)",
+       "\"\\n\\nThe cipher is random. No rule.\\n\\n\"",
+       to="\"\\n\\nThe cipher is random. No rule.\\n\"", what="verdict ends with one newline")
 
 # ---------------------------------------------------------------- keyshift
 
 K = "keyshift"
 
-mutant(K, "    for (int i = 0; i < SIZE; ++i) {\n        if (std::isdigit",
-       "    for (int i = 0; i < SIZE - 1; ++i) {\n        if (std::isdigit",
-       "digit test: the last position not examined",
-       where="ischaracter | for (int i = 0; i < SIZE; ++i)")
-mutant(K, "    for (int i = 0; i < SIZE; ++i) {\n        if (std::isdigit",
-       "    for (int i = 1; i < SIZE; ++i) {\n        if (std::isdigit",
-       "digit test: the first position not examined",
-       where="ischaracter | for (int i = 0; i < SIZE; ++i)")
-mutant(K, "    for (int i = 0; i < SIZE; ++i) {\n        if (std::isdigit",
-       "    for (int i = 0; i <= SIZE; ++i) {\n        if (std::isdigit",
-       "digit test: one position past the entry examined",
-       where="ischaracter | for (int i = 0; i < SIZE; ++i)", bounds=True)
-mutant(K, "if (std::isdigit(static_cast<unsigned char>(string[i])) != 0) {",
-       "if (std::isalnum(static_cast<unsigned char>(string[i])) != 0 && "
-       "std::isalpha(static_cast<unsigned char>(string[i])) == 0) {",
-       "digit test: alnum and not alpha (the same set in the C locale)",
-       where="ischaracter | if (std::isdigit(static_cast<unsigned char>(string[i])) != 0)",
+mutant(K, "ischaracter | for (int i = 0; i < SIZE; ++i)", "i < SIZE;", to="i < SIZE - 1;",
+       what="digit test: the last position not examined")
+mutant(K, "ischaracter | for (int i = 0; i < SIZE; ++i)", "int i = 0", to="int i = 1",
+       what="digit test: the first position not examined")
+mutant(K, "ischaracter | for (int i = 0; i < SIZE; ++i)", "i < SIZE", to="i <= SIZE",
+       what="digit test: one position past the entry examined", bounds=True)
+mutant(K, "ischaracter | if (std::isdigit(static_cast<unsigned char>(string[i])) != 0)",
+       "isdigit(static_cast<unsigned char>(string[i])) != 0",
+       to="isalnum(static_cast<unsigned char>(string[i])) != 0 && std::isalpha(static_cast<unsigned char>(string[i])) == 0",
+       what="digit test: alnum and not alpha (the same set in the C locale)",
        equivalent="in the C locale, which the program never leaves, the alphanumerics that are not "
        "letters are exactly the ten digits." + SAME_IO)
-mutant(K, "if (std::isdigit(static_cast<unsigned char>(string[i])) != 0) {",
-       "if (string[i] >= '0' && string[i] < '9') {", "digit test: 9 is no digit",
-       where="ischaracter | if (std::isdigit(static_cast<unsigned char>(string[i])) != 0)")
-mutant(K, "if (std::isdigit(static_cast<unsigned char>(string[i])) != 0) {",
-       "if (string[i] > '0' && string[i] <= '9') {", "digit test: 0 is no digit",
-       where="ischaracter | if (std::isdigit(static_cast<unsigned char>(string[i])) != 0)")
-mutant(K, "    std::memset(entry, 0, static_cast<std::size_t>(SIZE));\n", "",
-       "entry: storage not cleared before a read",
-       where="readEntry")
-mutant(K, "    std::memset(entry, 0, static_cast<std::size_t>(SIZE));",
-       "    std::memset(entry, 0, static_cast<std::size_t>(SIZE - 1));",
-       "entry: the last position not cleared",
-       where="readEntry")
-mutant(K, "    int c = nextByte(input);\n"
-       "    while (c != EOF && std::isspace(static_cast<unsigned char>(c)) != 0) {\n"
-       "        c = nextByte(input);\n    }\n",
-       "    int c = nextByte(input);\n", "entry: leading white space not skipped",
-       where="readEntry")
-mutant(K, "    while (c != EOF && std::isspace(static_cast<unsigned char>(c)) != 0) {\n"
-       "        c = nextByte(input);\n    }\n    if (c == EOF) {",
-       "    while (c == ' ' || c == '\\t' || c == '\\n') {\n"
-       "        c = nextByte(input);\n    }\n    if (c == EOF) {",
-       "entry: only blanks, tabs and newlines skipped before it",
-       where="readEntry | while (c != EOF && std::isspace(static_cast<unsigned char>(c)) != 0)")
-mutant(K, "        return inputFailed(input) ? READ_FAILED : READ_END;",
-       "        return READ_FAILED;", "entry: end of input taken for a failed read",
-       where="readEntry | if (c == EOF)")
-mutant(K, "        return inputFailed(input) ? READ_FAILED : READ_END;",
-       "        return READ_END;", "entry: a failed read before a token taken for the end",
-       where="readEntry | if (c == EOF)")
-mutant(K, "    for (int kept = 0; c != EOF && std::isspace(static_cast<unsigned char>(c)) == 0;",
-       "    for (int kept = 0; c != EOF && c != ' ' && c != '\\n';",
-       "entry: a token ends only at a blank or a newline",
-       where="readEntry | for (int kept = 0;")
-mutant(K, "    for (int kept = 0; c != EOF && std::isspace(static_cast<unsigned char>(c)) == 0;",
-       "    for (int kept = 0; c != EOF && c != '\\0' && std::isspace(static_cast<unsigned char>(c)) == 0;",
-       "entry: a NUL ends the token",
-       where="readEntry | for (int kept = 0;")
-mutant(K, "        if (kept < SIZE) {", "        if (kept < SIZE - 1) {", "entry: keeps one character less",
-       where="readEntry | if (kept < SIZE)")
-mutant(K, "        if (kept < SIZE) {", "        if (kept <= SIZE) {",
-       "entry: keeps one character more, past the storage",
-       where="readEntry | if (kept < SIZE)", bounds=True)
-mutant(K, "        putBack(input, c);\n", "        // the separator is dropped\n",
-       "entry: the separator after a token is consumed, not put back",
-       where="readEntry | if (c != EOF)")
-mutant(K, "        putBack(input, c);\n", "        nextByte(input);\n",
-       "entry: one byte after the separator read and dropped",
-       where="readEntry | if (c != EOF)")
-mutant(K, "    } else if (inputFailed(input)) {\n        return READ_FAILED;\n    }\n    return READ_OK;",
-       "    }\n    return READ_OK;", "entry: a read that fails in the middle of a token is not noticed",
-       where="readEntry")
-mutant(K, "        say(prompt);\n        if (!flushed()) {\n"
-       "            return WRITE_FAILED;\n        }\n",
-       "        say(prompt);\n", "prompt not flushed before the read",
-       where="askFor | while (done != 1)")
-mutant(K, "        say(prompt);\n        if (!flushed()) {\n"
-       "            return WRITE_FAILED;\n        }\n",
-       "        say(prompt);\n        std::fflush(stdout);\n",
-       "a prompt's failed flush not noticed: the entry is read",
-       where="askFor | while (done != 1) | if (!flushed())")
-mutant(K, "            const int reason = input.reason;", "            const int reason = 0;",
-       "read error: the errno is not kept",
-       where="askFor | if (result == READ_FAILED || !givenBack)")
-mutant(K, "            say(\"\\n\");\n            std::fprintf(stderr, \"keyshift: read error",
-       "            std::fprintf(stderr, \"keyshift: read error", "read error: the dialogue line is not ended",
-       where="askFor | if (result == READ_FAILED || !givenBack)")
-mutant(K, "            say(\"\\n\");\n            std::fprintf(stderr, \"keyshift: end",
-       "            std::fprintf(stderr, \"keyshift: end", "end of input: the dialogue line is not ended",
-       where="askFor | if (result == READ_END)")
-mutant(K, "reason != 0 ? std::strerror(reason) : ", "", "read error: the reason not given",
-       where="askFor | if (result == READ_FAILED || !givenBack)")
-mutant(K, "\"keyshift: read error: %s\\n\"", "\"keyshift: read error: %s\"",
-       "read error: the message has no line end",
-       where="askFor | if (result == READ_FAILED || !givenBack)")
-mutant(K, "\"keyshift: end of input before the %s was entered\\n\"",
-       "\"keyshift: end of input before the %s was entered\"", "end of input: no line end",
-       where="askFor | if (result == READ_END)")
-mutant(K, "\"keyshift: end of input before the %s was entered\\n\"",
-       "\"keyshift: read error: %s\\n\"", "end of input reported as a read error",
-       where="askFor | if (result == READ_END)")
-mutant(K, "        if (result == READ_END) {", "        if (false) {",
-       "end of input taken for an entry",
-       where="askFor | if (result == READ_END)")
-mutant(K, "        done = ischaracter(entry, SIZE);", "        done = ischaracter(entry, SIZE - 1);",
-       "digit test over one position less",
-       where="askFor | while (done != 1)")
-mutant(K, "        if (done == 0) {\n            say(\"Warning",
-       "        if (done != 0) {\n            say(\"Warning", "warning for accepted entries",
-       where="askFor | if (done == 0)")
-mutant(K, "\"Warning : Please enter only character, not number!\\n\\n\"",
-       "\"Warning : Please enter only character, not number!\\n\"", "warning without its blank line",
-       where="askFor | if (done == 0)")
-mutant(K, "            if (text[i] == alphabetUpperCase[j] || text[i] == alphabetLowerCase[j]) {",
-       "            if (text[i] == alphabetUpperCase[j]) {", "numbering: lower case not numbered",
-       where="toLetterNumbers | if (text[i] == alphabetUpperCase[j]")
-mutant(K, "            if (text[i] == alphabetUpperCase[j] || text[i] == alphabetLowerCase[j]) {",
-       "            if (text[i] == alphabetLowerCase[j]) {", "numbering: upper case not numbered",
-       where="toLetterNumbers | if (text[i] == alphabetUpperCase[j]")
-mutant(K, "        for (int j = 0; j < ALPHABET_LENGTH; ++j) {\n            if (text[i]",
-       "        for (int j = 0; j < ALPHABET_LENGTH - 1; ++j) {\n            if (text[i]",
-       "numbering: z not numbered",
-       where="toLetterNumbers | for (int j = 0; j < ALPHABET_LENGTH; ++j)")
-mutant(K, "        for (int j = 0; j < ALPHABET_LENGTH; ++j) {\n            if (text[i]",
-       "        for (int j = 0; j <= ALPHABET_LENGTH; ++j) {\n            if (text[i]",
-       "numbering: the alphabets' terminating zero matches a NUL (number 26)",
-       where="toLetterNumbers | for (int j = 0; j < ALPHABET_LENGTH; ++j)")
-mutant(K, "        for (int j = 0; j < ALPHABET_LENGTH; ++j) {\n            if (text[i]",
-       "        for (int j = 1; j < ALPHABET_LENGTH; ++j) {\n            if (text[i]",
-       "numbering: a not numbered",
-       where="toLetterNumbers | for (int j = 0; j < ALPHABET_LENGTH; ++j)",
+mutant(K, "ischaracter | if (std::isdigit(static_cast<unsigned char>(string[i])) != 0)",
+       "std::isdigit(static_cast<unsigned char>(string[i])) != 0",
+       to="string[i] >= '0' && string[i] < '9'", what="digit test: 9 is no digit")
+mutant(K, "ischaracter | if (std::isdigit(static_cast<unsigned char>(string[i])) != 0)",
+       "std::isdigit(static_cast<unsigned char>(string[i])) != 0",
+       to="string[i] > '0' && string[i] <= '9'", what="digit test: 0 is no digit")
+mutant(K, "readEntry", "std::memset(entry, 0, static_cast<std::size_t>(SIZE));", drop=True,
+       what="entry: storage not cleared before a read")
+mutant(K, "readEntry", "size_t>(SIZE)", to="size_t>(SIZE - 1)",
+       what="entry: the last position not cleared")
+mutant(K, "readEntry", "while (c != EOF && std::isspace(static_cast<unsigned char>(c)) != 0) {",
+       drop=True, what="entry: leading white space not skipped")
+mutant(K, "readEntry | while (c != EOF && std::isspace(static_cast<unsigned char>(c)) != 0)",
+       "c != EOF && std::isspace(static_cast<unsigned char>(c)) != 0",
+       to="c == ' ' || c == '\\t' || c == '\\n'",
+       what="entry: only blanks, tabs and newlines skipped before it")
+mutant(K, "readEntry | if (c == EOF)", "inputFailed(input) ? READ_FAILED : READ_END",
+       to="READ_FAILED", what="entry: end of input taken for a failed read")
+mutant(K, "readEntry | if (c == EOF)", "inputFailed(input) ? READ_FAILED : READ_END", to="READ_END",
+       what="entry: a failed read before a token taken for the end")
+mutant(K, "readEntry | for (int kept = 0;", "std::isspace(static_cast<unsigned char>(c)) == 0",
+       to="c != ' ' && c != '\\n'", what="entry: a token ends only at a blank or a newline")
+mutant(K, "readEntry | for (int kept = 0;", "EOF && std::isspace(static_cast<unsigned char>(c))",
+       to="EOF && c != '\\0' && std::isspace(static_cast<unsigned char>(c))",
+       what="entry: a NUL ends the token")
+mutant(K, "readEntry | if (kept < SIZE)", "if (kept < SIZE)", to="if (kept < SIZE - 1)",
+       what="entry: keeps one character less")
+mutant(K, "readEntry | if (kept < SIZE)", "kept < SIZE", to="kept <= SIZE",
+       what="entry: keeps one character more, past the storage", bounds=True)
+mutant(K, "readEntry | if (c != EOF)", "putBack(input, c);", to="// the separator is dropped",
+       what="entry: the separator after a token is consumed, not put back")
+mutant(K, "readEntry | if (c != EOF)", "putBack(input, c)", to="nextByte(input)",
+       what="entry: one byte after the separator read and dropped")
+mutant(K, "readEntry", "} else if (inputFailed(input)) {", drop=True, before="}",
+       what="entry: a read that fails in the middle of a token is not noticed")
+mutant(K, "askFor | while (done != 1)", "if (!flushed()) {", drop=True,
+       what="prompt not flushed before the read")
+mutant(K, "askFor | while (done != 1) | if (!flushed())", "if (!flushed()) {", drop=True,
+       before="std::fflush(stdout);", what="a prompt's failed flush not noticed: the entry is read")
+mutant(K, "askFor | if (result == READ_FAILED || !givenBack)", "input.reason", to="0",
+       what="read error: the errno is not kept")
+mutant(K, "askFor | if (result == READ_FAILED || !givenBack)", "say(\"\\n\");", drop=True,
+       what="read error: the dialogue line is not ended")
+mutant(K, "askFor | if (result == READ_END)", "say(\"\\n\");", drop=True,
+       what="end of input: the dialogue line is not ended")
+mutant(K, "askFor | if (result == READ_FAILED || !givenBack)",
+       "reason != 0 ? std::strerror(reason) : ", to="", what="read error: the reason not given")
+mutant(K, "askFor | if (result == READ_FAILED || !givenBack)", "\"keyshift: read error: %s\\n\"",
+       to="\"keyshift: read error: %s\"", what="read error: the message has no line end")
+mutant(K, "askFor | if (result == READ_END)",
+       "\"keyshift: end of input before the %s was entered\\n\"",
+       to="\"keyshift: end of input before the %s was entered\"", what="end of input: no line end")
+mutant(K, "askFor | if (result == READ_END)",
+       "\"keyshift: end of input before the %s was entered\\n\"",
+       to="\"keyshift: read error: %s\\n\"", what="end of input reported as a read error")
+mutant(K, "askFor | if (result == READ_END)", "result == READ_END", to="false",
+       what="end of input taken for an entry")
+mutant(K, "askFor | while (done != 1)", "ischaracter(entry, SIZE)",
+       to="ischaracter(entry, SIZE - 1)", what="digit test over one position less")
+mutant(K, "askFor | if (done == 0)", "done == 0", to="done != 0",
+       what="warning for accepted entries")
+mutant(K, "askFor | if (done == 0)", "\"Warning : Please enter only character, not number!\\n\\n\"",
+       to="\"Warning : Please enter only character, not number!\\n\"",
+       what="warning without its blank line")
+mutant(K, "toLetterNumbers | if (text[i] == alphabetUpperCase[j]",
+       "alphabetUpperCase[j] || text[i] == alphabetLowerCase[j]", to="alphabetUpperCase[j]",
+       what="numbering: lower case not numbered")
+mutant(K, "toLetterNumbers | if (text[i] == alphabetUpperCase[j]",
+       "alphabetUpperCase[j] || text[i] == alphabetLowerCase[j]", to="alphabetLowerCase[j]",
+       what="numbering: upper case not numbered")
+mutant(K, "toLetterNumbers | for (int j = 0; j < ALPHABET_LENGTH; ++j)", "j < ALPHABET_LENGTH;",
+       to="j < ALPHABET_LENGTH - 1;", what="numbering: z not numbered")
+mutant(K, "toLetterNumbers | for (int j = 0; j < ALPHABET_LENGTH; ++j)", "j < ALPHABET_LENGTH",
+       to="j <= ALPHABET_LENGTH",
+       what="numbering: the alphabets' terminating zero matches a NUL (number 26)")
+mutant(K, "toLetterNumbers | for (int j = 0; j < ALPHABET_LENGTH; ++j)", "int j = 0",
+       to="int j = 1", what="numbering: a not numbered",
        equivalent="a is numbered 0, which every element holds before numbering." + SAME_IO)
-mutant(K, "    for (int i = 0; i < SIZE; ++i) {\n        for (int j = 0;",
-       "    for (int i = 0; i < SIZE - 1; ++i) {\n        for (int j = 0;",
-       "numbering: the last position not numbered",
-       where="toLetterNumbers | for (int i = 0; i < SIZE; ++i)")
-mutant(K, "    for (int i = 0; i < SIZE; ++i) {\n        for (int j = 0;",
-       "    for (int i = 0; i <= SIZE; ++i) {\n        for (int j = 0;",
-       "numbering: one position past the entry numbered",
-       where="toLetterNumbers | for (int i = 0; i < SIZE; ++i)", bounds=True)
-mutant(K, "    for (int i = 0; i < SIZE; ++i) {\n        for (int j = 0;",
-       "    for (int i = 0; i < SIZE && text[i] != '\\0'; ++i) {\n        for (int j = 0;",
-       "numbering: stops at the first NUL",
-       where="toLetterNumbers | for (int i = 0; i < SIZE; ++i)")
-mutant(K, "                numbers[i] = j;", "                numbers[i] = j + 1;", "numbering: A is 1",
-       where="toLetterNumbers | if (text[i] == alphabetUpperCase[j]")
-mutant(K, "    for (int i = 0; i < PLAIN_LENGTH && std::ferror(stdout) == 0; ++i) {\n        std::printf(\"%d \", numbers[i % SIZE]);",
-       "    for (int i = 0; i < PLAIN_LENGTH - 1 && std::ferror(stdout) == 0; ++i) {\n        std::printf(\"%d \", numbers[i % SIZE]);",
-       "rows: nine numbers",
-       where="printRow | for (int i = 0; i < PLAIN_LENGTH && std::ferror(stdout) == 0; ++i)")
-mutant(K, "    for (int i = 0; i < PLAIN_LENGTH && std::ferror(stdout) == 0; ++i) {\n        std::printf(\"%d \", numbers[i % SIZE]);",
-       "    for (int i = 0; i < PLAIN_LENGTH + 1 && std::ferror(stdout) == 0; ++i) {\n        std::printf(\"%d \", numbers[i % SIZE]);",
-       "rows: eleven numbers",
-       where="printRow | for (int i = 0; i < PLAIN_LENGTH && std::ferror(stdout) == 0; ++i)")
-mutant(K, "std::printf(\"%d \", numbers[i % SIZE]);",
-       "std::printf(\"%d \", numbers[(i + 1) % SIZE]);", "rows: each number from the next position",
-       where="printRow | for (int i = 0; i < PLAIN_LENGTH && std::ferror(stdout) == 0; ++i)")
-mutant(K, "            const int reason = input.reason;", "            const int reason = errno;",
-       "read error: the reason is errno where the failure counts, which the flushes since a "
-       "read-ahead failed have cleared",
-       where="askFor | if (result == READ_FAILED || !givenBack)")
-mutant(K, "std::printf(\"%d \", numbers[i % SIZE]);", "std::printf(\"%d\", numbers[i % SIZE]);",
-       "rows: numbers without the blank after them",
-       where="printRow | for (int i = 0; i < PLAIN_LENGTH && std::ferror(stdout) == 0; ++i)")
-mutant(K, "std::printf(\"%d \", numbers[i % SIZE]);", "std::printf(\"%d \", numbers[i % KEY_LENGTH]);",
-       "rows: every row repeats its first five numbers",
-       where="printRow | for (int i = 0; i < PLAIN_LENGTH && std::ferror(stdout) == 0; ++i)")
-mutant(K, "    for (int period = 1; period * KEY_LENGTH <= PLAIN_LENGTH; ++period) {",
-       "    for (int period = 1; period * KEY_LENGTH < PLAIN_LENGTH; ++period) {",
-       "blocks: only the first enciphered",
-       where="main | for (int period = 1; period * KEY_LENGTH <= PLAIN_LENGTH; ++period)")
-mutant(K, "    for (int period = 1; period * KEY_LENGTH <= PLAIN_LENGTH; ++period) {",
-       "    for (int period = 1; period * KEY_LENGTH <= PLAIN_LENGTH + 1; ++period) {",
-       "blocks: bound one above the plain text",
-       where="main | for (int period = 1; period * KEY_LENGTH <= PLAIN_LENGTH; ++period)",
+mutant(K, "toLetterNumbers | for (int i = 0; i < SIZE; ++i)", "i < SIZE;", to="i < SIZE - 1;",
+       what="numbering: the last position not numbered")
+mutant(K, "toLetterNumbers | for (int i = 0; i < SIZE; ++i)", "i < SIZE", to="i <= SIZE",
+       what="numbering: one position past the entry numbered", bounds=True)
+mutant(K, "toLetterNumbers | for (int i = 0; i < SIZE; ++i)", "i < SIZE;",
+       to="i < SIZE && text[i] != '\\0';", what="numbering: stops at the first NUL")
+mutant(K, "toLetterNumbers | if (text[i] == alphabetUpperCase[j]", "numbers[i] = j;",
+       to="numbers[i] = j + 1;", what="numbering: A is 1")
+mutant(K, "printRow | for (int i = 0; i < PLAIN_LENGTH && std::ferror(stdout) == 0; ++i)",
+       "PLAIN_LENGTH && std::ferror(stdout)", to="PLAIN_LENGTH - 1 && std::ferror(stdout)",
+       what="rows: nine numbers")
+mutant(K, "printRow | for (int i = 0; i < PLAIN_LENGTH && std::ferror(stdout) == 0; ++i)",
+       "PLAIN_LENGTH && std::ferror(stdout)", to="PLAIN_LENGTH + 1 && std::ferror(stdout)",
+       what="rows: eleven numbers")
+mutant(K, "printRow | for (int i = 0; i < PLAIN_LENGTH && std::ferror(stdout) == 0; ++i)",
+       "i % SIZE", to="(i + 1) % SIZE", what="rows: each number from the next position")
+mutant(K, "askFor | if (result == READ_FAILED || !givenBack)", "input.reason", to="errno",
+       what="read error: the reason is errno where the failure counts, which the flushes since a "
+       "read-ahead failed have cleared")
+mutant(K, "printRow | for (int i = 0; i < PLAIN_LENGTH && std::ferror(stdout) == 0; ++i)",
+       "\"%d \"", to="\"%d\"", what="rows: numbers without the blank after them")
+mutant(K, "printRow | for (int i = 0; i < PLAIN_LENGTH && std::ferror(stdout) == 0; ++i)",
+       "i % SIZE", to="i % KEY_LENGTH", what="rows: every row repeats its first five numbers")
+mutant(K, "main | for (int period = 1; period * KEY_LENGTH <= PLAIN_LENGTH; ++period)",
+       "KEY_LENGTH <= PLAIN_LENGTH", to="KEY_LENGTH < PLAIN_LENGTH",
+       what="blocks: only the first enciphered")
+mutant(K, "main | for (int period = 1; period * KEY_LENGTH <= PLAIN_LENGTH; ++period)",
+       "KEY_LENGTH <= PLAIN_LENGTH;", to="KEY_LENGTH <= PLAIN_LENGTH + 1;",
+       what="blocks: bound one above the plain text",
        equivalent="period 3 gives 15, above 11 as above 10: the same two blocks." + SAME_IO)
-mutant(K, "    for (int period = 1; period * KEY_LENGTH <= PLAIN_LENGTH; ++period) {",
-       "    for (int period = 1; period * KEY_LENGTH <= PLAIN_LENGTH + KEY_LENGTH; ++period) {",
-       "blocks: a third block, past the arrays",
-       where="main | for (int period = 1; period * KEY_LENGTH <= PLAIN_LENGTH; ++period)", bounds=True)
-mutant(K, "    for (int period = 1; period * KEY_LENGTH <= PLAIN_LENGTH; ++period) {",
-       "    for (int period = 2; period * KEY_LENGTH <= PLAIN_LENGTH; ++period) {",
-       "blocks: period starts at 2, so the first block is 0 to 9",
-       where="main | for (int period = 1; period * KEY_LENGTH <= PLAIN_LENGTH; ++period)",
+mutant(K, "main | for (int period = 1; period * KEY_LENGTH <= PLAIN_LENGTH; ++period)",
+       "KEY_LENGTH <= PLAIN_LENGTH;", to="KEY_LENGTH <= PLAIN_LENGTH + KEY_LENGTH;",
+       what="blocks: a third block, past the arrays", bounds=True)
+mutant(K, "main | for (int period = 1; period * KEY_LENGTH <= PLAIN_LENGTH; ++period)",
+       "period = 1", to="period = 2",
+       what="blocks: period starts at 2, so the first block is 0 to 9",
        equivalent="each position's sum depends only on the position; the one block of positions 0 to 9 "
        "sets every position the two blocks set." + SAME_IO)
-mutant(K, "    for (int period = 1; period * KEY_LENGTH <= PLAIN_LENGTH; ++period) {",
-       "    for (int period = 0; period * KEY_LENGTH <= PLAIN_LENGTH; ++period) {",
-       "blocks: period starts at 0",
-       where="main | for (int period = 1; period * KEY_LENGTH <= PLAIN_LENGTH; ++period)")
-mutant(K, "    int startPoint = 0;", "    int startPoint = 1;", "blocks: position 0 not enciphered",
-       where="main")
-mutant(K, "        startPoint += KEY_LENGTH;", "        startPoint += KEY_LENGTH + 1;",
-       "blocks: position 5 not enciphered",
-       where="main | for (int period = 1; period * KEY_LENGTH <= PLAIN_LENGTH; ++period)")
-mutant(K, "        startPoint += KEY_LENGTH;", "        startPoint += KEY_LENGTH - 1;",
-       "blocks: position 4 enciphered twice",
-       where="main | for (int period = 1; period * KEY_LENGTH <= PLAIN_LENGTH; ++period)",
+mutant(K, "main | for (int period = 1; period * KEY_LENGTH <= PLAIN_LENGTH; ++period)",
+       "period = 1", to="period = 0", what="blocks: period starts at 0")
+mutant(K, "main", "startPoint = 0", to="startPoint = 1", what="blocks: position 0 not enciphered")
+mutant(K, "main | for (int period = 1; period * KEY_LENGTH <= PLAIN_LENGTH; ++period)",
+       "startPoint += KEY_LENGTH;", to="startPoint += KEY_LENGTH + 1;",
+       what="blocks: position 5 not enciphered")
+mutant(K, "main | for (int period = 1; period * KEY_LENGTH <= PLAIN_LENGTH; ++period)",
+       "startPoint += KEY_LENGTH;", to="startPoint += KEY_LENGTH - 1;",
+       what="blocks: position 4 enciphered twice",
        equivalent="each position's sum depends only on the position; doing it twice writes the same "
        "number." + SAME_IO)
-mutant(K, "        startPoint += KEY_LENGTH;\n", "",
-       "blocks: the second block starts at 0 again",
-       where="main | for (int period = 1; period * KEY_LENGTH <= PLAIN_LENGTH; ++period)",
+mutant(K, "main | for (int period = 1; period * KEY_LENGTH <= PLAIN_LENGTH; ++period)",
+       "startPoint += KEY_LENGTH;", drop=True, what="blocks: the second block starts at 0 again",
        equivalent="the second block does positions 0 to 9, writing the first block's numbers again: each "
        "position's sum depends only on the position." + SAME_IO)
-mutant(K, "        for (int i = startPoint; i < period * KEY_LENGTH; ++i) {",
-       "        for (int i = startPoint; i < period * KEY_LENGTH - 1; ++i) {",
-       "blocks: the last position of each block not enciphered",
-       where="main | for (int i = startPoint; i < period * KEY_LENGTH; ++i)")
-mutant(K, "        for (int i = startPoint; i < period * KEY_LENGTH; ++i) {",
-       "        for (int i = startPoint; i <= period * KEY_LENGTH; ++i) {",
-       "blocks: one position past each block, past the array at the end",
-       where="main | for (int i = startPoint; i < period * KEY_LENGTH; ++i)", bounds=True)
-mutant(K, "(plainTextNumbers[i] + cipherNumbers[i % KEY_LENGTH]) % ALPHABET_LENGTH;",
-       "(plainTextNumbers[i] + cipherNumbers[i % KEY_LENGTH]) % (ALPHABET_LENGTH - 1);",
-       "sum modulo 25",
-       where="main | for (int i = startPoint; i < period * KEY_LENGTH; ++i)")
-mutant(K, "(plainTextNumbers[i] + cipherNumbers[i % KEY_LENGTH]) % ALPHABET_LENGTH;",
-       "(plainTextNumbers[i] + cipherNumbers[i % KEY_LENGTH]) % (ALPHABET_LENGTH + 1);",
-       "sum modulo 27",
-       where="main | for (int i = startPoint; i < period * KEY_LENGTH; ++i)")
-mutant(K, "(plainTextNumbers[i] + cipherNumbers[i % KEY_LENGTH]) % ALPHABET_LENGTH;",
-       "(plainTextNumbers[i] + cipherNumbers[(i + 1) % KEY_LENGTH]) % ALPHABET_LENGTH;",
-       "sum with the key shifted by one",
-       where="main | for (int i = startPoint; i < period * KEY_LENGTH; ++i)")
-mutant(K, "(plainTextNumbers[i] + cipherNumbers[i % KEY_LENGTH]) % ALPHABET_LENGTH;",
-       "(plainTextNumbers[i] - cipherNumbers[i % KEY_LENGTH] + ALPHABET_LENGTH) % ALPHABET_LENGTH;",
-       "deciphers instead",
-       where="main | for (int i = startPoint; i < period * KEY_LENGTH; ++i)")
-mutant(K, "    for (int i = 0; i < PLAIN_LENGTH; ++i) {\n        cipherText[i]",
-       "    for (int i = 0; i < PLAIN_LENGTH - 1; ++i) {\n        cipherText[i]",
-       "cipher text: the last letter not set",
-       where="main | for (int i = 0; i < PLAIN_LENGTH; ++i)")
-mutant(K, "        cipherText[i] = alphabetUpperCase[cipherTextNumbers[i]];",
-       "        cipherText[i] = alphabetLowerCase[cipherTextNumbers[i]];", "cipher text in lower case",
-       where="main | for (int i = 0; i < PLAIN_LENGTH; ++i)")
-mutant(K, "    std::fwrite(cipherText, 1, PLAIN_LENGTH, stdout);",
-       "    std::fwrite(cipherText, 1, PLAIN_LENGTH - 1, stdout);", "cipher text: nine letters",
-       where="main | if (std::ferror(stdout) == 0)")
-mutant(K, "    say(\"\\n\\n\");\n    return finishRun(0);",
-       "    say(\"\\n\");\n    return finishRun(0);", "report ends with one newline",
-       where="main")
-mutant(K, "    if (asked == ENTERED) {", "    if (asked != ENTERED) {",
-       "a key is asked for only when the plain text failed",
-       where="main | if (asked == ENTERED)")
-mutant(K, "\"Please enter a string for ciphering as 5 bit without space : \", \"key\"",
-       "\"Please enter a string for ciphering as 5 bit without space : \", \"plain text\"",
-       "end of input at the key names the plain text",
-       where="main | if (asked == ENTERED)")
-mutant(K, "        return finishRun(1, asked == WRITE_FAILED);",
-       "        return finishRun(0, asked == WRITE_FAILED);",
-       "a run stopped by its input exits with 0",
-       where="main | if (asked != ENTERED)")
-mutant(K, "        return finishRun(1, asked == WRITE_FAILED);", "        return finishRun(1);",
-       "a failed write of a prompt is reported twice",
-       where="main | if (asked != ENTERED)")
+mutant(K, "main | for (int i = startPoint; i < period * KEY_LENGTH; ++i)", "period * KEY_LENGTH;",
+       to="period * KEY_LENGTH - 1;", what="blocks: the last position of each block not enciphered")
+mutant(K, "main | for (int i = startPoint; i < period * KEY_LENGTH; ++i)", "i < period",
+       to="i <= period", what="blocks: one position past each block, past the array at the end",
+       bounds=True)
+mutant(K, "main | for (int i = startPoint; i < period * KEY_LENGTH; ++i)",
+       "(plainTextNumbers[i] + cipherNumbers[i % KEY_LENGTH]) % ALPHABET_LENGTH;",
+       to="(plainTextNumbers[i] + cipherNumbers[i % KEY_LENGTH]) % (ALPHABET_LENGTH - 1);",
+       what="sum modulo 25")
+mutant(K, "main | for (int i = startPoint; i < period * KEY_LENGTH; ++i)",
+       "(plainTextNumbers[i] + cipherNumbers[i % KEY_LENGTH]) % ALPHABET_LENGTH;",
+       to="(plainTextNumbers[i] + cipherNumbers[i % KEY_LENGTH]) % (ALPHABET_LENGTH + 1);",
+       what="sum modulo 27")
+mutant(K, "main | for (int i = startPoint; i < period * KEY_LENGTH; ++i)", "i % KEY_LENGTH",
+       to="(i + 1) % KEY_LENGTH", what="sum with the key shifted by one")
+mutant(K, "main | for (int i = startPoint; i < period * KEY_LENGTH; ++i)",
+       "plainTextNumbers[i] + cipherNumbers[i % KEY_LENGTH]",
+       to="plainTextNumbers[i] - cipherNumbers[i % KEY_LENGTH] + ALPHABET_LENGTH",
+       what="deciphers instead")
+mutant(K, "main | for (int i = 0; i < PLAIN_LENGTH; ++i)", "i < PLAIN_LENGTH;",
+       to="i < PLAIN_LENGTH - 1;", what="cipher text: the last letter not set")
+mutant(K, "main | for (int i = 0; i < PLAIN_LENGTH; ++i)",
+       "alphabetUpperCase[cipherTextNumbers[i]]", to="alphabetLowerCase[cipherTextNumbers[i]]",
+       what="cipher text in lower case")
+mutant(K, "main | if (std::ferror(stdout) == 0)", "PLAIN_LENGTH, stdout",
+       to="PLAIN_LENGTH - 1, stdout", what="cipher text: nine letters")
+mutant(K, "main", "\"\\n\\n\"", to="\"\\n\"", what="report ends with one newline")
+mutant(K, "main | if (asked == ENTERED)", "asked == ENTERED", to="asked != ENTERED",
+       what="a key is asked for only when the plain text failed")
+mutant(K, "main | if (asked == ENTERED)", "\"key\"", to="\"plain text\"",
+       what="end of input at the key names the plain text")
+mutant(K, "main | if (asked != ENTERED)", "finishRun(1, asked == WRITE_FAILED)",
+       to="finishRun(0, asked == WRITE_FAILED)", what="a run stopped by its input exits with 0")
+mutant(K, "main | if (asked != ENTERED)", "finishRun(1, asked == WRITE_FAILED)", to="finishRun(1)",
+       what="a failed write of a prompt is reported twice")
 
 # ---------------------------------------------------------------- dotdash
 
 D = "dotdash"
 
-mutant(D, "    while (length < SIZE - 1) {", "    while (length < SIZE) {",
-       "line: 50 characters read, the terminator past the buffer",
-       where="readLine | while (length < SIZE - 1)")
-mutant(D, "    while (length < SIZE - 1) {", "    while (length < SIZE - 2) {", "line: 48 characters read",
-       where="readLine | while (length < SIZE - 1)")
-mutant(D, "            if (inputFailed(input)) {\n                return -1;\n            }\n", "",
-       "line: a failed read taken for the end of the line",
-       where="readLine | if (c == EOF)")
-mutant(D, "            if (inputFailed(input)) {\n                return -1;",
-       "            if (std::ferror(stdin) == 0) {\n                return -1;",
-       "line: end of input taken for a failed read",
-       where="readLine | if (inputFailed(input))")
-mutant(D, "        if (c == '\\n') {\n            break;\n        }\n", "",
-       "line: reading goes on past the newline",
-       where="readLine | while (length < SIZE - 1)")
-mutant(D, "            if (next == '\\n') {\n                c = next;\n            } else if (next != EOF) {",
-       "            if (next != EOF) {",
-       "line: a CR before the newline kept as a character of the line",
-       where="readLine | while (length < SIZE - 1) | if (c == '\\r')")
-mutant(D, "        if (c == '\\r') {", "        if (c == '\\r' && length < SIZE - 2) {",
-       "line: a CR at the 49th byte kept, its newline left unread",
-       where="readLine | while (length < SIZE - 1) | if (c == '\\r')")
-mutant(D, "                putBack(input, next);\n", "",
-       "line: the byte after a CR that ends no line dropped",
-       where="readLine | while (length < SIZE - 1) | if (c == '\\r') | else if (next != EOF)")
-mutant(D, "        line[length++] = static_cast<char>(c);\n        if (c == '\\n') {\n            break;",
-       "        if (c == '\\n') {\n            break;\n        }\n        line[length++] = static_cast<char>(c);\n"
-       "        if (false) {\n            break;",
-       "line: a newline is not stored, and ends the line whenever it comes",
-       where="readLine | while (length < SIZE - 1)",
+mutant(D, "readLine | while (length < SIZE - 1)", "SIZE - 1", to="SIZE",
+       what="line: 50 characters read, the terminator past the buffer")
+mutant(D, "readLine | while (length < SIZE - 1)", "SIZE - 1", to="SIZE - 2",
+       what="line: 48 characters read")
+mutant(D, "readLine | if (c == EOF)", "if (inputFailed(input)) {", drop=True,
+       what="line: a failed read taken for the end of the line")
+mutant(D, "readLine | if (inputFailed(input))", "inputFailed(input)", to="std::ferror(stdin) == 0",
+       what="line: end of input taken for a failed read")
+mutant(D, "readLine | while (length < SIZE - 1)", "if (c == '\\n') {", drop=True,
+       what="line: reading goes on past the newline")
+mutant(D, "readLine | while (length < SIZE - 1) | if (c == '\\r')", "if (next == '\\n') {",
+       drop=True, before="if (next != EOF) {",
+       what="line: a CR before the newline kept as a character of the line")
+mutant(D, "readLine | while (length < SIZE - 1) | if (c == '\\r')", "if (c == '\\r')",
+       to="if (c == '\\r' && length < SIZE - 2)",
+       what="line: a CR at the 49th byte kept, its newline left unread")
+mutant(D, "readLine | while (length < SIZE - 1) | if (c == '\\r') | else if (next != EOF)",
+       "putBack(input, next);", drop=True,
+       what="line: the byte after a CR that ends no line dropped")
+mutant(D, "readLine | while (length < SIZE - 1)", "line[length++] = static_cast<char>(c);",
+       before="if (c == '\\n') {\n    break;\n}", also=[edit("if (c == '\\n')", to="if (false)")],
+       what="line: a newline is not stored, and ends the line whenever it comes",
        equivalent="a newline within the first 49 bytes ends the line either way, stored only to be "
        "removed again; a newline after 49 bytes is read by neither, and nothing is read after "
        "the line." + SAME_IO)
-mutant(D, "    line[length] = '\\0';\n    return length;",
-       "    if (length == SIZE - 1 && line[length - 1] != '\\n') {\n"
-       "        for (int c = nextByte(input); c != EOF && c != '\\n'; c = nextByte(input)) {\n"
-       "        }\n        if (inputFailed(input)) {\n            return -1;\n        }\n    }\n"
-       "    line[length] = '\\0';\n    return length;",
-       "line: the rest of a long line is read and dropped",
-       where="readLine")
-mutant(D, "    line[length] = '\\0';\n    return length;", "    return length;",
-       "line: no terminating zero",
-       where="readLine",
+mutant(D, "readLine", "line[length] = '\\0';",
+       before="if (length == SIZE - 1 && line[length - 1] != '\\n') {\n"
+       "    for (int c = nextByte(input); c != EOF && c != '\\n'; c = nextByte(input)) {\n    }\n"
+       "    if (inputFailed(input)) {\n        return -1;\n    }\n}",
+       what="line: the rest of a long line is read and dropped")
+mutant(D, "readLine", "line[length] = '\\0';", drop=True, what="line: no terminating zero",
        equivalent="nothing reads the terminator: the line is written with fwrite by its length, and both "
        "loops stop at the length." + SAME_IO)
-mutant(D, "    if (length > 0 && line[length - 1] == '\\n') {",
-       "    if (length > 1 && line[length - 1] == '\\n') {",
-       "a line that is only a newline keeps it",
-       where="main | if (length > 0 && line[length - 1] == '\\n')")
-mutant(D, "    if (length > 0 && line[length - 1] == '\\n') {",
-       "    if (line[length - 1] == '\\n') {",
-       "the byte before the buffer is tested on an empty read",
-       where="main | if (length > 0 && line[length - 1] == '\\n')", bounds=True)
-mutant(D, "        line[--length] = '\\0';", "        line[length - 1] = '\\0';",
-       "the newline becomes a NUL that is shown",
-       where="main | if (length > 0 && line[length - 1] == '\\n')")
-mutant(D, "        line[--length] = '\\0';", "        --length;", "the newline is dropped, not cleared",
-       where="main | if (length > 0 && line[length - 1] == '\\n')",
+mutant(D, "main | if (length > 0 && line[length - 1] == '\\n')", "length > 0", to="length > 1",
+       what="a line that is only a newline keeps it")
+mutant(D, "main | if (length > 0 && line[length - 1] == '\\n')", "length > 0 && line[length - 1]",
+       to="line[length - 1]", what="the byte before the buffer is tested on an empty read",
+       bounds=True)
+mutant(D, "main | if (length > 0 && line[length - 1] == '\\n')", "line[--length]",
+       to="line[length - 1]", what="the newline becomes a NUL that is shown")
+mutant(D, "main | if (length > 0 && line[length - 1] == '\\n')", "line[--length] = '\\0'",
+       to="--length", what="the newline is dropped, not cleared",
        equivalent="nothing reads past the length (see the terminating zero)." + SAME_IO)
-mutant(D, "        if (line[i] >= 'A' && line[i] <= 'Z') {", "        if (line[i] > 'A' && line[i] <= 'Z') {",
-       "lowering: A is not lowered",
-       where="main | if (line[i] >= 'A' && line[i] <= 'Z')")
-mutant(D, "        if (line[i] >= 'A' && line[i] <= 'Z') {", "        if (line[i] >= 'A' && line[i] < 'Z') {",
-       "lowering: Z is not lowered",
-       where="main | if (line[i] >= 'A' && line[i] <= 'Z')")
-mutant(D, "        if (line[i] >= 'A' && line[i] <= 'Z') {", "        if (line[i] >= '@' && line[i] <= 'Z') {",
-       "lowering: @ is lowered to a backquote",
-       where="main | if (line[i] >= 'A' && line[i] <= 'Z')")
-mutant(D, "        if (line[i] >= 'A' && line[i] <= 'Z') {", "        if (line[i] >= 'A' && line[i] <= '[') {",
-       "lowering: [ is lowered to {",
-       where="main | if (line[i] >= 'A' && line[i] <= 'Z')")
-mutant(D, "    for (int i = 0; i < length; ++i) {\n        if (line[i] >= 'A'",
-       "    for (int i = 0; i < length - 1; ++i) {\n        if (line[i] >= 'A'",
-       "lowering: the last character not lowered",
-       where="main | for (int i = 0; i < length; ++i)")
-mutant(D, "    for (int i = 0; i < length; ++i) {\n        if (line[i] >= 'A'",
-       "    for (int i = 0; i <= length; ++i) {\n        if (line[i] >= 'A'",
-       "lowering: the terminator looked at too",
-       where="main | for (int i = 0; i < length; ++i)",
+mutant(D, "main | if (line[i] >= 'A' && line[i] <= 'Z')", "line[i] >= 'A'", to="line[i] > 'A'",
+       what="lowering: A is not lowered")
+mutant(D, "main | if (line[i] >= 'A' && line[i] <= 'Z')", "line[i] <= 'Z'", to="line[i] < 'Z'",
+       what="lowering: Z is not lowered")
+mutant(D, "main | if (line[i] >= 'A' && line[i] <= 'Z')", "line[i] >= 'A'", to="line[i] >= '@'",
+       what="lowering: @ is lowered to a backquote")
+mutant(D, "main | if (line[i] >= 'A' && line[i] <= 'Z')", "line[i] <= 'Z'", to="line[i] <= '['",
+       what="lowering: [ is lowered to {")
+mutant(D, "main | for (int i = 0; i < length; ++i)", "i < length;", to="i < length - 1;",
+       below="if (line[i] >= 'A'", what="lowering: the last character not lowered")
+mutant(D, "main | for (int i = 0; i < length; ++i)", "i < length", to="i <= length",
+       below="if (line[i] >= 'A'", what="lowering: the terminator looked at too",
        equivalent="the terminator is a NUL, which is no capital and stays as it is." + SAME_IO)
-mutant(D, "    std::fwrite(line, 1, static_cast<std::size_t>(length), stdout);",
-       "    std::fwrite(line, 1, static_cast<std::size_t>(length + 1), stdout);",
-       "the line is shown with its terminator",
-       where="main | if (std::ferror(stdout) == 0)")
-mutant(D, "    for (int i = 0; i < length; ++i) {\n        for (int j = 0;",
-       "    for (int i = 0; i < length - 1; ++i) {\n        for (int j = 0;",
-       "encoding: the last character not encoded",
-       where="main | for (int i = 0; i < length; ++i)")
-mutant(D, "    for (int i = 0; i < length; ++i) {\n        for (int j = 0;",
-       "    for (int i = 0; i <= length; ++i) {\n        for (int j = 0;",
-       "encoding: the terminator looked at too",
-       where="main | for (int i = 0; i < length; ++i)",
+mutant(D, "main | if (std::ferror(stdout) == 0)", "size_t>(length)", to="size_t>(length + 1)",
+       what="the line is shown with its terminator")
+mutant(D, "main | for (int i = 0; i < length; ++i)", "i < length;", to="i < length - 1;",
+       below="for (int j = 0;", what="encoding: the last character not encoded")
+mutant(D, "main | for (int i = 0; i < length; ++i)", "i < length", to="i <= length",
+       below="for (int j = 0;", what="encoding: the terminator looked at too",
        equivalent="the terminator is a NUL, which matches no letter of the alphabet." + SAME_IO)
-mutant(D, "        for (int j = 0; j < ALPHABET_LENGTH; ++j) {",
-       "        for (int j = 0; j <= ALPHABET_LENGTH; ++j) {",
-       "encoding: the alphabet's terminating zero matches a NUL",
-       where="main | for (int j = 0; j < ALPHABET_LENGTH; ++j)")
-mutant(D, "        for (int j = 0; j < ALPHABET_LENGTH; ++j) {",
-       "        for (int j = 0; j < ALPHABET_LENGTH - 1; ++j) {", "encoding: z not encoded",
-       where="main | for (int j = 0; j < ALPHABET_LENGTH; ++j)")
-mutant(D, "        for (int j = 0; j < ALPHABET_LENGTH; ++j) {",
-       "        for (int j = 1; j < ALPHABET_LENGTH; ++j) {", "encoding: a not encoded",
-       where="main | for (int j = 0; j < ALPHABET_LENGTH; ++j)")
-mutant(D, "say(\"   \");", "say(\"  \");",
-       "codes followed by two blanks",
-       where="main | if (line[i] == alphabet[j])")
-mutant(D, "\"*-\",   \"-***\",", "\"-***\",   \"*-\",", "codes of a and b swapped",
-       where="morseCode")
-mutant(D, "say(morseCode[j]);",
-       "say(morseCode[(j + 1) % ALPHABET_LENGTH]);", "each letter gets the next one's code",
-       where="main | if (line[i] == alphabet[j])")
-mutant(D, "reason != 0 ? std::strerror(reason) : \"input failed\");",
-       "std::strerror(reason));", "read error: no words for a missing reason",
-       where="main | if (length < 0 || !givenBack)",
+mutant(D, "main | for (int j = 0; j < ALPHABET_LENGTH; ++j)", "j < ALPHABET_LENGTH",
+       to="j <= ALPHABET_LENGTH", what="encoding: the alphabet's terminating zero matches a NUL")
+mutant(D, "main | for (int j = 0; j < ALPHABET_LENGTH; ++j)", "j < ALPHABET_LENGTH;",
+       to="j < ALPHABET_LENGTH - 1;", what="encoding: z not encoded")
+mutant(D, "main | for (int j = 0; j < ALPHABET_LENGTH; ++j)", "int j = 0", to="int j = 1",
+       what="encoding: a not encoded")
+mutant(D, "main | if (line[i] == alphabet[j])", "\"   \"", to="\"  \"",
+       what="codes followed by two blanks")
+mutant(D, "morseCode", "\"*-\",   \"-***\"", to="\"-***\",   \"*-\"",
+       what="codes of a and b swapped")
+mutant(D, "main | if (line[i] == alphabet[j])", "morseCode[j]",
+       to="morseCode[(j + 1) % ALPHABET_LENGTH]", what="each letter gets the next one's code")
+mutant(D, "main | if (length < 0 || !givenBack)",
+       "reason != 0 ? std::strerror(reason) : \"input failed\"", to="std::strerror(reason)",
+       what="read error: no words for a missing reason",
        equivalent="a read that fails sets errno, and it is kept right after the read." + READ_ERRORS)
-mutant(D, "\"-*--\", \"--**\"}", "\"-*--\", \"--*\"}", "code of z shortened",
-       where="morseCode")
-mutant(D, "    say(\"\\n\\n\\n\");", "    say(\"\\n\\n\");",
-       "output ends with two newlines",
-       where="main")
-mutant(D, "    if (!flushed()) {\n        return finishRun(1, true);\n    }\n    int length",
-       "    int length", "prompt not flushed before the read",
-       where="main")
-mutant(D, "    if (!flushed()) {\n        return finishRun(1, true);\n    }\n    int length",
-       "    std::fflush(stdout);\n    int length", "prompt: a failed flush not noticed, the line is read",
-       where="main | if (!flushed())")
-mutant(D, "        return finishRun(1, true);", "        return finishRun(1);",
-       "a failed write of the prompt is reported twice",
-       where="main | if (!flushed())")
-mutant(D, "    if (length < 0 || !givenBack) {", "    if (length <= 0 || !givenBack) {",
-       "an empty line taken for a failed read",
-       where="main | if (length < 0 || !givenBack)")
-mutant(D, "\"dotdash: read error: %s\\n\"", "\"dotdash: read error: %s\"",
-       "read error: the message has no line end",
-       where="main | if (length < 0 || !givenBack)")
-mutant(D, "        const int reason = input.reason;", "        const int reason = 0;",
-       "read error: the errno is not kept",
-       where="main | if (length < 0 || !givenBack)")
-mutant(D, "        say(\"\\n\");\n        std::fprintf(stderr, \"dotdash: read error",
-       "        std::fprintf(stderr, \"dotdash: read error", "read error: the dialogue line is not ended",
-       where="main | if (length < 0 || !givenBack)")
-mutant(D, "reason != 0 ? std::strerror(reason) : ", "", "read error: the reason not given",
-       where="main | if (length < 0 || !givenBack)")
-mutant(D, "        return finishRun(1);", "        return finishRun(0);",
-       "a failed read exits with 0",
-       where="main | if (length < 0 || !givenBack)")
+mutant(D, "morseCode", "\"--**\"", to="\"--*\"", what="code of z shortened")
+mutant(D, "main", "\"\\n\\n\\n\"", to="\"\\n\\n\"", what="output ends with two newlines")
+mutant(D, "main", "if (!flushed()) {", drop=True, what="prompt not flushed before the read")
+mutant(D, "main | if (!flushed())", "if (!flushed()) {", drop=True, before="std::fflush(stdout);",
+       what="prompt: a failed flush not noticed, the line is read")
+mutant(D, "main | if (!flushed())", "finishRun(1, true)", to="finishRun(1)",
+       what="a failed write of the prompt is reported twice")
+mutant(D, "main | if (length < 0 || !givenBack)", "length < 0", to="length <= 0",
+       what="an empty line taken for a failed read")
+mutant(D, "main | if (length < 0 || !givenBack)", "\"dotdash: read error: %s\\n\"",
+       to="\"dotdash: read error: %s\"", what="read error: the message has no line end")
+mutant(D, "main | if (length < 0 || !givenBack)", "input.reason", to="0",
+       what="read error: the errno is not kept")
+mutant(D, "main | if (length < 0 || !givenBack)", "say(\"\\n\");", drop=True,
+       what="read error: the dialogue line is not ended")
+mutant(D, "main | if (length < 0 || !givenBack)", "reason != 0 ? std::strerror(reason) : ", to="",
+       what="read error: the reason not given")
+mutant(D, "main | if (length < 0 || !givenBack)", "finishRun(1)", to="finishRun(0)",
+       what="a failed read exits with 0")
 
 # ---------------------------------------------------------------- every program that reads stdin
 
@@ -1135,156 +832,124 @@ mutant(D, "        return finishRun(1);", "        return finishRun(0);",
 # write's own errno, giveBack() hands a file's rest back after each entry.
 FAILED_WRITE = "flushed | if (std::ferror(stdout) != 0)"
 for P in (R, K, D):
-    mutant(P, "    if (std::ferror(stdout) == 0) {\n        errno = 0;\n        std::fflush(stdout);",
-           "    errno = 0;\n    if (std::ferror(stdout) == 0) {\n        std::fflush(stdout);",
-           "write error: errno cleared after a write failed, which loses its reason",
-           where="flushed | if (std::ferror(stdout) == 0)")
-    mutant(P, "    if (std::ferror(stdout) == 0) {\n        errno = 0;\n        std::fflush(stdout);",
-           "    if (true) {\n        errno = 0;\n        std::fflush(stdout);",
-           "write error: flushed again after a write failed, with errno cleared",
-           where="flushed | if (std::ferror(stdout) == 0)")
+    mutant(P, "flushed | if (std::ferror(stdout) == 0)", "errno = 0;", drop=True,
+           also=[edit("if (std::ferror(stdout) == 0) {", before="errno = 0;")],
+           what="write error: errno cleared after a write failed, which loses its reason")
+    mutant(P, "flushed | if (std::ferror(stdout) == 0)", "std::ferror(stdout) == 0", to="true",
+           what="write error: flushed again after a write failed, with errno cleared")
     if P == D:
-        mutant(P, "        errno = 0;\n        std::fflush(stdout);\n    }\n    if (std::ferror",
-               "        std::fflush(stdout);\n    }\n    if (std::ferror",
-               "write error: a stale errno may be given as the reason",
-               where="flushed | if (std::ferror(stdout) == 0)",
+        mutant(P, "flushed | if (std::ferror(stdout) == 0)", "errno = 0;", drop=True,
+               what="write error: a stale errno may be given as the reason",
                equivalent="errno is cleared only while no write has failed, and the only write "
                "before the check, the flush's, sets errno when it fails: a stale errno is never "
                "the reason." + SAME_IO)
     else:
         # Once a claim like dotdash's: a block's read that failed past its
         # bytes counts entries later, after flushes, with the reason it kept.
-        mutant(P, "        if (std::ferror(stdin) != 0) {\n            input.reason = errno;\n"
-               "        }\n", "",
-               "a block's read that failed past its bytes keeps no reason for the report",
-               where="nextByte | if (input.used == input.held)")
-    mutant(P, "        errno = 0;\n        std::fflush(stdout);\n    }\n    if (std::ferror",
-           "        errno = 0;\n    }\n    if (std::ferror",
-           "write error: not flushed before the check",
-           where="flushed | if (std::ferror(stdout) == 0)")
-    mutant(P, "errno != 0 ? std::strerror(errno) : \"output failed\");",
-           "std::strerror(errno));", "write error: \"Success\" for a lost reason",
-           where=FAILED_WRITE,
+        mutant(P, "nextByte | if (input.used == input.held)", "if (std::ferror(stdin) != 0) {", drop=True,
+               below="input.reason = errno;",
+               what="a block's read that failed past its bytes keeps no reason for the report")
+    mutant(P, "flushed | if (std::ferror(stdout) == 0)", "std::fflush(stdout);", drop=True,
+           what="write error: not flushed before the check")
+    mutant(P, FAILED_WRITE, "errno != 0 ? std::strerror(errno) : \"output failed\"",
+           to="std::strerror(errno)", what="write error: \"Success\" for a lost reason",
            equivalent="a write that fails sets errno, and nothing between it and the message "
            "changes errno: the dialogue writes nothing after a failed write, and errno is "
            "cleared only while no write has failed, so the reason is never 0." + SAME_IO)
-    mutant(P, f"\"{P}: write error: %s\\n\"", f"\"{P}: write error: %s\"",
-           "write error: the message has no line end",
-           where=FAILED_WRITE)
-    mutant(P, "    return writeFailed || !flushed() ? 1 : status;",
-           "    return writeFailed || !flushed() ? status : status;",
-           "a failed write at the end keeps the exit status",
-           where="finishRun")
+    mutant(P, FAILED_WRITE, f"\"{P}: write error: %s\\n\"", to=f"\"{P}: write error: %s\"",
+           what="write error: the message has no line end")
+    mutant(P, "finishRun", "flushed() ? 1", to="flushed() ? status",
+           what="a failed write at the end keeps the exit status")
     # After a failed write the dialogue writes nothing more, even where a
     # later write would succeed (a terminal's write that fails once).
-    mutant(P, "    if (std::ferror(stdout) == 0) {\n        std::" +
-           ("printf(format, value, other);" if P == R else "fputs(text, stdout);") + "\n    }\n",
-           "    std::" + ("printf(format, value, other);" if P == R else "fputs(text, stdout);") +
-           "\n", "the dialogue is written on after a failed write",
-           where="say | if (std::ferror(stdout) == 0)")
+    mutant(P, "say | if (std::ferror(stdout) == 0)", "if (std::ferror(stdout) == 0) {", drop=True,
+           before="std::printf(format, value, other);" if P == R else "std::fputs(text, stdout);",
+           what="the dialogue is written on after a failed write")
     # stdin's buffer: what a terminal line leaves for the shell; a file's
     # blocks, and what they leave for the next reader.
-    mutant(P, "constexpr std::size_t INPUT_BUFFER_SIZE = 4096;",
-           "constexpr std::size_t INPUT_BUFFER_SIZE = 4095;",
-           "stdin's buffer a byte short of a terminal's longest line", where="INPUT_BUFFER_SIZE")
-    mutant(P, "        std::setvbuf(stdin, inputBuffer, _IOFBF, sizeof inputBuffer);\n", "",
-           "stdin keeps the C library's buffer, 1024 bytes at a terminal", where="main | else")
-    mutant(P, "    return fstat(fileno(stdin), &status) == 0 && S_ISREG(status.st_mode);",
-           "    return false;",
-           "a file read as a pipe: nothing given back (but by the C library at exit)",
-           where="isFile")
-    mutant(P, "    if (input.file && unused != input.given) {",
-           "    if (false && input.file && unused != input.given) {",
-           "what a file's block holds past the entry is not given back",
-           where="giveBack | if (input.file && unused != input.given)")
-    mutant(P, "static_cast<long>(input.given) - static_cast<long>(unused);",
-           "static_cast<long>(input.given) - static_cast<long>(unused) + 1;",
-           "given back a byte short", where="giveBack | if (input.file && unused != input.given)")
+    mutant(P, "INPUT_BUFFER_SIZE", "INPUT_BUFFER_SIZE = 4096", to="INPUT_BUFFER_SIZE = 4095",
+           what="stdin's buffer a byte short of a terminal's longest line")
+    mutant(P, "main | else", "std::setvbuf(stdin, inputBuffer, _IOFBF, sizeof inputBuffer);", drop=True,
+           what="stdin keeps the C library's buffer, 1024 bytes at a terminal")
+    mutant(P, "isFile", "fstat(fileno(stdin), &status) == 0 && S_ISREG(status.st_mode)", to="false",
+           what="a file read as a pipe: nothing given back (but by the C library at exit)")
+    mutant(P, "giveBack | if (input.file && unused != input.given)",
+           "if (input.file && unused != input.given)",
+           to="if (false && input.file && unused != input.given)",
+           what="what a file's block holds past the entry is not given back")
+    mutant(P, "giveBack | if (input.file && unused != input.given)", "long>(unused);",
+           to="long>(unused) + 1;", what="given back a byte short")
 # dotdash gives a file back once, after its one line: it reads no block after
 # a give-back.
 for P in (R, K):
-    mutant(P, "        input.given = unused;\n", "",
-           "what was given back is forgotten: the next block is read from there again",
-           where="giveBack | if (input.file && unused != input.given)")
-    mutant(P, "        if (input.given != 0 &&", "        if (false && input.given != 0 &&",
-           "the next block is read where the last was given back, again",
-           where="nextByte | if (input.used == input.held) | if (input.given != 0 && "
-           "std::fseek(stdin, static_cast<long>(input.given), SEEK_CUR) != 0)")
-    mutant(P, "            input.given = 0; // nothing to move, nor for giveBack to try again\n", "",
-           "a failed move past what was given back is tried again by the give-back",
-           where="nextByte | if (input.used == input.held) | if (input.given != 0 && "
-           "std::fseek(stdin, static_cast<long>(input.given), SEEK_CUR) != 0)")
+    mutant(P, "giveBack | if (input.file && unused != input.given)", "input.given = unused;", drop=True,
+           what="what was given back is forgotten: the next block is read from there again")
+    mutant(P,
+           "nextByte | if (input.used == input.held) | if (input.given != 0 && "
+           "std::fseek(stdin, static_cast<long>(input.given), SEEK_CUR) != 0)",
+           "if (input.given != 0 &&", to="if (false && input.given != 0 &&",
+           what="the next block is read where the last was given back, again")
+    mutant(P,
+           "nextByte | if (input.used == input.held) | if (input.given != 0 && "
+           "std::fseek(stdin, static_cast<long>(input.given), SEEK_CUR) != 0)",
+           "input.given = 0; // nothing to move, nor for giveBack to try again", drop=True,
+           what="a failed move past what was given back is tried again by the give-back")
 # A read or a seek of a file that fails (stdin-file-read-fails).
 for P in (R, K, D):
-    mutant(P, "            input.reason = errno;\n            return false;\n", "",
-           "a give-back whose seek fails is ignored: the next reader gets used bytes again",
-           where="giveBack | if (input.file && unused != input.given) | "
-           "if (std::fseek(stdin, move, SEEK_CUR) != 0)")
-    mutant(P, "        if (std::ferror(stdin) != 0) {\n            input.reason = errno;\n        }\n",
-           "        if (std::ferror(stdin) != 0) {\n            input.reason = errno;\n"
-           "            input.failed = true;\n            return EOF;\n        }\n",
-           "a block's read that failed past its bytes counts at once, its bytes unused",
-           where="nextByte | if (input.used == input.held) | if (std::ferror(stdin) != 0)")
-    mutant(P, "            input.failed = true; // the last block's read failed past its bytes\n"
-           "            return EOF;\n",
-           "            input.failed = true; // the last block's read failed past its bytes\n",
-           "a block's read that failed past its bytes does not end the input: read on",
-           where="nextByte | if (input.used == input.held) | if (std::ferror(stdin) != 0)")
-mutant(R, "    const bool answerGivenBack = giveBack(input);\n"
-       "    if (inputFailed(input) || !answerGivenBack) {",
-       "    if (inputFailed(input)) {",
-       "mode answer: not given back; a failed read reported without it",
-       where="readCipher")
-mutant(K, "        const bool givenBack = giveBack(input);\n        if (result == READ_FAILED || !givenBack) {",
-       "        if (result == READ_FAILED) {\n            giveBack(input);",
-       "an entry given back only when a read of it failed",
-       where="askFor | while (done != 1)")
-mutant(D, "    const bool givenBack = giveBack(input);\n    if (length < 0 || !givenBack) {",
-       "    if (length < 0) {",
-       "the line not given back; a failed read reported without it",
-       where="main")
+    mutant(P,
+           "giveBack | if (input.file && unused != input.given) | "
+           "if (std::fseek(stdin, move, SEEK_CUR) != 0)",
+           "input.reason = errno;", drop=True, also=[edit("return false;", drop=True)],
+           what="a give-back whose seek fails is ignored: the next reader gets used bytes again")
+    mutant(P, "nextByte | if (input.used == input.held) | if (std::ferror(stdin) != 0)",
+           "input.reason = errno;", after="input.failed = true;\nreturn EOF;",
+           what="a block's read that failed past its bytes counts at once, its bytes unused")
+    mutant(P, "nextByte | if (input.used == input.held) | if (std::ferror(stdin) != 0)", "return EOF;",
+           drop=True,
+           what="a block's read that failed past its bytes does not end the input: read on")
+mutant(R, "readCipher", "const bool answerGivenBack = giveBack(input);", drop=True,
+       also=[edit("inputFailed(input) || !answerGivenBack", to="inputFailed(input)")],
+       what="mode answer: not given back; a failed read reported without it")
+mutant(K, "askFor | while (done != 1)", "const bool givenBack = giveBack(input);", drop=True,
+       also=[edit("result == READ_FAILED || !givenBack", to="result == READ_FAILED",
+                  after="    giveBack(input);")],
+       what="an entry given back only when a read of it failed")
+mutant(D, "main", "const bool givenBack = giveBack(input);", drop=True,
+       also=[edit("length < 0 || !givenBack", to="length < 0")],
+       what="the line not given back; a failed read reported without it")
 
 # ---------------------------------------------------------------- countup
 
 C = "countup"
 
-mutant(C, "    while (i < 20 && std::ferror(stdout) == 0) {",
-       "    while (i <= 20 && std::ferror(stdout) == 0) {", "counts to 21",
-       where="main | while (i < 20 && std::ferror(stdout) == 0)")
-mutant(C, "    while (i < 20 && std::ferror(stdout) == 0) {",
-       "    while (i < 19 && std::ferror(stdout) == 0) {", "counts to 19",
-       where="main | while (i < 20 && std::ferror(stdout) == 0)")
-mutant(C, "    int i = 0;", "    int i = 1;", "starts at 2",
-       where="main")
-mutant(C, "        ++i;\n        std::printf(\"%d\\n\", i);", "        std::printf(\"%d\\n\", i);\n        ++i;",
-       "counts from 0",
-       where="main | while (i < 20 && std::ferror(stdout) == 0)")
-mutant(C, "std::printf(\"%d\\n\", i);", "std::printf(\"%d \", i);", "numbers not on lines of their own",
-       where="main | while (i < 20 && std::ferror(stdout) == 0)")
+mutant(C, "main | while (i < 20 && std::ferror(stdout) == 0)", "i < 20 && std::ferror(stdout)",
+       to="i <= 20 && std::ferror(stdout)", what="counts to 21")
+mutant(C, "main | while (i < 20 && std::ferror(stdout) == 0)", "i < 20 && std::ferror(stdout)",
+       to="i < 19 && std::ferror(stdout)", what="counts to 19")
+mutant(C, "main", "int i = 0", to="int i = 1", what="starts at 2")
+mutant(C, "main | while (i < 20 && std::ferror(stdout) == 0)", "++i;", drop=True,
+       also=[edit("std::printf(\"%d\\n\", i);", after="++i;")], what="counts from 0")
+mutant(C, "main | while (i < 20 && std::ferror(stdout) == 0)", "\"%d\\n\"", to="\"%d \"",
+       what="numbers not on lines of their own")
 # At a terminal each line is its own write, so a write can fail long before
 # the flush at the end, and the next one succeed (EAGAIN, EINTR): the first
 # that fails ends the count.
-mutant(C, "    while (i < 20 && std::ferror(stdout) == 0) {", "    while (i < 20) {",
-       "write error: the count goes on after a failed line",
-       where="main | while (i < 20 && std::ferror(stdout) == 0)")
-mutant(C, "        errno = 0;\n        std::fflush(stdout);\n", "        errno = 0;\n",
-       "write error: not flushed before the check",
-       where="main | if (std::ferror(stdout) == 0)")
-mutant(C, "    if (std::ferror(stdout) == 0) {\n        errno = 0;", "    if (true) {\n        errno = 0;",
-       "write error: flushed after a failed line, which loses its reason",
-       where="main | if (std::ferror(stdout) == 0)")
-mutant(C, "errno != 0 ? std::strerror(errno) : \"output failed\");",
-       "std::strerror(errno));", "write error: \"Success\" for a lost reason",
-       where="main | if (std::ferror(stdout) != 0)",
+mutant(C, "main | while (i < 20 && std::ferror(stdout) == 0)", "i < 20 && std::ferror(stdout) == 0",
+       to="i < 20", what="write error: the count goes on after a failed line")
+mutant(C, "main | if (std::ferror(stdout) == 0)", "std::fflush(stdout);", drop=True,
+       what="write error: not flushed before the check")
+mutant(C, "main | if (std::ferror(stdout) == 0)", "std::ferror(stdout) == 0", to="true",
+       what="write error: flushed after a failed line, which loses its reason")
+mutant(C, "main | if (std::ferror(stdout) != 0)",
+       "errno != 0 ? std::strerror(errno) : \"output failed\"", to="std::strerror(errno)",
+       what="write error: \"Success\" for a lost reason",
        equivalent="a write that fails sets errno, and nothing between it and the message changes "
        "errno: the count stops at a failed line, and a failed flush is the last call, so the "
        "reason is never 0")
-mutant(C, "\"countup: write error: %s\\n\"", "\"countup: write error: %s\"",
-       "write error: the message has no line end",
-       where="main | if (std::ferror(stdout) != 0)")
-mutant(C, "        return 1;\n    }\n    return 0;", "        return 0;\n    }\n    return 0;",
-       "a failed write exits with 0",
-       where="main | if (std::ferror(stdout) != 0)")
+mutant(C, "main | if (std::ferror(stdout) != 0)", "\"countup: write error: %s\\n\"",
+       to="\"countup: write error: %s\"", what="write error: the message has no line end")
+mutant(C, "main | if (std::ferror(stdout) != 0)", "return 1;", to="return 0;",
+       what="a failed write exits with 0")
 
 
 # ---------------------------------------------------------------- where a mutant lands
@@ -1367,30 +1032,13 @@ def declared_name(header):
     return words[-1] if words else header
 
 
-def changed_span(m, source):
-    """The part of source the mutant changes, as (start, end), and the length
-    of what replaces it: find and replace with their common beginning and end
-    taken off."""
-    at = source.index(m["find"])
-    find, replace = m["find"], m["replace"]
-    prefix = 0
-    while prefix < min(len(find), len(replace)) and find[prefix] == replace[prefix]:
-        prefix += 1
-    suffix = 0
-    while (suffix < min(len(find), len(replace)) - prefix
-           and find[-1 - suffix] == replace[-1 - suffix]):
-        suffix += 1
-    return at + prefix, at + len(find) - suffix, len(replace) - prefix - suffix
-
-
-def landing(m, source):
-    """Where the mutant's change lies: the names of the blocks around it,
-    outermost first, namespaces left out. The first is the function (or the
-    table or type) at namespace scope; the others are the headers of the
-    blocks inside it that hold the change, a block's header counting as part
-    of the block."""
-    start, end, _ = changed_span(m, source)
-    blocks, plain, masked = blocks_of(source)
+def landing(views, start, end):
+    """Where the text from start to end lies in a source (views: its
+    blocks_of()): the names of the blocks around it, outermost first,
+    namespaces left out. The first is the function (or the table or type) at
+    namespace scope; the others are the headers of the blocks inside it that
+    hold the text, a block's header counting as part of the block."""
+    blocks, plain, masked = views
     # A change inside a block's braces or header is in the block; text put in
     # just before a header, or just after a closing brace, is not.
     around = sorted((b for b in blocks
@@ -1407,13 +1055,13 @@ def landing(m, source):
     return [declared_name(" ".join(plain[before + 1:after].split()))]
 
 
-def lands_where_it_says(m, chain):
+def lands_where_it_says(where, chain):
     """True when the landing chain is what the mutant's `where` names: its
     first part is the function, each later part is part of the header of a
     block around the change, outer ones first, and the last part names the
     innermost block (so "readCipher" alone means readCipher's own body, in no
     block inside it)."""
-    parts = m["where"].split(" | ")
+    parts = where.split(" | ")
     if chain[0] != parts[0]:
         return False
     if len(parts) == 1 or len(chain) == 1:
@@ -1430,22 +1078,183 @@ def lands_where_it_says(m, chain):
     return True
 
 
-def changed_lines(m, source):
+def line_at(source, at):
+    """The line that holds the offset at: where it starts, and where the next
+    one does."""
+    end = source.find("\n", at)
+    return source.rfind("\n", 0, at) + 1, len(source) if end < 0 else end + 1
+
+
+def statement_end(masked, start):
+    """Where the statement whose line starts at start ends, just past the
+    line that ends it: its own, unless it leaves a block or a parenthesis
+    open; then the first line that closes what it opened (the `}` of `} else
+    {` included)."""
+    depth = parens = lowest = 0
+    first = True
+    while start < len(masked):
+        end = masked.find("\n", start)
+        end = len(masked) if end < 0 else end
+        closed = False
+        for c in masked[start:end]:
+            depth += {"{": 1, "}": -1}.get(c, 0)
+            parens += {"(": 1, ")": -1}.get(c, 0)
+            if first:
+                lowest = min(lowest, depth)
+            elif depth <= lowest:
+                closed = True
+        if parens <= 0 and (closed or depth <= lowest):
+            return min(end + 1, len(masked))
+        first = False
+        start = end + 1
+    return len(masked)
+
+
+def edit_problem(change):
+    """Why an edit() is no change of the form mutant() takes, or None."""
+    if not change["at"] or "\n" in change["at"]:
+        return "its anchor is not a piece of one line"
+    if change["to"] is not None and "\n" in change["to"]:
+        return "its `to` is more than a line (new lines are `before` or `after`)"
+    if change["drop"] and (change["to"] is not None or change["after"] is not None):
+        return "it drops its anchor's statement and changes it too (`to`, `after`)"
+    if change["to"] is None and not change["drop"] and change["before"] is None and \
+            change["after"] is None:
+        return "it changes nothing (no `to`, `drop`, `before` or `after`)"
+    return None
+
+
+def region(change, source, masked, at):
+    """The lines an edit changes, with its anchor at offset at: (start, end,
+    the text that takes their place)."""
+    start, end = line_at(source, at)
+    line = source[start:end]
+    indent = line[:len(line) - len(line.lstrip(" \t"))]
+
+    def lines(text):
+        return "".join(indent + piece + "\n" if piece else "\n" for piece in text.split("\n"))
+
+    kept = ""
+    if change["drop"]:
+        end = statement_end(masked, start)
+    elif change["to"] is not None:
+        kept = line[:at - start] + change["to"] + line[at - start + len(change["at"]):]
+    else:
+        kept = line
+    text = (lines(change["before"]) if change["before"] is not None else "") + kept
+    return start, end, text + (lines(change["after"]) if change["after"] is not None else "")
+
+
+def trimmed(source, piece):
+    """What a piece (start, end, text) changes in source, with what it keeps
+    at either end taken off: (start, end, the length of the text put there)."""
+    start, end, text = piece
+    old = source[start:end]
+    prefix = 0
+    while prefix < min(len(old), len(text)) and old[prefix] == text[prefix]:
+        prefix += 1
+    suffix = 0
+    while suffix < min(len(old), len(text)) - prefix and old[-1 - suffix] == text[-1 - suffix]:
+        suffix += 1
+    return start + prefix, end - suffix, len(text) - prefix - suffix
+
+
+def changed_landing(source, views, pieces):
+    """Where the pieces' changes lie (landing()), taken together."""
+    spans = [trimmed(source, piece) for piece in pieces]
+    return landing(views, min(s[0] for s in spans), max(s[1] for s in spans))
+
+
+def line_number(source, at):
+    return source.count("\n", 0, at) + 1
+
+
+def line_below(source, at):
+    """The line after the one that holds the offset at."""
+    return source[slice(*line_at(source, line_at(source, at)[1]))]
+
+
+def place(m, source, views):
+    """The pieces (start, end, text) of source that the mutant's edits
+    change, in order, and None; or None and why its edits cannot be placed.
+    An edit's anchor is looked for in the function its `where` names (on a
+    line above one that holds its `below`); where it is there more than once,
+    the one place whose change lands where `where` says is taken, or, of
+    several, the one in no block that `where` does not name."""
+    function = m["where"].split(" | ")[0]
+    masked = views[2]
+    pieces = []
+    for change in [m, *m["also"]]:
+        problem = edit_problem(change)
+        if problem:
+            return None, problem
+        anchor = change["at"]
+        # An anchor counts where it starts in code, not in a comment that
+        # quotes it.
+        everywhere = [i.start() for i in re.finditer(re.escape(anchor), source)
+                      if views[1][i.start()] == anchor[0]]
+        spots = [i for i in everywhere
+                 if landing(views, i, i + len(anchor))[0] == function
+                 and (change["below"] is None or change["below"] in line_below(source, i))]
+        if not spots:
+            elsewhere = sorted({line_number(source, i) for i in everywhere})
+            return None, (f"its anchor {anchor!r} is not in {function}" +
+                          (f" (it is at {m['program']}/main.cpp:{', '.join(map(str, elsewhere))})"
+                           if elsewhere else ""))
+        found = [region(change, source, masked, i) for i in spots]
+        if len(found) > 1:
+            chains = [changed_landing(source, views, [piece]) for piece in found]
+            fitting = [piece for piece, chain in zip(found, chains)
+                       if lands_where_it_says(m["where"], chain)]
+            exactly = [piece for piece, chain in zip(found, chains)
+                       if lands_where_it_says(m["where"], chain)
+                       and len(chain) == len(m["where"].split(" | "))]
+            if len(fitting) > 1 and len(exactly) == 1:
+                fitting = exactly
+            if len(fitting) != 1:
+                return None, (f"its anchor {anchor!r} is {len(spots)} times in {function} "
+                              f"({m['program']}/main.cpp:"
+                              f"{', '.join(str(line_number(source, i)) for i in spots)}), "
+                              f"{len(fitting)} of them where `where` says")
+            found = fitting
+        pieces.append(found[0])
+    pieces.sort()
+    if any(a[1] > b[0] for a, b in zip(pieces, pieces[1:])):
+        return None, "its edits change the same line"
+    return pieces, None
+
+
+def mutated(source, pieces):
+    """source with the pieces put in."""
+    for start, end, text in reversed(pieces):
+        source = source[:start] + text + source[end:]
+    return source
+
+
+def changed_lines(m, source, pieces):
     """The source lines the mutant changes and the lines that take their
-    place, as `path:N - line` and `path:N + line`."""
-    start, end, added = changed_span(m, source)
-    after = source.replace(m["find"], m["replace"], 1)
+    place in the mutant, as `path:N - line` and `path:N + line`."""
     path = f"{m['program']}/main.cpp"
 
-    def lines(text, a, b, mark):
+    def lines(text, a, b, mark, shift=0):
         first = text.rfind("\n", 0, a) + 1
         last = text.find("\n", max(b - 1, a))
         last = len(text) if last < 0 else last
-        number = text.count("\n", 0, first) + 1
+        number = text.count("\n", 0, first) + 1 + shift
         return [f"{path}:{number + k} {mark} {line}"
                 for k, line in enumerate(text[first:last].split("\n"))]
 
-    return lines(source, start, end, "-") + lines(after, start, start + added, "+")
+    shown = []
+    shift = 0
+    for piece in pieces:
+        start, end, added = trimmed(source, piece)
+        after = mutated(source, [piece])
+        if end > start:
+            shown += lines(source, start, end, "-")
+        if added:
+            shown += lines(after, start, start + added, "+", shift)
+        shift += piece[2].count("\n") - source.count("\n", piece[0], piece[1])
+    return shown
 
 
 # ---------------------------------------------------------------- the pass
@@ -1627,7 +1436,7 @@ def judge(args, programs_dir, workdir, groups):
 
 
 def build_mutant(args, number, m, sources, sanitize):
-    """Builds one mutant (or, with find None, an unchanged program) as the
+    """Builds one mutant (or, with mutated None, an unchanged program) as the
     release build (or, with sanitize, the asan build) builds it, in a scratch
     folder of its own, beside links to the other release programs. Returns
     the folder, and None or a result that ends the mutant's run: it does not
@@ -1639,15 +1448,13 @@ def build_mutant(args, number, m, sources, sanitize):
     for other in PROGRAMS:
         if other != program:
             os.symlink(os.path.join(args.bin, other), os.path.join(programs_dir, other))
-    text = sources[program]
-    if m["find"] is not None:
-        text = text.replace(m["find"], m["replace"], 1)
+    text = m["mutated"] or sources[program]
     commands = (args.asan_commands if sanitize else args.commands)[program]
     ok, errors = compile_program(text, workdir, program, commands)
     if not ok:
         return workdir, {"outcome": "does not compile", "detail": errors.strip().splitlines()[:3]}
     release = os.path.join(args.bin, program)
-    if m["find"] is None and not sanitize and not filecmp.cmp(
+    if m["mutated"] is None and not sanitize and not filecmp.cmp(
             os.path.join(programs_dir, program), release, shallow=False):
         # The pass builds as the release build does only if the unchanged
         # program comes out byte for byte the same.
@@ -1768,7 +1575,7 @@ def built_as_released(args, programs, sources, pool):
     """Whether the unchanged programs, built as the pass builds its mutants,
     are the release programs byte for byte; otherwise every kill is in
     doubt."""
-    unchanged = [{"program": p, "find": None, "replace": None} for p in programs]
+    unchanged = [{"program": p, "mutated": None} for p in programs]
     alike = True
     for p, (_, ended) in zip(programs, pool.map(
             lambda c: build_mutant(args, 0, c, sources, False), unchanged)):
@@ -1861,7 +1668,7 @@ def run_pass(args, chosen, sources, pool, comparing_pool):
         groups = groups_from(control.result(), programs)
         if groups is None:
             return 1
-        sanitized = [(p, pool.submit(sanitized_control, args, {"program": p, "find": None},
+        sanitized = [(p, pool.submit(sanitized_control, args, {"program": p, "mutated": None},
                                      sources, groups[p]))
                      for p in sorted({m["program"] for m in chosen if m["bounds"]})]
 
@@ -1992,29 +1799,35 @@ def main():
     for program in PROGRAMS:
         with open(os.path.join(root, program, "main.cpp")) as f:
             sources[program] = f.read()
-    # Each mutant's text must occur once, change something, and lie where the
-    # mutant says; checked before anything is built, and shown by --list.
+    # Each mutant's edits must find their lines, change something, and lie
+    # where the mutant says; checked before anything is built, and shown by
+    # --list.
+    views = {program: blocks_of(source) for program, source in sources.items()}
+    table = os.path.relpath(os.path.abspath(__file__))
     for m in chosen:
         source = sources[m["program"]]
-        found = source.count(m["find"])
         mark = "  [equivalent]" if m["equivalent"] else ""
         if args.list:
             print(f"{m['id']}  {m['what']}{mark}")
-        if found != 1 or m["find"] == m["replace"]:
-            print(f"NOT A MUTANT {m['id']}: its text occurs {found} times in "
-                  f"{m['program']}/main.cpp" + (" and is not changed" if found == 1 else ""))
+        pieces, problem = place(m, source, views[m["program"]])
+        if pieces is not None:
+            m["mutated"] = mutated(source, pieces)
+            if m["mutated"] == source:
+                problem = "it changes nothing"
+        if problem:
+            print(f"{table}:{m['line']}: NOT PLACED {m['id']}  {m['what']}: {problem}")
             bad = True
             continue
-        chain = landing(m, source)
-        if not lands_where_it_says(m, chain):
-            print(f"LANDS ELSEWHERE {m['id']}  {m['what']}: must be in {m['where']}, "
-                  f"lands in {' | '.join(chain)}")
-            for line in changed_lines(m, source):
+        chain = changed_landing(source, views[m["program"]], pieces)
+        if not lands_where_it_says(m["where"], chain):
+            print(f"{table}:{m['line']}: LANDS ELSEWHERE {m['id']}  {m['what']}: must be "
+                  f"in {m['where']}, lands in {' | '.join(chain)}")
+            for line in changed_lines(m, source, pieces):
                 print(f"    {line}")
             bad = True
         elif args.list:
             print(f"    in {' | '.join(chain)}")
-            for line in changed_lines(m, source):
+            for line in changed_lines(m, source, pieces):
                 print(f"    {line}")
     if bad or args.list or args.check:
         if args.check and not bad:
