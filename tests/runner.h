@@ -144,10 +144,13 @@ int record(const std::string &path, const std::string &table, const std::string 
 
 // A case of a kind that faults a write of each run, as the recorder writes
 // it: the run without a fault, with the ending, stderr and unread of the
-// faulted runs (the last of them), which every faulted run must show as the
-// case's one entry says of it (expectedAtWrite); else wrong says where one
-// does not.
-ChildResult faultedRunsRecorded(const DialogueCase &dialogue, const ChildRequest &request,
+// faulted runs (the last of them), and in answeredAt each answer's mark:
+// where the program read it when it waited (atWaits: the runner sees where
+// it waits; a kind whose stdin is a file is never waited for), or, for a file,
+// where the first write that finds it used starts. Every faulted run must
+// show what the case's one entry then says of it (expectedAtWrite); else
+// wrong says where one does not.
+ChildResult faultedRunsRecorded(const DialogueCase &dialogue, ChildRequest request, bool atWaits,
                                 std::string &wrong);
 
 } // namespace classicrypt_test

@@ -470,38 +470,32 @@ void readStdoutFile(Run &run) {
 // What the table must not ask of a kind, as the parser says it after the
 // kind's name.
 const char *needsInputOnly(const ChildRequest &request) {
-    return request.input.empty() || !request.steps.empty() ? " needs an input, and no steps"
-                                                           : nullptr;
+    return request.input.empty() || !request.steps.empty()
+               ? " needs an input, and no answers in its stdout"
+               : nullptr;
 }
 
 const char *needsNoStepsNorOpen(const ChildRequest &request) {
     return !request.steps.empty() || request.keepStdinOpen
-               ? " takes an input, no steps and no stdin-open"
+               ? " takes an input, no answers in its stdout and no stdin-open"
                : nullptr;
 }
 
-// What is left unread at each faulted write follows from the steps: their
-// answers are the file.
+// What is left unread at each faulted write follows from the answers marked
+// in stdout: they are the file.
 const char *needsStepsOnly(const ChildRequest &request) {
     return request.steps.empty() || !request.input.empty() || request.keepStdinOpen
-               ? " takes expect/send steps (their answers are the file), no input and no "
+               ? " takes answers marked in its stdout (they are the file), no input and no "
                  "stdin-open"
                : nullptr;
 }
 
-// A terminal that stays: a program that answers prompts has its steps;
-// one that reads nothing is typed nothing.
+// A terminal that stays, or hangs up once the last answer is read: a program
+// that answers prompts has its answers marked in stdout, each typed once the
+// text before it shows; one that reads nothing is typed nothing.
 const char *needsStepsOrNothing(const ChildRequest &request) {
-    return !request.input.empty() ? " takes expect/send steps, or nothing typed; no input"
+    return !request.input.empty() ? " takes answers marked in its stdout, or nothing typed; no input"
                                   : nullptr;
-}
-
-// A hang-up's point must be certain: where the program waits after the last
-// text expected, with nothing typed that it may not have read.
-const char *needsAWaitAtTheEnd(const ChildRequest &request) {
-    return request.steps.empty() || !request.steps.back().send.empty()
-               ? " needs expect/send steps, the last an expect without a send"
-               : nullptr;
 }
 
 const char *takesNothing(const ChildRequest &request) {
@@ -583,7 +577,7 @@ constexpr StreamKind KINDS[] = {
     }(),
     [] {
         StreamKind kind{"stdin-file-reader-leaves",
-                        "stdin-file holding the steps' answers, and stdout a pipe whose reader "
+                        "stdin-file holding the answers marked in stdout, and stdout a pipe whose reader "
                         "leaves once the program waits in one write (each write of a first run of "
                         "the same input in turn, a run each), the pipe full: SIGPIPE at its "
                         "default ends the program there"};
@@ -597,7 +591,7 @@ constexpr StreamKind KINDS[] = {
     }(),
     [] {
         StreamKind kind{"stdin-file-size-limit",
-                        "stdin-file holding the steps' answers, and stdout a regular file with a "
+                        "stdin-file holding the answers marked in stdout, and stdout a regular file with a "
                         "file-size limit (ulimit -f) that the first byte of one write crosses "
                         "(each write of a first run of the same input in turn, a run each): "
                         "SIGXFSZ at its default ends the program there"};
@@ -667,11 +661,11 @@ constexpr StreamKind KINDS[] = {
     }(),
     [] {
         StreamKind kind{"terminal-hangs-up",
-                        "the terminal, which hangs up once every step is done and the program "
+                        "the terminal, which hangs up once every answer is typed and the program "
                         "waits in a read of it: that read fails (EIO), later ones find the end of "
-                        "input, and every write fails (EIO); the last step has no send"};
+                        "input, and every write fails (EIO)"};
         kind.unavailable = withoutHangUp;
-        kind.refuses = needsAWaitAtTheEnd;
+        kind.refuses = needsStepsOrNothing;
         kind.eachTurn = hangUpInRead;
         return atATerminal(kind);
     }(),
