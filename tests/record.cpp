@@ -315,17 +315,31 @@ std::string oneLine(const std::vector<Token> &tokens) {
 
 // A new entry: the key and its value on one line where it fits in 100
 // columns (a string that the value's tokens split at its newlines put back
-// together); otherwise a new line after a string that ends a line of the
-// output, and before a token that would take the line past 100 columns, the
-// lines after the first indented.
+// together) and holds no answer; otherwise a new line after a string that
+// ends a line of the output, and before a token that would take the line
+// past 100 columns, the lines after the first indented. A transcript (a
+// value with answers) is laid out as the dialogue went: a new line after each
+// answer, each run of strings between them put back together.
 std::vector<std::string> layOut(const std::string &key, const std::vector<Token> &tokens) {
     const std::string line = key + " " + oneLine(tokens);
-    if (line.size() <= 100) {
+    const auto isAnswer = [](const Token &token) { return token.text[0] == '{'; };
+    const bool transcript = std::any_of(tokens.begin(), tokens.end(), isAnswer);
+    if (line.size() <= 100 && !transcript) {
         return {line};
+    }
+    std::vector<Token> laid;
+    for (const Token &token : tokens) {
+        if (transcript && !laid.empty() && !token.bytes.empty() && !laid.back().bytes.empty()) {
+            laid.back().bytes += token.bytes;
+            laid.back().text = quotedBytes(laid.back().bytes);
+        } else {
+            laid.push_back(token);
+        }
+        laid.back().endsLine = transcript ? isAnswer(laid.back()) : token.endsLine;
     }
     std::vector<std::string> lines{key};
     bool breakHere = false;
-    for (const Token &token : tokens) {
+    for (const Token &token : laid) {
         const bool first = lines.size() == 1 && lines.front() == key;
         if (!first && (breakHere || lines.back().size() + 1 + token.text.size() > 100)) {
             lines.emplace_back("   ");
@@ -335,7 +349,6 @@ std::vector<std::string> layOut(const std::string &key, const std::vector<Token>
     }
     return lines;
 }
-
 
 // The name the table gives a signal, or empty (for 0, or one it does not name).
 std::string signalName(int number) {
@@ -989,28 +1002,33 @@ void Rewrite::findDefines() {
     }
 }
 
-// items where one string of their own, written anew, gives now: that
-// string's edit; false when none does.
+// items where one of their own, written anew as a string, gives now: that
+// item's edit; false when none does. A string is tried first, then a name
+// (a define that keeps its text for what else uses it).
 bool Rewrite::writeOneString(const std::vector<Item> &items, const Shown &now) {
-    for (std::size_t k = 0; k < items.size(); ++k) {
-        if (!items[k].name.empty() || items[k].answer || items[k].times == 0) {
-            continue;
+    for (const bool names : {false, true}) {
+        for (std::size_t k = 0; k < items.size(); ++k) {
+            const Item &item = items[k];
+            if (item.answer || item.times == 0 || item.name.empty() != !names ||
+                (names && item.times > 1)) {
+                continue;
+            }
+            Pattern pattern;
+            defines_.pattern(items, "", k, texts_, pattern);
+            const auto text = solve(pattern, now);
+            if (!text) {
+                continue;
+            }
+            const std::vector<Token> tokens = encode(*text, file_.systemCandidates);
+            if (item.times > 1 && tokens.size() > 1) {
+                continue;
+            }
+            edits_.push_back(
+                {item.line, item.begin, item.end,
+                 oneLine(tokens) +
+                     (item.times > 1 ? " * " + std::to_string(item.times) : std::string())});
+            return true;
         }
-        Pattern pattern;
-        defines_.pattern(items, "", k, texts_, pattern);
-        const auto text = solve(pattern, now);
-        if (!text) {
-            continue;
-        }
-        const std::vector<Token> tokens = encode(*text, file_.systemCandidates);
-        if (items[k].times > 1 && tokens.size() > 1) {
-            continue;
-        }
-        edits_.push_back({items[k].line, items[k].begin, items[k].end,
-                          oneLine(tokens) + (items[k].times > 1
-                                                 ? " * " + std::to_string(items[k].times)
-                                                 : std::string())});
-        return true;
     }
     return false;
 }
