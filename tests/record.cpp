@@ -360,7 +360,6 @@ std::string signalName(int number) {
     return "";
 }
 
-
 std::string readAll(const std::string &path) {
     std::ifstream file(path, std::ios::binary);
     if (!file) {
@@ -370,7 +369,6 @@ std::string readAll(const std::string &path) {
     text << file.rdbuf();
     return text.str();
 }
-
 
 // An entry of the file (a case's key, or a define), as lines of the file.
 struct EntryLines {
@@ -456,7 +454,6 @@ TableFile readTableFile(const std::string &path, const std::string &table, bool 
     return file;
 }
 
-
 // The reason a run is not recorded, or empty.
 std::string whyNotRecorded(const ChildResult &result) {
     if (!result.setupFailed.empty()) {
@@ -473,7 +470,6 @@ std::string whyNotRecorded(const ChildResult &result) {
     }
     return "";
 }
-
 
 // One item of a value, where it stands in the file.
 struct Item {
@@ -512,9 +508,9 @@ std::optional<std::vector<Item>> placeItems(const std::vector<std::string> &file
             read.name = item.name;
             read.times = item.times;
             read.answer = item.answer;
-            read.unit = item.answer || item.times == 0 ? item.bytes
-                                                       : item.bytes.substr(0, item.bytes.size() /
-                                                                                  item.times);
+            read.unit = item.answer || item.times == 0
+                            ? item.bytes
+                            : item.bytes.substr(0, item.bytes.size() / item.times);
             read.text = line.substr(read.begin, read.end - read.begin);
             placed.push_back(read);
         }
@@ -672,7 +668,7 @@ struct RecordedValue {
     std::string program;
     int caseLine = 0;
     std::string key;
-    std::optional<EntryLines> entry;   // none: the case does not give the key
+    std::optional<EntryLines> entry;        // none: the case does not give the key
     std::optional<std::vector<Item>> items; // none: not read line by line (or no entry)
     Shown now;
     std::vector<std::string> answers; // stdout: each answer as the file writes it
@@ -860,7 +856,7 @@ class Rewrite {
   private:
     std::string takeRun(const CaseRun &run);
     [[nodiscard]] bool changeable(const std::string &name) const;
-    [[nodiscard]] bool holdsNow(const RecordedValue &value, const Names &texts) const;
+    [[nodiscard]] static bool holdsNow(const RecordedValue &value, const Names &texts);
     void findDefines();
     void writeValue(const RecordedValue &value);
     void writeDefines();
@@ -958,7 +954,7 @@ bool Rewrite::changeable(const std::string &name) const {
     return true;
 }
 
-bool Rewrite::holdsNow(const RecordedValue &value, const Names &texts) const {
+bool Rewrite::holdsNow(const RecordedValue &value, const Names &texts) {
     return value.items && Defines::shown(*value.items, texts) == value.now;
 }
 
@@ -1023,10 +1019,9 @@ bool Rewrite::writeOneString(const std::vector<Item> &items, const Shown &now) {
             if (item.times > 1 && tokens.size() > 1) {
                 continue;
             }
-            edits_.push_back(
-                {item.line, item.begin, item.end,
-                 oneLine(tokens) +
-                     (item.times > 1 ? " * " + std::to_string(item.times) : std::string())});
+            edits_.push_back({item.line, item.begin, item.end,
+                              oneLine(tokens) + (item.times > 1 ? " * " + std::to_string(item.times)
+                                                                : std::string())});
             return true;
         }
     }
@@ -1039,12 +1034,13 @@ std::vector<std::string> Rewrite::whole(const RecordedValue &value) const {
     if (isWordKey(value.key)) {
         return {value.key + " " + value.now.bytes};
     }
-    const Candidates candidates = file_.choice.forProgram(
-        value.program, texts_, file_.systemNames, file_.defineLines, value.caseLine);
+    const Candidates candidates = file_.choice.forProgram(value.program, texts_, file_.systemNames,
+                                                          file_.defineLines, value.caseLine);
     std::vector<Token> tokens;
     std::size_t from = 0;
     for (std::size_t k = 0; k <= value.now.marks.size(); ++k) {
-        const std::size_t to = k < value.now.marks.size() ? value.now.marks[k] : value.now.bytes.size();
+        const std::size_t to =
+            k < value.now.marks.size() ? value.now.marks[k] : value.now.bytes.size();
         if (to > from) {
             for (Token &token : encode(value.now.bytes.substr(from, to - from), candidates)) {
                 tokens.push_back(std::move(token));
@@ -1070,7 +1066,8 @@ void Rewrite::writeValue(const RecordedValue &value) {
     if (holdsNow(value, texts_)) {
         return;
     }
-    const bool leftOut = value.now.bytes.empty() && value.now.marks.empty() && value.key != "stdout";
+    const bool leftOut =
+        value.now.bytes.empty() && value.now.marks.empty() && value.key != "stdout";
     if (value.items && !leftOut && writeOneString(*value.items, value.now)) {
         return;
     }

@@ -78,7 +78,7 @@ ChildResult faultedRunsRecorded(const DialogueCase &dialogue, ChildRequest reque
         ChildRequest first = request;
         first.answerAtWaits = true;
         first.keepStdinOpen = true;
-        const ChildResult result = runChild(first);
+        ChildResult result = runChild(first);
         if (!ended(result) || result.answeredAt.size() < request.steps.size()) {
             if (ended(result)) {
                 wrong = "the program ended before it read answer " +

@@ -88,8 +88,8 @@ const BadTable badTables[] = {
      "unknown entry 'expect': what is typed is marked in stdout", 3},
     {"answer_in_input", "case a\nprogram dotdash\ninput \"x\" {\"y\"}\n",
      "an answer in braces belongs in a case's stdout", 3},
-    {"answer_in_define", "define A \"x\" {\"y\"}\n", "an answer in braces belongs in a case's stdout",
-     1},
+    {"answer_in_define", "define A \"x\" {\"y\"}\n",
+     "an answer in braces belongs in a case's stdout", 1},
     {"empty_answer", "case a\nprogram dotdash\nstdout \"E\" {\"\" * 3}\n",
      "an answer in braces needs a byte or more to type", 3},
     {"repeated_answer", "case a\nprogram dotdash\nstdout \"E\" {\"x\"} * 2\n",
@@ -133,8 +133,7 @@ const BadTable badTables[] = {
     {"unread_at_a_terminal_that_hangs_up",
      "case a\nprogram dotdash\nstreams terminal-hangs-up\nstdout \"E\"\nunread \"\"\n",
      "case 'a': 'unread' needs streams {the kinds that see it}", 1},
-    {"file_with_steps",
-     "case a\nprogram dotdash\nstreams stdin-file\nstdout \"E\" {\"x\\n\"}\n",
+    {"file_with_steps", "case a\nprogram dotdash\nstreams stdin-file\nstdout \"E\" {\"x\\n\"}\n",
      "stdin-file takes an input, no answers in its stdout and no stdin-open", 1},
     {"file_left_open", "case a\nprogram dotdash\nstreams stdin-open stdin-file\ninput \"x\"\n",
      "stdin-file takes an input, no answers in its stdout and no stdin-open", 1},
@@ -503,8 +502,8 @@ TEST(Record, MarksEachAnswerWhereTheProgramWaitedForIt) {
     SKIP_IF((Skip{unseen.need, unseen.reason}));
     const StandIns standIns("record_marks");
     standIns.write("keyshift", "for n in 1 2; do\n" + greeter("Hi") + "done\n");
-    const std::string text =
-        "define ASK \"Name? \"\ncase keyshift_two\nprogram keyshift\nstdout {\"Ann\\n\"} {\"Bob\\n\"}\n";
+    const std::string text = "define ASK \"Name? \"\ncase keyshift_two\nprogram keyshift\nstdout "
+                             "{\"Ann\\n\"} {\"Bob\\n\"}\n";
     const Recorded recorded = recordInPlace(standIns, "record_marks", text);
     EXPECT_EQ(recorded.status, 0) << recorded.said;
     EXPECT_EQ(recorded.text, "define ASK \"Name? \"\ncase keyshift_two\nprogram keyshift\n"
@@ -662,9 +661,11 @@ TEST(Record, WritesACaseThatFaultsEachWriteFromAllItsRuns) {
     SKIP_IF(whySkipped(*findStreamKind("stdin-file-size-limit")));
     const StandIns standIns("record_each_write");
     standIns.write("dotdash", greeter("Hello"));
-    standIns.write("keyshift", "head -c 1 >/dev/null\nprintf A\nhead -c 1 >/dev/null\nprintf 'B\\n'\n");
-    const std::string dotdash = "case dotdash_each\nprogram dotdash\nstreams stdin-file-size-limit\n"
-                                "stdout {\"T\\nnext\\n\"}\n";
+    standIns.write("keyshift",
+                   "head -c 1 >/dev/null\nprintf A\nhead -c 1 >/dev/null\nprintf 'B\\n'\n");
+    const std::string dotdash =
+        "case dotdash_each\nprogram dotdash\nstreams stdin-file-size-limit\n"
+        "stdout {\"T\\nnext\\n\"}\n";
     const std::string keyshift = "case keyshift_each\nprogram keyshift\n"
                                  "streams stdin-file-size-limit\n"
                                  "stdout {\"T\\n\"} {\"more\\n\"}\n";

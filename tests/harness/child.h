@@ -93,7 +93,7 @@ struct ChildRequest {
     // transcript. Where the runner cannot see where a program waits, nothing
     // is typed.
     bool answerAtWaits = false;
-    bool keepStdinOpen = false;    // leave stdin open until the child exits
+    bool keepStdinOpen = false; // leave stdin open until the child exits
     const StreamKind *streams = &streamKinds().front();
     bool windowsText = false; // type CRLF line ends, read CRLF back as LF
     // stdin-file: the file gets the other line ends than windowsText types:

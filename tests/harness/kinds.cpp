@@ -494,8 +494,9 @@ const char *needsStepsOnly(const ChildRequest &request) {
 // that answers prompts has its answers marked in stdout, each typed once the
 // text before it shows; one that reads nothing is typed nothing.
 const char *needsStepsOrNothing(const ChildRequest &request) {
-    return !request.input.empty() ? " takes answers marked in its stdout, or nothing typed; no input"
-                                  : nullptr;
+    return !request.input.empty()
+               ? " takes answers marked in its stdout, or nothing typed; no input"
+               : nullptr;
 }
 
 const char *takesNothing(const ChildRequest &request) {
@@ -576,11 +577,12 @@ constexpr StreamKind KINDS[] = {
         return kind;
     }(),
     [] {
-        StreamKind kind{"stdin-file-reader-leaves",
-                        "stdin-file holding the answers marked in stdout, and stdout a pipe whose reader "
-                        "leaves once the program waits in one write (each write of a first run of "
-                        "the same input in turn, a run each), the pipe full: SIGPIPE at its "
-                        "default ends the program there"};
+        StreamKind kind{
+            "stdin-file-reader-leaves",
+            "stdin-file holding the answers marked in stdout, and stdout a pipe whose reader "
+            "leaves once the program waits in one write (each write of a first run of "
+            "the same input in turn, a run each), the pipe full: SIGPIPE at its "
+            "default ends the program there"};
         kind.notOnWindows = "a Windows program has no SIGPIPE, and under wine the runner cannot "
                             "see where it waits";
         kind.unavailable = withoutSyscallView;
@@ -590,11 +592,12 @@ constexpr StreamKind KINDS[] = {
         return faultingEachWriteOfAFile(kind);
     }(),
     [] {
-        StreamKind kind{"stdin-file-size-limit",
-                        "stdin-file holding the answers marked in stdout, and stdout a regular file with a "
-                        "file-size limit (ulimit -f) that the first byte of one write crosses "
-                        "(each write of a first run of the same input in turn, a run each): "
-                        "SIGXFSZ at its default ends the program there"};
+        StreamKind kind{
+            "stdin-file-size-limit",
+            "stdin-file holding the answers marked in stdout, and stdout a regular file with a "
+            "file-size limit (ulimit -f) that the first byte of one write crosses "
+            "(each write of a first run of the same input in turn, a run each): "
+            "SIGXFSZ at its default ends the program there"};
         kind.inChild = limitFileSize;
         return sizeLimited(kind);
     }(),
