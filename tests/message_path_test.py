@@ -24,7 +24,8 @@ import time
 
 # Each round: the record command's --cases (None: every case), and its
 # changes: the program, the text in its source, the new text, and the same
-# two as the table writes them (escaped).
+# two as the table writes them (escaped); a change without a text in the
+# source is one more place of the table that the change before reaches.
 ROUNDS = [
     ("a warning, longer", "^keyshift_", [
         ("keyshift", r'not number!\n\n"', r'not a number!\n\n"',
@@ -36,7 +37,8 @@ ROUNDS = [
          "as 10 character without space : ", "as 10 characters, letters only, with no space : "),
         ("keyshift", "end of input before the %s was entered",
          "input ended before the %s was typed",
-         "end of input before the key was entered", "input ended before the key was typed"),
+         "end of input before the ", "input ended before the "),
+        ("keyshift", "", "", r" was entered\n", r" was typed\n"),
     ]),
     ("a text inside a formatted line, a warning and another program's prompt, at once", None, [
         ("randtest", r'"\n\nNumber Of Runs : %d"', r'"\n\nRuns counted : %d"',
@@ -105,7 +107,8 @@ def main():
             before = read(os.path.join(tree, TABLE))
             expected = before
             for program, old, new, table_old, table_new in changes:
-                edit(os.path.join(tree, program, "main.cpp"), old, new)
+                if old:
+                    edit(os.path.join(tree, program, "main.cpp"), old, new)
                 if table_old not in expected:
                     sys.exit(f"message_path: round '{name}': the table does not hold {table_old!r}")
                 expected = expected.replace(table_old, table_new)
