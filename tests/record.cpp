@@ -861,6 +861,11 @@ class Rewrite {
     void writeValue(const RecordedValue &value);
     void writeDefines();
     bool writeOneString(const std::vector<Item> &items, const Shown &now);
+    bool writeStrings(const std::vector<Item> &items, const Shown &now);
+    [[nodiscard]] std::optional<std::vector<std::string>>
+    leastChange(const std::vector<Item> &items, const Shown &now, const Names &texts,
+                bool names) const;
+    [[nodiscard]] bool breaksNone(const Defines &trial, const Names &texts) const;
     [[nodiscard]] std::vector<std::string> whole(const RecordedValue &value) const;
     void apply();
 
@@ -958,22 +963,222 @@ bool Rewrite::holdsNow(const RecordedValue &value, const Names &texts) {
     return value.items && Defines::shown(*value.items, texts) == value.now;
 }
 
-// The defines that take new texts: over and over, a value that does not hold
-// yet takes the nearest define whose one new text makes it hold, where that
-// breaks no value that holds; until none does.
-void Rewrite::findDefines() {
-    Names texts = defines_.texts();
-    for (bool found = true; found;) {
-        found = false;
-        for (const RecordedValue &value : values_) {
-            if (!value.items || holdsNow(value, texts)) {
+// The fewest bytes to put in, drop or replace to make from into to's bytes
+// from at on, for each length of them up to most: the last row of the
+// edit distances.
+std::vector<std::size_t> editDistances(const std::string &from, const std::string &to,
+                                       std::size_t at, std::size_t most) {
+    std::vector<std::size_t> row(most + 1);
+    for (std::size_t j = 0; j <= most; ++j) {
+        row[j] = j;
+    }
+    for (std::size_t i = 1; i <= from.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= most; ++j) {
+            const std::size_t above = row[j];
+            row[j] = std::min(
+                {above + 1, row[j - 1] + 1, diagonal + (from[i - 1] == to[at + j - 1] ? 0U : 1U)});
+            diagonal = above;
+        }
+    }
+    return row;
+}
+
+// The length of the beginning, and of the end, that all of texts share.
+std::pair<std::size_t, std::size_t> sharedEnds(const std::vector<std::string> &texts) {
+    std::size_t begin = texts.front().size();
+    std::size_t end = texts.front().size();
+    for (const std::string &text : texts) {
+        std::size_t b = 0;
+        while (b < begin && b < text.size() && text[b] == texts.front()[b]) {
+            ++b;
+        }
+        std::size_t e = 0;
+        while (e < end && e < text.size() &&
+               text[text.size() - 1 - e] == texts.front()[texts.front().size() - 1 - e]) {
+            ++e;
+        }
+        begin = b;
+        end = e;
+    }
+    return {begin, end};
+}
+
+// Strings of one format filled in (they share a beginning or an end, as
+// "cipher[6] = " and "cipher[7] = " do): run, their new text, cut into as
+// many pieces that share the longest beginning and end it can (each piece
+// begins with the one and ends with the other, at one way to cut only);
+// nullopt when the strings share nothing or no such cut is found.
+std::optional<std::vector<std::string>> cutAsOneFormat(const std::vector<std::string> &old,
+                                                       const std::string &run) {
+    const auto [oldBegin, oldEnd] = sharedEnds(old);
+    if (oldBegin + oldEnd == 0) {
+        return std::nullopt;
+    }
+    const std::size_t most = std::min<std::size_t>(run.size(), 64);
+    for (std::size_t shared = most; shared > 0; --shared) {
+        for (std::size_t b = 0; b <= shared; ++b) {
+            const std::size_t e = shared - b;
+            if (b + e > run.size()) {
                 continue;
             }
+            const std::string begin = run.substr(0, b);
+            const std::string end = run.substr(run.size() - e);
+            std::vector<std::string> pieces;
+            std::size_t from = 0;
+            for (std::size_t at = from + b + e; at < run.size() && pieces.size() + 1 < old.size();
+                 ++at) {
+                if (run.compare(at - e, e, end) == 0 && run.compare(at, b, begin) == 0) {
+                    pieces.push_back(run.substr(from, at - from));
+                    from = at;
+                    at += b + e - 1;
+                }
+            }
+            // Each cut must be the only one: no other place to cut in the rest.
+            pieces.push_back(run.substr(from));
+            bool unique = pieces.size() == old.size();
+            for (std::size_t at = from + b + e; unique && at < run.size(); ++at) {
+                unique = !(run.compare(at - e, e, end) == 0 && run.compare(at, b, begin) == 0);
+            }
+            if (unique) {
+                return pieces;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+// The new text of each of items (an answer's: empty) where each string, and
+// with names each define among them that may change, takes the text that
+// changes it least (the fewest bytes put in, dropped or replaced, in all;
+// then the nearest to their lengths),
+// every other item keeping its text now and each answer its mark, so that
+// they give now; nullopt when no such texts do, or when finding them would
+// take too long (a value of long texts that all changed).
+std::optional<std::vector<std::string>> Rewrite::leastChange(const std::vector<Item> &items,
+                                                             const Shown &now, const Names &texts,
+                                                             bool names) const {
+    struct Cell {
+        std::size_t cost;
+        std::size_t from;
+    };
+    std::vector<std::map<std::size_t, Cell>> layers(items.size() + 1);
+    layers[0][0] = {0, 0};
+    std::size_t answer = 0;
+    std::size_t work = 0;
+    const std::string &bytes = now.bytes;
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        const Item &item = items[k];
+        std::string old;
+        for (std::size_t copy = 0; copy < item.times && !item.answer; ++copy) {
+            old += item.name.empty() ? item.unit : texts.at(item.name);
+        }
+        const bool open = !item.answer && item.times == 1 &&
+                          (item.name.empty() || (names && defines_.items.count(item.name) != 0 &&
+                                                 changeable(item.name)));
+        for (const auto &[start, cell] : layers[k]) {
+            const std::size_t at = start;
+            const auto reach = [&](std::size_t to, std::size_t cost) {
+                const auto there = layers[k + 1].find(to);
+                if (there == layers[k + 1].end() || cost < there->second.cost) {
+                    layers[k + 1][to] = {cost, at};
+                }
+            };
+            if (item.answer) {
+                if (answer < now.marks.size() && now.marks[answer] == at) {
+                    reach(at, cell.cost);
+                }
+            } else if (!open) {
+                if (bytes.compare(at, old.size(), old) == 0) {
+                    reach(at + old.size(), cell.cost);
+                }
+            } else {
+                const std::size_t most = std::min(bytes.size() - at, 2 * old.size() + 32);
+                work += old.size() * most;
+                if (work > std::size_t{200} * 1000 * 1000) {
+                    return std::nullopt;
+                }
+                // Of texts that change it as little, the one nearest its length.
+                const std::vector<std::size_t> costs = editDistances(old, bytes, at, most);
+                for (std::size_t length = 0; length <= most; ++length) {
+                    const std::size_t longer =
+                        length > old.size() ? length - old.size() : old.size() - length;
+                    reach(at + length, cell.cost + costs[length] * 1024 + longer);
+                }
+            }
+        }
+        answer += item.answer ? 1U : 0U;
+    }
+    if (layers.back().count(bytes.size()) == 0 || answer != now.marks.size()) {
+        return std::nullopt;
+    }
+    std::vector<std::string> taken(items.size());
+    for (std::size_t k = items.size(), at = bytes.size(); k-- > 0;) {
+        const std::size_t from = layers[k + 1].at(at).from;
+        taken[k] = bytes.substr(from, at - from);
+        at = from;
+    }
+    // A run of strings that are one format filled in ("cipher[6] = ",
+    // "cipher[7] = ") is cut as the run's new text repeats a format.
+    for (std::size_t k = 0; k < items.size();) {
+        std::size_t end = k;
+        while (end < items.size() && items[end].name.empty() && !items[end].answer &&
+               items[end].times == 1) {
+            ++end;
+        }
+        if (end - k >= 2) {
+            std::vector<std::string> old;
+            std::string run;
+            for (std::size_t j = k; j < end; ++j) {
+                old.push_back(items[j].unit);
+                run += taken[j];
+            }
+            if (const auto cut = cutAsOneFormat(old, run)) {
+                std::copy(cut->begin(), cut->end(), taken.begin() + static_cast<long>(k));
+            }
+        }
+        k = std::max(end, k + 1);
+    }
+    return taken;
+}
+
+// Whether defines would leave every value that holds now holding.
+bool Rewrite::breaksNone(const Defines &trial, const Names &texts) const {
+    const Names after = trial.texts();
+    return std::all_of(values_.begin(), values_.end(), [&](const RecordedValue &other) {
+        return !holdsNow(other, texts) || holdsNow(other, after);
+    });
+}
+
+// The defines that take new texts: over and over, a value that does not hold
+// yet (or a define given a text its items do not give) takes the nearest
+// define whose one new text makes it hold; failing that, and where its own
+// strings cannot do it alone, the defines among its items take the texts
+// that change them least; each only where that breaks no value that holds.
+// Until none does.
+void Rewrite::findDefines() {
+    for (std::size_t round = 0; round < 1000; ++round) {
+        const Names texts = defines_.texts();
+        std::vector<std::pair<const std::vector<Item> *, Shown>> open;
+        for (const RecordedValue &value : values_) {
+            if (value.items && !holdsNow(value, texts)) {
+                open.emplace_back(&*value.items, value.now);
+            }
+        }
+        for (const auto &[name, text] : defines_.changed) {
+            const std::vector<Item> &items = defines_.items.at(name);
+            if (Defines::shown(items, texts).bytes != text) {
+                open.emplace_back(&items, Shown{text, {}});
+            }
+        }
+        bool found = false;
+        for (const auto &[items, now] : open) {
             std::vector<std::pair<std::string, std::string>> tried;
-            for (const std::string &name : defines_.reached(*value.items)) {
+            for (const std::string &name : defines_.reached(*items)) {
                 Pattern pattern;
-                defines_.pattern(*value.items, name, 0, texts, pattern);
-                if (const auto text = solve(pattern, value.now); text && changeable(name)) {
+                defines_.pattern(*items, name, 0, texts, pattern);
+                if (const auto text = solve(pattern, now); text && changeable(name)) {
                     tried.emplace_back(name, *text);
                 }
             }
@@ -984,18 +1189,55 @@ void Rewrite::findDefines() {
             for (const auto &[name, text] : tried) {
                 Defines trial = defines_;
                 trial.changed[name] = text;
-                const Names after = trial.texts();
-                if (std::all_of(values_.begin(), values_.end(), [&](const RecordedValue &other) {
-                        return !holdsNow(other, texts) || holdsNow(other, after);
-                    })) {
+                if (breaksNone(trial, texts)) {
                     defines_ = trial;
-                    texts = after;
+                    found = true;
+                    break;
+                }
+            }
+            if (found) {
+                break;
+            }
+            if (leastChange(*items, now, texts, false)) {
+                continue;
+            }
+            if (const auto least = leastChange(*items, now, texts, true)) {
+                Defines trial = defines_;
+                for (std::size_t k = 0; k < items->size(); ++k) {
+                    const Item &item = (*items)[k];
+                    if (!item.name.empty() && !item.answer && (*least)[k] != texts.at(item.name)) {
+                        trial.changed[item.name] = (*least)[k];
+                    }
+                }
+                if (trial.changed != defines_.changed && breaksNone(trial, texts)) {
+                    defines_ = trial;
                     found = true;
                     break;
                 }
             }
         }
+        if (!found) {
+            return;
+        }
     }
+}
+
+// items where each string that changed, written anew, gives now, with the
+// fewest bytes changed in all: those strings' edits; false when no such
+// strings do.
+bool Rewrite::writeStrings(const std::vector<Item> &items, const Shown &now) {
+    const auto least = leastChange(items, now, texts_, false);
+    if (!least) {
+        return false;
+    }
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        if (!items[k].answer && items[k].name.empty() && items[k].times == 1 &&
+            (*least)[k] != items[k].unit) {
+            edits_.push_back({items[k].line, items[k].begin, items[k].end,
+                              oneLine(encode((*least)[k], file_.systemCandidates))});
+        }
+    }
+    return true;
 }
 
 // items where one of their own, written anew as a string, gives now: that
@@ -1068,7 +1310,8 @@ void Rewrite::writeValue(const RecordedValue &value) {
     }
     const bool leftOut =
         value.now.bytes.empty() && value.now.marks.empty() && value.key != "stdout";
-    if (value.items && !leftOut && writeOneString(*value.items, value.now)) {
+    if (value.items && !leftOut &&
+        (writeOneString(*value.items, value.now) || writeStrings(*value.items, value.now))) {
         return;
     }
     if (!value.entry) {
@@ -1098,7 +1341,7 @@ void Rewrite::writeDefines() {
         }
         definesWritten.push_back(file_.path + ":" + std::to_string(file_.defineLines.at(name)) +
                                  ": define " + name + " recorded");
-        if (writeOneString(items, now)) {
+        if (writeOneString(items, now) || writeStrings(items, now)) {
             continue;
         }
         Candidates candidates = file_.systemCandidates;
