@@ -512,6 +512,44 @@ TEST(Record, MarksEachAnswerWhereTheProgramWaitedForIt) {
                              "    \"\\n\\nHi, Bob!\\n\\n\"\n");
 }
 
+// A format filled in for each of several strings changed: each string
+// takes its own new text, as the new text repeats the format, in a define
+// of strings only (which its uses follow), in a define that holds another
+// changed too, and among the names and answers of a transcript; nothing
+// else of the file changes.
+TEST(Record, RewritesEachStringOfAFormatThatChanged) {
+    const Lack unseen = withoutSyscallView();
+    SKIP_IF((Skip{unseen.need, unseen.reason}));
+    const StandIns standIns("record_format");
+    standIns.write("keyshift", "for n in 0 1; do printf 'bit %s of 31: ' $n; IFS= read -r v; done\n"
+                               "n=2; while [ $n -lt 31 ]; do printf 'bit %s of 31: ' $n; "
+                               "n=$((n + 1)); done\nIFS= read -r v\nprintf 'done\\n'\n");
+    std::string later = "define LATER";
+    for (int n = 2; n < 31; ++n) {
+        later += " \"cipher[" + std::to_string(n) + "] = \"" + (n % 6 == 1 ? "\n   " : "");
+    }
+    const std::string text = later + "\n"
+                                     "define ALL \"cipher[0] = \" \"cipher[1] = \" LATER\n"
+                                     "define DONE \"done\\n\"\n"
+                                     "case keyshift_all\nprogram keyshift\ninput \"0\\n1\\n0\\n\"\n"
+                                     "stdout ALL DONE\n"
+                                     "case keyshift_later\nprogram keyshift\n"
+                                     "stdout \"cipher[0] = \" {\"1\\n\"}\n"
+                                     "    \"cipher[1] = \" {\"0\\n\"}\n"
+                                     "    LATER {\"1\\n\"}\n"
+                                     "    DONE\n";
+    const Recorded recorded = recordInPlace(standIns, "record_format", text);
+    EXPECT_EQ(recorded.status, 0) << recorded.said;
+    std::string expected = text;
+    for (int n = 0; n < 31; ++n) {
+        const std::string old = "cipher[" + std::to_string(n) + "] = ";
+        for (std::size_t at = 0; (at = expected.find(old, at)) != std::string::npos;) {
+            expected.replace(at, old.size(), "bit " + std::to_string(n) + " of 31: ");
+        }
+    }
+    EXPECT_EQ(recorded.text, expected) << recorded.said;
+}
+
 // In place: of a value that changed, only the items whose bytes changed are
 // written anew; the rest of the file, comments and line breaks, stays to the
 // byte.
