@@ -88,8 +88,8 @@ bool matchesWithWords(const std::string &expected, const std::string &actual);
 // (for the kinds that see it, whose stdin file holds the answers), and the
 // case's unread is what is left at a write after the last mark.
 //
-// Where each step's mark is in out (the case's stdout): the end of its
-// expect, each after the one before.
+// Where each step's mark is in the case's stdout: the end of its expect,
+// each expect following the one before.
 std::vector<std::size_t> promptEnds(const std::vector<Step> &steps);
 
 // What the case expects of its run with the fault at the write that starts
