@@ -867,6 +867,7 @@ class Rewrite {
                 bool names) const;
     [[nodiscard]] bool breaksNone(const Defines &trial, const Names &texts) const;
     [[nodiscard]] std::vector<std::string> whole(const RecordedValue &value) const;
+    [[nodiscard]] std::string stringText(const std::string &bytes) const;
     void apply();
 
     const TableFile &file_;
@@ -1233,11 +1234,20 @@ bool Rewrite::writeStrings(const std::vector<Item> &items, const Shown &now) {
     for (std::size_t k = 0; k < items.size(); ++k) {
         if (!items[k].answer && items[k].name.empty() && items[k].times == 1 &&
             (*least)[k] != items[k].unit) {
-            edits_.push_back({items[k].line, items[k].begin, items[k].end,
-                              oneLine(encode((*least)[k], file_.systemCandidates))});
+            edits_.push_back(
+                {items[k].line, items[k].begin, items[k].end, stringText((*least)[k])});
         }
     }
     return true;
+}
+
+// A string written anew in its place: quoted as it is, the system's words
+// by their names.
+std::string Rewrite::stringText(const std::string &bytes) const {
+    const std::vector<Token> tokens = encode(bytes, file_.systemCandidates);
+    const bool named = std::any_of(tokens.begin(), tokens.end(),
+                                   [](const Token &token) { return token.text[0] != '"'; });
+    return named ? oneLine(tokens) : quotedBytes(bytes);
 }
 
 // items where one of their own, written anew as a string, gives now: that
@@ -1257,13 +1267,13 @@ bool Rewrite::writeOneString(const std::vector<Item> &items, const Shown &now) {
             if (!text) {
                 continue;
             }
-            const std::vector<Token> tokens = encode(*text, file_.systemCandidates);
-            if (item.times > 1 && tokens.size() > 1) {
+            const std::string written = stringText(*text);
+            if (item.times > 1 && written != quotedBytes(*text)) {
                 continue;
             }
-            edits_.push_back({item.line, item.begin, item.end,
-                              oneLine(tokens) + (item.times > 1 ? " * " + std::to_string(item.times)
-                                                                : std::string())});
+            edits_.push_back(
+                {item.line, item.begin, item.end,
+                 written + (item.times > 1 ? " * " + std::to_string(item.times) : std::string())});
             return true;
         }
     }
