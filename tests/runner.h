@@ -132,13 +132,13 @@ ChildRequest requestForCase(const DialogueCase &dialogue);
 
 // Runs each case of the table file at path whose name matches the regular
 // expression chosen, and writes what its program did into the file, in place,
-// as its stdout, status, signal, stderr and unread entries (--record,
-// tests/record.cpp); says on out what it did with each. A file other than table may use the
-// names of table. Returns the exit status for the runner: 0 when every case
-// was recorded, 1 when one could not be. Throws std::runtime_error when the
-// file is faulty or no case matches.
-// standIns, when given, is a folder of programs run in place of the build's
-// (the recorder's own tests), as they are: no launcher, the system's words.
+// as its stdout (each answer marked where the program read it), status,
+// signal, stderr and unread entries (--record, tests/record.cpp); says on out
+// what it did with each. A file other than table may use the names of table. Returns the exit
+// status for the runner: 0 when every case was recorded, 1 when one could not be. Throws
+// std::runtime_error when the file is faulty or no case matches. standIns, when given, is a folder
+// of programs run in place of the build's (the recorder's own tests), as they are: no launcher, the
+// system's words.
 int record(const std::string &path, const std::string &table, const std::string &chosen,
            std::ostream &out, const std::string &standIns = "");
 
