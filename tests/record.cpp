@@ -9,12 +9,15 @@
 // used starts (record_faults.cpp). What is written is the run's, whole, by
 // one rule, in the table's terms:
 // - a value whose bytes (and marks) still hold stays as it is, to the byte;
-// - one that changed keeps its items where one of them accounts for the whole
-//   change: a define whose new text, put in its every place, gives what the
-//   value now holds, once each value the define reaches is recorded and none
-//   that held stops holding (the define's own line is then written anew, and
-//   its uses stay); else a string of the value's own, written anew in its
-//   place;
+// - one that changed keeps its items where they account for the change:
+//   first a define whose one new text, put in its every place, gives what the
+//   value now holds, once every value the define reaches is recorded and
+//   none that held stops holding (the define's own line is then written
+//   anew, and its uses stay); else one item of the value's own, written anew
+//   as a string in its place; else each of its strings (failing that, each
+//   define among its items too) takes the new text that changes it least, a
+//   run of strings of one format ("cipher[6] = ", "cipher[7] = ") cut as the
+//   new text repeats a format;
 // - otherwise the value is written whole, with the names its program's cases
 //   use wherever their whole text appears, and its answers as they were.
 // The file is written once it reads back as what the programs did, and every
