@@ -167,7 +167,9 @@ def convert(lines):
                 if k == "expect":
                     steps.append([b"".join(i[4] for i in items_of(value, defines)), []])
                 elif k == "send":
-                    steps[-1][1].append(value.strip())
+                    # Its items as written, comments left out (a comment
+                    # would hide the closing brace).
+                    steps[-1][1].append(" ".join(i[0] for i in items_of(value, defines)))
                 elif k == "stdout":
                     stdout = (e, value)
             if steps:
