@@ -5,7 +5,8 @@
 
 Each case's `expect X` / `send Y` entries go, and its stdout gets `{Y}` at the
 end of X's text in it (each X found after the one before); a last expect
-without a send (a terminal that hangs up there) leaves no mark. Where a mark
+without a send (a terminal that hangs up there) leaves no mark; a case
+without a stdout yet (a draft to record) gets its answers alone as one. Where a mark
 falls inside a name, the name is written as its define's items, and a string
 is cut in two. The file is rewritten in place; a case already converted, or
 without steps, stays to the byte. Run once; it can be run again on a table
@@ -172,7 +173,15 @@ def convert(lines):
                     steps[-1][1].append(" ".join(i[0] for i in items_of(value, defines)))
                 elif k == "stdout":
                     stdout = (e, value)
-            if steps:
+            if steps and stdout is None:
+                # A draft to record: its answers alone, where its stdout goes.
+                answers = ["{" + " ".join(sends) + "}" for _, sends in steps if sends]
+                last = max(e[1][-1] for k, e in case if k in ("expect", "send"))
+                replaced[last] = ["stdout " + " ".join(answers)]
+                for k, e in case:
+                    if k in ("expect", "send"):
+                        dropped.update(i for i in e[1] if i != last)
+            elif steps:
                 items = items_of(stdout[1], defines)
                 out = b"".join(i[4] for i in items)
                 marks, at = [], 0
