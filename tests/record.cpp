@@ -1,13 +1,27 @@
 // The recorder (classicrypt_tests --record=FILE [--cases=REGEX]): runs the
 // chosen cases of a table file and writes what each program did into the
-// file, in place, as the case's stdout, status (or signal), stderr and unread
-// entries.
+// file, in place: each case's stdout (the answers marked where the program
+// read them), status or signal, stderr and unread.
 //
-// What it writes and what it leaves, defines and steps included, is as
-// HACKING.md's "Recording a case" says: record() reads the file, runs the
-// chosen cases (again, for a case whose step waited for text that a define's
-// new value holds), works out the new lines (Rewrite), and writes them once
-// they read back as what the programs did.
+// How an interactive case's answers are placed: each is typed when the
+// program waits for input, and its mark goes where stdout stood then; for a
+// kind that faults each write of a file, where the first write that finds it
+// used starts (record_faults.cpp). What is written is the run's, whole, by
+// one rule, in the table's terms:
+// - a value whose bytes (and marks) still hold stays as it is, to the byte;
+// - one that changed keeps its items where they account for the change:
+//   first a define whose one new text, put in its every place, gives what the
+//   value now holds, once every value the define reaches is recorded and
+//   none that held stops holding (the define's own line is then written
+//   anew, and its uses stay); else one item of the value's own, written anew
+//   as a string in its place; else each of its strings (failing that, each
+//   define among its items too) takes the new text that changes it least, a
+//   run of strings of one format ("cipher[6] = ", "cipher[7] = ") cut as the
+//   new text repeats a format;
+// - otherwise the value is written whole, with the names its program's cases
+//   use wherever their whole text appears, and its answers as they were.
+// The file is written once it reads back as what the programs did, and every
+// other case as it was.
 
 #include "runner.h"
 #include "table.h"
@@ -77,7 +91,7 @@ class NameChoice {
                 }
             } else if (isValueKey(key)) {
                 std::vector<ValueItem> items;
-                readValue(rest, names, path, entry.lines.front(), &items);
+                readValue(rest, names, path, entry.lines.front(), &items, key == "stdout");
                 for (const ValueItem &item : items) {
                     if (!item.name.empty()) {
                         caseUses.push_back(item.name);
@@ -304,17 +318,31 @@ std::string oneLine(const std::vector<Token> &tokens) {
 
 // A new entry: the key and its value on one line where it fits in 100
 // columns (a string that the value's tokens split at its newlines put back
-// together); otherwise a new line after a string that ends a line of the
-// output, and before a token that would take the line past 100 columns, the
-// lines after the first indented.
+// together) and holds no answer; otherwise a new line after a string that
+// ends a line of the output, and before a token that would take the line
+// past 100 columns, the lines after the first indented. A transcript (a
+// value with answers) is laid out as the dialogue went: a new line after each
+// answer, each run of strings between them put back together.
 std::vector<std::string> layOut(const std::string &key, const std::vector<Token> &tokens) {
     const std::string line = key + " " + oneLine(tokens);
-    if (line.size() <= 100) {
+    const auto isAnswer = [](const Token &token) { return token.text[0] == '{'; };
+    const bool transcript = std::any_of(tokens.begin(), tokens.end(), isAnswer);
+    if (line.size() <= 100 && !transcript) {
         return {line};
+    }
+    std::vector<Token> laid;
+    for (const Token &token : tokens) {
+        if (transcript && !laid.empty() && !token.bytes.empty() && !laid.back().bytes.empty()) {
+            laid.back().bytes += token.bytes;
+            laid.back().text = quotedBytes(laid.back().bytes);
+        } else {
+            laid.push_back(token);
+        }
+        laid.back().endsLine = transcript ? isAnswer(laid.back()) : token.endsLine;
     }
     std::vector<std::string> lines{key};
     bool breakHere = false;
-    for (const Token &token : tokens) {
+    for (const Token &token : laid) {
         const bool first = lines.size() == 1 && lines.front() == key;
         if (!first && (breakHere || lines.back().size() + 1 + token.text.size() > 100)) {
             lines.emplace_back("   ");
@@ -323,146 +351,6 @@ std::vector<std::string> layOut(const std::string &key, const std::vector<Token>
         breakHere = token.endsLine;
     }
     return lines;
-}
-
-// For each position x of old (0 to its size), where it falls in now: the
-// bytes of old and now aligned by their longest common subsequence, bytes put
-// in at a position counted before it (they belong to what comes before).
-std::vector<std::size_t> alignment(const std::string &old, const std::string &now) {
-    std::size_t prefix = 0;
-    while (prefix < old.size() && prefix < now.size() && old[prefix] == now[prefix]) {
-        ++prefix;
-    }
-    std::size_t suffix = 0;
-    while (suffix < old.size() - prefix && suffix < now.size() - prefix &&
-           old[old.size() - 1 - suffix] == now[now.size() - 1 - suffix]) {
-        ++suffix;
-    }
-    const std::size_t rows = old.size() - prefix - suffix;
-    const std::size_t columns = now.size() - prefix - suffix;
-    std::vector<std::size_t> at(old.size() + 1);
-    for (std::size_t x = 0; x <= prefix; ++x) {
-        at[x] = x;
-    }
-    for (std::size_t x = old.size() - suffix; x <= old.size(); ++x) {
-        at[x] = x - old.size() + now.size();
-    }
-    if (rows == 0) {
-        return at;
-    }
-    if (rows * columns > std::size_t{4} * 1024 * 1024) {
-        // Too long to align: the changed middle goes to what holds its start.
-        for (std::size_t x = prefix + 1; x < old.size() - suffix; ++x) {
-            at[x] = now.size() - suffix;
-        }
-        return at;
-    }
-    // common[i][j]: the longest common subsequence of the middles from i and j on.
-    const std::size_t width = columns + 1;
-    std::vector<std::uint16_t> common((rows + 1) * width, 0);
-    const char *a = old.data() + prefix;
-    const char *b = now.data() + prefix;
-    for (std::size_t i = rows; i-- > 0;) {
-        for (std::size_t j = columns; j-- > 0;) {
-            common[i * width + j] =
-                a[i] == b[j] ? static_cast<std::uint16_t>(common[(i + 1) * width + j + 1] + 1)
-                             : std::max(common[(i + 1) * width + j], common[i * width + j + 1]);
-        }
-    }
-    // Forwards; where dropping a byte of old and putting one in are as good,
-    // the drop comes first, so that what replaces the start of an item is in it.
-    std::size_t i = 0;
-    std::size_t j = 0;
-    while (i < rows) {
-        if (j < columns && a[i] == b[j] &&
-            common[i * width + j] == common[(i + 1) * width + j + 1] + 1) {
-            at[prefix + i] = prefix + j;
-            ++i;
-            ++j;
-        } else if (j == columns || common[(i + 1) * width + j] == common[i * width + j]) {
-            at[prefix + i] = prefix + j;
-            ++i;
-        } else {
-            ++j;
-        }
-    }
-    return at;
-}
-
-// An entry of the file (a case's key, or a define), as lines of the file.
-struct EntryLines {
-    std::vector<int> lines; // numbers in the file
-    std::string key;        // "define NAME" for a define
-};
-
-// An item of an entry's value, where it stands in the file.
-struct PlacedItem {
-    int line;          // its line's number
-    std::size_t begin; // where its text starts in the line
-    std::size_t end;   // just past its text
-    std::string bytes;
-    std::string name; // empty for a string
-};
-
-// The items of an entry's value, in order; nullopt when the value cannot be
-// read line by line (a string across lines).
-std::optional<std::vector<PlacedItem>> placeItems(const std::vector<std::string> &fileLines,
-                                                  const EntryLines &entry, const Names &names,
-                                                  const std::string &path) {
-    std::vector<PlacedItem> placed;
-    for (std::size_t piece = 0; piece < entry.lines.size(); ++piece) {
-        const int number = entry.lines[piece];
-        const std::string &line = fileLines[static_cast<std::size_t>(number - 1)];
-        const std::size_t start =
-            piece == 0 ? std::min(line.size(), entry.key.size()) : std::size_t{0};
-        std::vector<ValueItem> items;
-        try {
-            readValue(line.substr(start), names, path, number, &items);
-        } catch (const std::runtime_error &) {
-            return std::nullopt;
-        }
-        for (ValueItem &item : items) {
-            placed.push_back({number, start + item.begin, start + item.end, std::move(item.bytes),
-                              std::move(item.name)});
-        }
-    }
-    return placed;
-}
-
-// What each item of an old value stands for in now: the two aligned byte by
-// byte (alignment), the bytes put in between two items going to the first.
-std::vector<std::string> imagesOf(const std::vector<PlacedItem> &items, const std::string &now) {
-    std::string old;
-    for (const PlacedItem &item : items) {
-        old += item.bytes;
-    }
-    const std::vector<std::size_t> at = alignment(old, now);
-    std::vector<std::string> images(items.size());
-    std::size_t offset = old.size();
-    for (std::size_t k = items.size(); k-- > 0;) {
-        const std::size_t begin = offset - items[k].bytes.size();
-        const std::size_t from = k == 0 ? 0 : at[begin];
-        const std::size_t to = k + 1 == items.size() ? now.size() : at[offset];
-        offset = begin;
-        images[k] = now.substr(from, to - from);
-    }
-    return images;
-}
-
-// An item's new bytes as the table writes them in its place: a name only for
-// exactly its own bytes (a define whose whole value they are, or the system's
-// words), otherwise strings with the system's words by name.
-std::string itemText(const std::string &bytes, const Candidates &candidates,
-                     const Candidates &systemWords) {
-    if (bytes.empty()) {
-        return "";
-    }
-    for (const auto &[name, value] : candidates) {
-        if (value == bytes) {
-            return name;
-        }
-    }
-    return oneLine(encode(bytes, systemWords));
 }
 
 // The name the table gives a signal, or empty (for 0, or one it does not name).
@@ -475,37 +363,6 @@ std::string signalName(int number) {
     return "";
 }
 
-// How a recorded key is written: its value from the run, what the case
-// expects of it now, and the value it has when the case leaves it out.
-struct RecordedKey {
-    const char *key;
-    std::function<std::string(const ChildResult &)> value;
-    std::function<std::string(const Expected &)> expected;
-    bool word;         // one word (a status, a signal's name), not text
-    const char *empty; // the key's value when the case does not give it
-};
-
-const std::vector<RecordedKey> &recordedKeys() {
-    static const std::vector<RecordedKey> keys = {
-        {"stdout", [](const ChildResult &r) { return r.out; },
-         [](const Expected &e) { return e.out; }, false, ""},
-        {"status",
-         [](const ChildResult &r) { return std::to_string(r.signal != 0 ? 0 : r.exitStatus); },
-         [](const Expected &e) { return std::to_string(e.status); }, true, "0"},
-        {"signal", [](const ChildResult &r) { return signalName(r.signal); },
-         [](const Expected &e) { return signalName(e.signal); }, true, ""},
-        {"stderr", [](const ChildResult &r) { return r.err; },
-         [](const Expected &e) { return e.err; }, false, ""},
-        {"unread", [](const ChildResult &r) { return r.unreadKnown ? r.unread : std::string(); },
-         [](const Expected &e) { return e.unread; }, false, ""},
-    };
-    return keys;
-}
-
-bool holds(const std::string &key, const std::string &expected, const std::string &actual) {
-    return key == "stderr" ? matchesWithWords(expected, actual) : expected == actual;
-}
-
 std::string readAll(const std::string &path) {
     std::ifstream file(path, std::ios::binary);
     if (!file) {
@@ -516,25 +373,11 @@ std::string readAll(const std::string &path) {
     return text.str();
 }
 
-// What a request waits for and types at each step.
-std::vector<std::pair<std::string, std::string>> stepsOf(const ChildRequest &request) {
-    std::vector<std::pair<std::string, std::string>> pairs;
-    for (const Step &step : request.steps) {
-        pairs.emplace_back(step.expect, step.send);
-    }
-    return pairs;
-}
-
-// Whether a case reads the same: what it types and what it expects.
-bool sameCase(const DialogueCase &a, const DialogueCase &b) {
-    return a.name == b.name && a.program == b.program && a.request.input == b.request.input &&
-           a.request.laterInput == b.request.laterInput &&
-           stepsOf(a.request) == stepsOf(b.request) &&
-           a.request.keepStdinOpen == b.request.keepStdinOpen &&
-           a.request.streams == b.request.streams && a.expected.out == b.expected.out &&
-           a.expected.status == b.expected.status && a.expected.err == b.expected.err &&
-           a.expected.signal == b.expected.signal && a.expected.unread == b.expected.unread;
-}
+// An entry of the file (a case's key, or a define), as lines of the file.
+struct EntryLines {
+    std::vector<int> lines; // numbers in the file
+    std::string key;        // "define NAME" for a define
+};
 
 // The table file as the recorder found it: its lines, each case's entries
 // and each define's, and the names its values may use.
@@ -614,17 +457,6 @@ TableFile readTableFile(const std::string &path, const std::string &table, bool 
     return file;
 }
 
-// What came of running one chosen case.
-struct CaseRun {
-    const DialogueCase *dialogue = nullptr;
-    ChildRequest request; // as it ran
-    ChildResult result;
-    std::string notRecorded; // why what it did is not recorded; empty when it is
-    // Ran again, its steps waiting for the text the defines now hold (these
-    // names, the file's own defines with their new values).
-    const Names *stepNames = nullptr;
-};
-
 // The reason a run is not recorded, or empty.
 std::string whyNotRecorded(const ChildResult &result) {
     if (!result.setupFailed.empty()) {
@@ -642,20 +474,309 @@ std::string whyNotRecorded(const ChildResult &result) {
     return "";
 }
 
-CaseRun runCase(const DialogueCase &dialogue, const ChildRequest &request, const Names &names) {
-    CaseRun run{&dialogue, request, {}, {}, nullptr};
+// One item of a value, where it stands in the file.
+struct Item {
+    int line = 0;          // its line's number
+    std::size_t begin = 0; // where its text starts in the line
+    std::size_t end = 0;   // just past its text
+    std::string name;      // a name's; empty for a string or an answer
+    std::string unit;      // a string's bytes, once; an answer's typed bytes
+    std::size_t times = 1;
+    bool answer = false;
+    std::string text; // as the file writes it
+};
+
+// The items of an entry's value, in order, each in its place; nullopt when
+// the value cannot be read line by line (a string across lines).
+std::optional<std::vector<Item>> placeItems(const std::vector<std::string> &fileLines,
+                                            const EntryLines &entry, const Names &names,
+                                            const std::string &path) {
+    std::vector<Item> placed;
+    for (std::size_t piece = 0; piece < entry.lines.size(); ++piece) {
+        const int number = entry.lines[piece];
+        const std::string &line = fileLines[static_cast<std::size_t>(number - 1)];
+        const std::size_t start =
+            piece == 0 ? std::min(line.size(), entry.key.size()) : std::size_t{0};
+        std::vector<ValueItem> items;
+        try {
+            readValue(line.substr(start), names, path, number, &items, entry.key == "stdout");
+        } catch (const std::runtime_error &) {
+            return std::nullopt;
+        }
+        for (const ValueItem &item : items) {
+            Item read;
+            read.line = number;
+            read.begin = start + item.begin;
+            read.end = start + item.end;
+            read.name = item.name;
+            read.times = item.times;
+            read.answer = item.answer;
+            read.unit = item.answer || item.times == 0
+                            ? item.bytes
+                            : item.bytes.substr(0, item.bytes.size() / item.times);
+            read.text = line.substr(read.begin, read.end - read.begin);
+            placed.push_back(read);
+        }
+    }
+    return placed;
+}
+
+// What a value stands for, the texts of the names given: its bytes, and
+// where in them each answer is marked.
+struct Shown {
+    std::string bytes;
+    std::vector<std::size_t> marks;
+    bool operator==(const Shown &other) const {
+        return bytes == other.bytes && marks == other.marks;
+    }
+};
+
+// A value's bytes with one define left open: the fixed pieces between its
+// places (one more than the places), and each mark as the piece it is in
+// and where in it.
+struct Pattern {
+    std::vector<std::string> pieces{""};
+    std::vector<std::pair<std::size_t, std::size_t>> marks;
+};
+
+// The defines of the file as the recorder sees them, each with its items
+// and its text now.
+class Defines {
+  public:
+    std::map<std::string, std::vector<Item>> items; // the file's own, read line by line
+    std::vector<std::string> order;                 // the file's own, as it defines them
+    Names fixed;                                    // the names it may use and not change
+    std::map<std::string, std::string> changed;     // define: its new text, given whole
+
+    // Each define's text now: its new text where it was given one, else
+    // what its items stand for.
+    [[nodiscard]] Names texts() const {
+        Names now = fixed;
+        for (const std::string &name : order) {
+            const auto given = changed.find(name);
+            now[name] = given != changed.end() ? given->second : shown(items.at(name), now).bytes;
+        }
+        return now;
+    }
+
+    // Whether define `from` stands for a text made of its items that holds
+    // name.
+    [[nodiscard]] bool reaches(const std::string &from, const std::string &name) const {
+        if (from == name) {
+            return true;
+        }
+        const auto its = items.find(from);
+        if (its == items.end() || changed.count(from) != 0) {
+            return false;
+        }
+        return std::any_of(its->second.begin(), its->second.end(), [&](const Item &item) {
+            return !item.name.empty() && reaches(item.name, name);
+        });
+    }
+
+    // The defines that items reach, each once, the nearest first.
+    [[nodiscard]] std::vector<std::string> reached(const std::vector<Item> &of) const {
+        std::vector<std::string> found;
+        for (const std::string &name : order) {
+            if (std::any_of(of.begin(), of.end(), [&](const Item &item) {
+                    return !item.name.empty() && reaches(item.name, name);
+                })) {
+                found.push_back(name);
+            }
+        }
+        return found;
+    }
+
+    static Shown shown(const std::vector<Item> &of, const Names &texts) {
+        Shown value;
+        for (const Item &item : of) {
+            if (item.answer) {
+                value.marks.push_back(value.bytes.size());
+                continue;
+            }
+            const std::string &unit = item.name.empty() ? item.unit : texts.at(item.name);
+            for (std::size_t k = 0; k < item.times; ++k) {
+                value.bytes += unit;
+            }
+        }
+        return value;
+    }
+
+    // items with each place of define `open` left open (or, when open is
+    // empty, the string item `at`), the others as texts has them.
+    void pattern(const std::vector<Item> &of, const std::string &open, std::size_t at,
+                 const Names &texts, Pattern &into) const {
+        for (std::size_t k = 0; k < of.size(); ++k) {
+            const Item &item = of[k];
+            if (item.answer) {
+                into.marks.emplace_back(into.pieces.size() - 1, into.pieces.back().size());
+                continue;
+            }
+            for (std::size_t copy = 0; copy < item.times; ++copy) {
+                if (open.empty() ? k == at : item.name == open) {
+                    into.pieces.emplace_back();
+                } else if (!open.empty() && !item.name.empty() && reaches(item.name, open)) {
+                    pattern(items.at(item.name), open, 0, texts, into);
+                } else {
+                    into.pieces.back() += item.name.empty() ? item.unit : texts.at(item.name);
+                }
+            }
+        }
+    }
+};
+
+// The one text that, put in each open place of pattern, gives now; nullopt
+// when none does (or the pattern has no open place).
+std::optional<std::string> solve(const Pattern &pattern, const Shown &now) {
+    const std::size_t places = pattern.pieces.size() - 1;
+    std::size_t fixed = 0;
+    for (const std::string &piece : pattern.pieces) {
+        fixed += piece.size();
+    }
+    if (places == 0 || now.bytes.size() < fixed || (now.bytes.size() - fixed) % places != 0) {
+        return std::nullopt;
+    }
+    const std::size_t size = (now.bytes.size() - fixed) / places;
+    const std::string text = now.bytes.substr(pattern.pieces.front().size(), size);
+    Shown made;
+    std::vector<std::size_t> starts;
+    for (std::size_t k = 0; k < pattern.pieces.size(); ++k) {
+        starts.push_back(made.bytes.size());
+        made.bytes += pattern.pieces[k] + (k < places ? text : "");
+    }
+    for (const auto &[piece, offset] : pattern.marks) {
+        made.marks.push_back(starts[piece] + offset);
+    }
+    return made == now ? std::optional<std::string>(text) : std::nullopt;
+}
+
+// An item written anew in its place: its line, where it stands, its text.
+struct Edit {
+    int line;
+    std::size_t begin;
+    std::size_t end;
+    std::string text;
+};
+
+// Lines of the file (from, to exclusive) that a change replaces with lines.
+struct Change {
+    int from;
+    int to;
+    std::vector<std::string> lines;
+};
+
+// A value of a recorded case, as the file has it and as the run shows it.
+struct RecordedValue {
+    std::string caseName;
+    std::string program;
+    int caseLine = 0;
+    std::string key;
+    std::optional<EntryLines> entry;        // none: the case does not give the key
+    std::optional<std::vector<Item>> items; // none: not read line by line (or no entry)
+    Shown now;
+    std::vector<std::string> answers; // stdout: each answer as the file writes it
+};
+
+// The reason a run is not recorded is noted with it.
+struct CaseRun {
+    const DialogueCase *dialogue = nullptr;
+    ChildResult result; // answeredAt: where each answer's mark goes
+    std::string notRecorded;
+};
+
+// A run's value of a key: its bytes (stdout with its marks), or for a word
+// key its word; empty where the case leaves it out.
+Shown valueOf(const std::string &key, const ChildResult &result) {
+    if (key == "stdout") {
+        return {result.out, result.answeredAt};
+    }
+    if (key == "stderr") {
+        return {result.err, {}};
+    }
+    if (key == "unread") {
+        return {result.unreadKnown ? result.unread : std::string(), {}};
+    }
+    if (key == "signal") {
+        return {signalName(result.signal), {}};
+    }
+    const int status = result.signal != 0 ? 0 : result.exitStatus;
+    return {status == 0 ? std::string() : std::to_string(status), {}};
+}
+
+Shown expectedOf(const std::string &key, const DialogueCase &dialogue) {
+    const Expected &e = dialogue.expected;
+    if (key == "stdout") {
+        return {e.out, promptEnds(dialogue.request.steps)};
+    }
+    if (key == "stderr") {
+        return {e.err, {}};
+    }
+    if (key == "unread") {
+        return {e.unread, {}};
+    }
+    if (key == "signal") {
+        return {signalName(e.signal), {}};
+    }
+    return {e.status == 0 ? std::string() : std::to_string(e.status), {}};
+}
+
+const char *const RECORDED_KEYS[] = {"stdout", "status", "signal", "stderr", "unread"};
+
+bool isWordKey(const std::string &key) {
+    return key == "status" || key == "signal";
+}
+
+// Whether what the case says of key holds for the run.
+bool holds(const std::string &key, const DialogueCase &dialogue, const ChildResult &result) {
+    const Shown expected = expectedOf(key, dialogue);
+    const Shown actual = valueOf(key, result);
+    return key == "stderr" ? matchesWithWords(expected.bytes, actual.bytes) : expected == actual;
+}
+
+// Whether a case reads the same: what it types and what it expects.
+bool sameCase(const DialogueCase &a, const DialogueCase &b) {
+    const auto steps = [](const ChildRequest &request) {
+        std::vector<std::pair<std::string, std::string>> pairs;
+        for (const Step &step : request.steps) {
+            pairs.emplace_back(step.expect, step.send);
+        }
+        return pairs;
+    };
+    return a.name == b.name && a.program == b.program && a.request.input == b.request.input &&
+           a.request.laterInput == b.request.laterInput && steps(a.request) == steps(b.request) &&
+           a.request.keepStdinOpen == b.request.keepStdinOpen &&
+           a.request.streams == b.request.streams && a.expected.out == b.expected.out &&
+           a.expected.status == b.expected.status && a.expected.err == b.expected.err &&
+           a.expected.signal == b.expected.signal && a.expected.unread == b.expected.unread;
+}
+
+CaseRun runCase(const DialogueCase &dialogue, ChildRequest request, const Names &names) {
+    CaseRun run{&dialogue, {}, {}};
     if (const std::string skipped = whySkipped(*dialogue.request.streams).reason;
         !skipped.empty()) {
         run.notRecorded = "not recorded: skipped: " + skipped;
         return run;
     }
-    // A case of a kind that faults each write is recorded from all its runs,
-    // which must agree with the one entry written for them.
+    // Each answer is typed where the program waits for it; where the runner
+    // cannot see that (an emulator, wine), where the case's marks say.
+    static const bool seesWaits = withoutSyscallView().reason.empty();
+    const bool atWaits = seesWaits && !request.windowsText;
     std::string inconsistent;
     try {
-        run.result = request.streams->faultsEachWrite
-                         ? faultedRunsRecorded(dialogue, request, inconsistent)
-                         : runChild(request);
+        if (request.streams->faultsEachWrite) {
+            run.result = faultedRunsRecorded(dialogue, request, atWaits, inconsistent);
+        } else {
+            request.answerAtWaits = atWaits && !request.steps.empty();
+            run.result = runChild(request);
+            if (!request.answerAtWaits) {
+                run.result.answeredAt = promptEnds(request.steps);
+            } else if (run.result.answeredAt.size() < request.steps.size() &&
+                       whyNotRecorded(run.result).empty()) {
+                inconsistent = "the program ended before it read answer " +
+                               std::to_string(run.result.answeredAt.size() + 1) + " of " +
+                               std::to_string(request.steps.size());
+            }
+        }
     } catch (const std::exception &error) {
         run.notRecorded = std::string("not recorded: ") + error.what();
         return run;
@@ -694,100 +815,28 @@ std::vector<CaseRun> runCases(const TableFile &file, const std::string &chosen,
     return runs;
 }
 
-// A run stopped while a step waited for text that never came.
-bool stoppedAtAStep(const CaseRun &run) {
-    return !run.result.waitingFor.empty() &&
-           (run.result.waitedForInput || (run.result.timedOut && !run.result.exitedBeforeTimeout));
-}
-
-// The case's expect entries, each in its place; nullopt when one cannot be
-// read line by line.
-std::optional<std::vector<std::vector<PlacedItem>>>
-placedExpects(const TableFile &file, const CaseRun &run, const Names &names) {
-    std::vector<std::vector<PlacedItem>> expects;
-    for (const EntryLines &entry : file.entriesOf.at(run.dialogue->name)) {
-        if (entry.key == "expect") {
-            auto items = placeItems(file.lines, entry, names, file.path);
-            if (!items || items->empty()) {
-                return std::nullopt;
-            }
-            expects.push_back(std::move(*items));
-        }
-    }
-    return expects;
-}
-
-// Each line of the file that a change replaces (from, to exclusive) with lines.
-struct Change {
-    int from;
-    int to;
-    std::vector<std::string> lines;
-};
-
-// An item written anew in its place: its line, where it stands, its text.
-struct Edit {
-    int line;
-    std::size_t begin;
-    std::size_t end;
-    std::string text;
-};
-
-// What one use of one of the file's defines now stands for; a use in a value
-// that is not written anew keeps its bytes (fixed).
-struct Use {
-    std::optional<std::string> value; // what it needs the define to be; nullopt: no one value
-    std::string bytes;                // what it stands for, repeats and all
-    bool fixed;
-    PlacedItem item;       // where it is, unless fixed
-    Candidates candidates; // the names its entry may be written with
-};
-
-// An entry written whole, once the defines are known: a new one, or one
-// whose items cannot be read line by line.
-struct FreshValue {
-    std::string key;
-    std::string bytes;
-    bool word;
-};
-struct Fresh {
-    int from;
-    int to;
-    std::string program;
-    int caseLine;
-    std::vector<FreshValue> values;
-    std::vector<std::string> after; // lines kept after them (comments)
-};
-
-// The value a use of a define with old value needs, as "NAME * N" stands for
-// bytes; nullopt when no value repeated N times is those bytes.
-std::optional<std::string> neededValue(const std::string &old, const PlacedItem &item,
-                                       const std::string &bytes) {
-    if (old.empty() || item.bytes.size() % old.size() != 0) {
-        return std::nullopt;
-    }
-    const std::size_t times = item.bytes.size() / old.size();
-    if (times == 0 || bytes.size() % times != 0) {
-        return times == 0 && bytes.empty() ? std::optional<std::string>(old) : std::nullopt;
-    }
-    const std::string unit = bytes.substr(0, bytes.size() / times);
-    std::string repeated;
-    for (std::size_t k = 0; k < times; ++k) {
-        repeated += unit;
-    }
-    return repeated == bytes ? std::optional<std::string>(unit) : std::nullopt;
-}
-
-// The file's new lines, worked out from what the chosen cases did: the
-// entries of each case that changed, the defines that follow the programs,
-// and what each run and define is reported as.
+// The file's new lines, worked out from what the chosen cases did.
 class Rewrite {
   public:
-    // The entries whose first lines are in leftOut take no part: what they
-    // hold keeps no define as it is.
-    Rewrite(const TableFile &file, std::set<int> leftOut)
-        : names(file.names), lines(file.lines), file_(file), notKept_(std::move(leftOut)) {}
+    explicit Rewrite(const TableFile &file) : lines(file.lines), file_(file) {
+        for (const TableEntry &entry : file.entries) {
+            if (keyOf(entry.text) == "define") {
+                const std::string rest = entry.text.substr(7);
+                const std::string name = rest.substr(0, rest.find_first_of(" \n"));
+                defines_.order.push_back(name);
+                auto items = placeItems(file.lines, file.defines.at(name), file.names, file.path);
+                // A define not read line by line is taken as the text it is.
+                defines_.items[name] =
+                    items ? *items
+                          : std::vector<Item>{Item{0, 0, 0, "", file.names.at(name), 1, false, ""}};
+                if (!items) {
+                    unplaced_.insert(name);
+                }
+            }
+        }
+        defines_.fixed = file.before;
+    }
 
-    Names names; // the defines' values, new where they are written anew
     std::vector<std::string> lines;
     std::vector<std::string> reports;                // a line for each run
     std::vector<std::string> definesWritten;         // what is said of each define written anew
@@ -798,338 +847,557 @@ class Rewrite {
         for (const CaseRun &run : runs) {
             reports.push_back(takeRun(run));
         }
-        keepTheRest();
-        settleDefines();
-        writeFresh();
-        applyEdits();
-        applyChanges();
+        findDefines();
+        texts_ = defines_.texts();
+        for (const RecordedValue &value : values_) {
+            writeValue(value);
+        }
+        writeDefines();
+        apply();
     }
 
   private:
     std::string takeRun(const CaseRun &run);
-    bool takeKey(const RecordedKey &key, const CaseRun &run, const Candidates &candidates,
-                 Fresh &added);
-    void takeSteps(const CaseRun &run, const Candidates &candidates);
-    void writeItems(const EntryLines &entry, const std::vector<PlacedItem> &items,
-                    const std::vector<std::string> &images, const Candidates &candidates);
-    void keepNames(const std::string &value, int line);
-    void keepTheRest();
-    void settleDefines();
-    void writeFresh();
-    void applyEdits();
-    void applyChanges();
+    [[nodiscard]] bool changeable(const std::string &name) const;
+    [[nodiscard]] static bool holdsNow(const RecordedValue &value, const Names &texts);
+    void findDefines();
+    void writeValue(const RecordedValue &value);
+    void writeDefines();
+    bool writeOneString(const std::vector<Item> &items, const Shown &now);
+    bool writeStrings(const std::vector<Item> &items, const Shown &now);
+    [[nodiscard]] std::optional<std::vector<std::string>>
+    leastChange(const std::vector<Item> &items, const Shown &now, const Names &texts,
+                bool names) const;
+    [[nodiscard]] bool breaksNone(const Defines &trial, const Names &texts) const;
+    [[nodiscard]] std::vector<std::string> whole(const RecordedValue &value) const;
+    [[nodiscard]] std::string stringText(const std::string &bytes) const;
+    void apply();
 
     const TableFile &file_;
-    std::set<int> notKept_; // the first lines of the entries whose uses are not kept as they are
-    std::vector<Change> changes;
-    std::vector<Edit> edits;
-    std::map<std::string, std::vector<Use>> uses;
-    std::vector<EntryLines> inPlace; // the entries whose items are written anew
-    std::vector<Fresh> fresh;
+    Defines defines_;
+    std::set<std::string> unplaced_;
+    Names texts_;
+    std::vector<RecordedValue> values_; // the values of the recorded cases that changed
+    std::set<std::string> recordedCases_;
+    std::vector<Edit> edits_;
+    std::vector<Change> changes_;
 };
 
-// What the run did, written into its case where that differs from what
-// the case says; returns what is said of the run.
+// Notes each value of the run that the case does not hold; returns what is
+// said of the run.
 std::string Rewrite::takeRun(const CaseRun &run) {
     if (!run.notRecorded.empty()) {
         return run.notRecorded;
     }
     const DialogueCase &dialogue = *run.dialogue;
-    const Candidates candidates = file_.choice.forProgram(
-        dialogue.program, names, file_.systemNames, file_.defineLines, dialogue.line);
-    const int end = file_.entriesOf.at(dialogue.name).back().lines.back() + 1;
-    Fresh added{end, end, dialogue.program, dialogue.line, {}, {}};
+    recordedCases_.insert(dialogue.name);
     std::string keys;
-    for (const RecordedKey &key : recordedKeys()) {
-        if (takeKey(key, run, candidates, added)) {
-            keys += (keys.empty() ? "" : ", ") + std::string(key.key);
+    for (const char *key : RECORDED_KEYS) {
+        if (holds(key, dialogue, run.result)) {
+            continue;
         }
+        RecordedValue value{dialogue.name, dialogue.program, dialogue.line, key, {}, {}, {}, {}};
+        value.now = valueOf(key, run.result);
+        for (const EntryLines &entry : file_.entriesOf.at(dialogue.name)) {
+            if (entry.key == key) {
+                value.entry = entry;
+                value.items = placeItems(file_.lines, entry, file_.names, file_.path);
+            }
+        }
+        if (value.items) {
+            for (const Item &item : *value.items) {
+                if (item.answer) {
+                    value.answers.push_back(item.text);
+                }
+            }
+        } else {
+            for (const Step &step : dialogue.request.steps) {
+                value.answers.push_back("{" + quotedBytes(step.send) + "}");
+            }
+        }
+        values_.push_back(value);
+        keys += (keys.empty() ? "" : ", ") + std::string(key);
     }
-    if (!added.values.empty()) {
-        fresh.push_back(added);
-    }
-    if (run.stepNames != nullptr) {
-        takeSteps(run, candidates);
-    }
-    if (keys.empty() && run.stepNames == nullptr) {
+    if (keys.empty()) {
         return "unchanged";
     }
     recorded[dialogue.name] = &run;
-    const std::string again = "run again with its steps waiting for the defines' new text";
-    return run.stepNames == nullptr ? keys + " recorded"
-           : keys.empty()           ? again
-                                    : keys + " recorded, " + again;
+    return keys + " recorded";
 }
 
-// Writes what the run shows for key where the case says otherwise: true
-// when it does.
-bool Rewrite::takeKey(const RecordedKey &key, const CaseRun &run, const Candidates &candidates,
-                      Fresh &added) {
-    const std::string now = key.value(run.result);
-    const std::vector<EntryLines> &own = file_.entriesOf.at(run.dialogue->name);
-    const auto entry =
-        std::find_if(own.begin(), own.end(), [&](const EntryLines &e) { return e.key == key.key; });
-    const bool leftOut = now == key.empty;
-    if (entry == own.end() ? leftOut : holds(key.key, key.expected(run.dialogue->expected), now)) {
+// A define may take a new text where every value that reaches it is one the
+// recorder writes: a value of a recorded case, not what is typed (an input,
+// `later`, an answer in braces).
+bool Rewrite::changeable(const std::string &name) const {
+    if (unplaced_.count(name) != 0) {
         return false;
     }
-    if (entry == own.end()) {
-        added.values.push_back({key.key, now, key.word});
-        return true;
-    }
-    const int from = entry->lines.front();
-    const int to = entry->lines.back() + 1;
-    notKept_.insert(from);
-    if (leftOut) {
-        changes.push_back({from, to, {}});
-        return true;
-    }
-    if (!key.word) {
-        const auto items = placeItems(file_.lines, *entry, names, file_.path);
-        if (items && !items->empty()) {
-            writeItems(*entry, *items, imagesOf(*items, now), candidates);
-            return true;
+    std::string current;
+    for (const TableEntry &entry : file_.entries) {
+        const std::string key = keyOf(entry.text);
+        if (key == "case") {
+            current = entry.text.substr(5);
         }
-    }
-    fresh.push_back(
-        {from, to, run.dialogue->program, run.dialogue->line, {{key.key, now, key.word}}, {}});
-    // Lines between the entry's own (comments) stay where they were.
-    const std::vector<int> &at = entry->lines;
-    for (std::size_t k = 1; k < at.size(); ++k) {
-        for (int between = at[k - 1] + 1; between < at[k]; ++between) {
-            fresh.back().after.push_back(file_.lines[static_cast<std::size_t>(between - 1)]);
+        if (!isValueKey(key)) {
+            continue;
+        }
+        const std::string text = entry.text.substr(key.size());
+        std::vector<ValueItem> items;
+        readValue(text, file_.names, file_.path, entry.lines.front(), &items, key == "stdout");
+        for (const ValueItem &item : items) {
+            std::vector<ValueItem> uses{item};
+            if (item.answer) {
+                uses.clear();
+                readValue(text.substr(item.begin + 1, item.end - item.begin - 2), file_.names,
+                          file_.path, entry.lines.front(), &uses);
+            }
+            const bool typed = item.answer || key == "input" || key == "later";
+            for (const ValueItem &use : uses) {
+                if (!use.name.empty() && defines_.reaches(use.name, name) &&
+                    (typed || recordedCases_.count(current) == 0)) {
+                    return false;
+                }
+            }
         }
     }
     return true;
 }
 
-// A case run again with the defines' new text in its steps: each name of
-// its expect entries stands for that text now.
-void Rewrite::takeSteps(const CaseRun &run, const Candidates &candidates) {
-    const auto old = placedExpects(file_, run, file_.names);
-    const auto now = placedExpects(file_, run, *run.stepNames);
-    std::size_t step = 0;
-    for (const EntryLines &entry : file_.entriesOf.at(run.dialogue->name)) {
-        if (entry.key != "expect") {
-            continue;
-        }
-        std::vector<std::string> images;
-        for (const PlacedItem &item : (*now)[step]) {
-            images.push_back(item.bytes);
-        }
-        notKept_.insert(entry.lines.front());
-        writeItems(entry, (*old)[step++], images, candidates);
-    }
+bool Rewrite::holdsNow(const RecordedValue &value, const Names &texts) {
+    return value.items && Defines::shown(*value.items, texts) == value.now;
 }
 
-// An entry whose items now stand for images: each use of a define is noted,
-// for the define to follow or to be written out, and each other item that
-// changed is written anew.
-void Rewrite::writeItems(const EntryLines &entry, const std::vector<PlacedItem> &items,
-                         const std::vector<std::string> &images, const Candidates &candidates) {
-    inPlace.push_back(entry);
-    for (std::size_t k = 0; k < items.size(); ++k) {
-        if (!items[k].name.empty() && file_.defines.count(items[k].name) != 0) {
-            uses[items[k].name].push_back({neededValue(names[items[k].name], items[k], images[k]),
-                                           images[k], false, items[k], candidates});
-        } else if (images[k] != items[k].bytes) {
-            edits.push_back({items[k].line, items[k].begin, items[k].end,
-                             itemText(images[k], candidates, file_.systemCandidates)});
+// The fewest bytes to put in, drop or replace to make from into to's bytes
+// from at on, for each length of them up to most: the last row of the
+// edit distances.
+std::vector<std::size_t> editDistances(const std::string &from, const std::string &to,
+                                       std::size_t at, std::size_t most) {
+    std::vector<std::size_t> row(most + 1);
+    for (std::size_t j = 0; j <= most; ++j) {
+        row[j] = j;
+    }
+    for (std::size_t i = 1; i <= from.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= most; ++j) {
+            const std::size_t above = row[j];
+            row[j] = std::min(
+                {above + 1, row[j - 1] + 1, diagonal + (from[i - 1] == to[at + j - 1] ? 0U : 1U)});
+            diagonal = above;
         }
     }
+    return row;
 }
 
-// The uses of defines in value, which stays as it is.
-void Rewrite::keepNames(const std::string &value, int line) {
-    std::vector<ValueItem> items;
-    readValue(value, names, file_.path, line, &items);
-    for (const ValueItem &item : items) {
-        if (!item.name.empty() && file_.defines.count(item.name) != 0) {
-            uses[item.name].push_back({names[item.name], item.bytes, true, {}, {}});
+// The length of the beginning, and of the end, that all of texts share.
+std::pair<std::size_t, std::size_t> sharedEnds(const std::vector<std::string> &texts) {
+    std::size_t begin = texts.front().size();
+    std::size_t end = texts.front().size();
+    for (const std::string &text : texts) {
+        std::size_t b = 0;
+        while (b < begin && b < text.size() && text[b] == texts.front()[b]) {
+            ++b;
         }
-    }
-}
-
-// Every value of a case that is not written anew keeps the defines it uses.
-void Rewrite::keepTheRest() {
-    for (const TableEntry &entry : file_.entries) {
-        const std::string key = keyOf(entry.text);
-        if (isValueKey(key) && notKept_.count(entry.lines.front()) == 0) {
-            keepNames(entry.text.substr(key.size()), entry.lines.front());
+        std::size_t e = 0;
+        while (e < end && e < text.size() &&
+               text[text.size() - 1 - e] == texts.front()[texts.front().size() - 1 - e]) {
+            ++e;
         }
+        begin = b;
+        end = e;
     }
+    return {begin, end};
 }
 
-// A define whose every use now stands for the same new bytes is written
-// anew, in place, and its uses stay; one that still holds somewhere keeps
-// its value, and each use that changed is written out. Every use of a define
-// comes after it, so from the last define up each one's uses are all known
-// when it is reached.
-void Rewrite::settleDefines() {
-    std::vector<std::pair<int, std::string>> order;
-    for (const auto &[name, line] : file_.defineLines) {
-        order.emplace_back(line, name);
+// Strings of one format filled in (they share a beginning or an end, as
+// "cipher[6] = " and "cipher[7] = " do): run, their new text, cut into as
+// many pieces that share the longest beginning and end it can (each piece
+// begins with the one and ends with the other, at one way to cut only);
+// nullopt when the strings share nothing or no such cut is found.
+std::optional<std::vector<std::string>> cutAsOneFormat(const std::vector<std::string> &old,
+                                                       const std::string &run) {
+    const auto [oldBegin, oldEnd] = sharedEnds(old);
+    if (oldBegin + oldEnd == 0) {
+        return std::nullopt;
     }
-    std::sort(order.rbegin(), order.rend());
-    for (const auto &[line, name] : order) {
-        const std::vector<Use> &its = uses[name];
-        const bool agree = !its.empty() && std::all_of(its.begin(), its.end(), [&](const Use &use) {
-            return use.value && use.value == its.front().value;
-        });
-        const EntryLines &entry = file_.defines.at(name);
-        if (agree && *its.front().value != names[name]) {
-            const auto items = placeItems(lines, entry, names, file_.path);
-            if (items && !items->empty()) {
-                definesWritten.push_back(name);
-                names[name] = *its.front().value;
-                writeItems(entry, *items, imagesOf(*items, names[name]), file_.systemCandidates);
+    const std::size_t most = std::min<std::size_t>(run.size(), 64);
+    for (std::size_t shared = most; shared > 0; --shared) {
+        for (std::size_t b = 0; b <= shared; ++b) {
+            const std::size_t e = shared - b;
+            if (b + e > run.size()) {
                 continue;
             }
-        }
-        for (const Use &use : its) {
-            if (!use.fixed && use.bytes != use.item.bytes) {
-                edits.push_back({use.item.line, use.item.begin, use.item.end,
-                                 itemText(use.bytes, use.candidates, file_.systemCandidates)});
+            const std::string begin = run.substr(0, b);
+            const std::string end = run.substr(run.size() - e);
+            std::vector<std::string> pieces;
+            std::size_t from = 0;
+            for (std::size_t at = from + b + e; at < run.size() && pieces.size() + 1 < old.size();
+                 ++at) {
+                if (run.compare(at - e, e, end) == 0 && run.compare(at, b, begin) == 0) {
+                    pieces.push_back(run.substr(from, at - from));
+                    from = at;
+                    at += b + e - 1;
+                }
+            }
+            // Each cut must be the only one: no other place to cut in the rest.
+            pieces.push_back(run.substr(from));
+            bool unique = pieces.size() == old.size();
+            for (std::size_t at = from + b + e; unique && at < run.size(); ++at) {
+                unique = !(run.compare(at - e, e, end) == 0 && run.compare(at, b, begin) == 0);
+            }
+            if (unique) {
+                return pieces;
             }
         }
-        std::string value;
-        for (const int number : entry.lines) {
-            value += lines[static_cast<std::size_t>(number - 1)] + "\n";
+    }
+    return std::nullopt;
+}
+
+// The new text of each of items (an answer's: empty) where each string, and
+// with names each define among them that may change, takes the text that
+// changes it least (the fewest bytes put in, dropped or replaced, in all;
+// then the nearest to their lengths),
+// every other item keeping its text now and each answer its mark, so that
+// they give now; nullopt when no such texts do, or when finding them would
+// take too long (a value of long texts that all changed).
+std::optional<std::vector<std::string>> Rewrite::leastChange(const std::vector<Item> &items,
+                                                             const Shown &now, const Names &texts,
+                                                             bool names) const {
+    struct Cell {
+        std::size_t cost;
+        std::size_t from;
+    };
+    std::vector<std::map<std::size_t, Cell>> layers(items.size() + 1);
+    layers[0][0] = {0, 0};
+    std::size_t answer = 0;
+    std::size_t work = 0;
+    const std::string &bytes = now.bytes;
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        const Item &item = items[k];
+        std::string old;
+        for (std::size_t copy = 0; copy < item.times && !item.answer; ++copy) {
+            old += item.name.empty() ? item.unit : texts.at(item.name);
         }
-        keepNames(value.substr(entry.key.size()), line);
+        const bool open = !item.answer && item.times == 1 &&
+                          (item.name.empty() || (names && defines_.items.count(item.name) != 0 &&
+                                                 changeable(item.name)));
+        for (const auto &[start, cell] : layers[k]) {
+            const std::size_t at = start;
+            const auto reach = [&](std::size_t to, std::size_t cost) {
+                const auto there = layers[k + 1].find(to);
+                if (there == layers[k + 1].end() || cost < there->second.cost) {
+                    layers[k + 1][to] = {cost, at};
+                }
+            };
+            if (item.answer) {
+                if (answer < now.marks.size() && now.marks[answer] == at) {
+                    reach(at, cell.cost);
+                }
+            } else if (!open) {
+                if (bytes.compare(at, old.size(), old) == 0) {
+                    reach(at + old.size(), cell.cost);
+                }
+            } else {
+                const std::size_t most = std::min(bytes.size() - at, 2 * old.size() + 32);
+                work += old.size() * most;
+                if (work > std::size_t{200} * 1000 * 1000) {
+                    return std::nullopt;
+                }
+                // Of texts that change it as little, the one nearest its length.
+                const std::vector<std::size_t> costs = editDistances(old, bytes, at, most);
+                for (std::size_t length = 0; length <= most; ++length) {
+                    const std::size_t longer =
+                        length > old.size() ? length - old.size() : old.size() - length;
+                    reach(at + length, cell.cost + costs[length] * 1024 + longer);
+                }
+            }
+        }
+        answer += item.answer ? 1U : 0U;
+    }
+    if (layers.back().count(bytes.size()) == 0 || answer != now.marks.size()) {
+        return std::nullopt;
+    }
+    std::vector<std::string> taken(items.size());
+    for (std::size_t k = items.size(), at = bytes.size(); k-- > 0;) {
+        const std::size_t from = layers[k + 1].at(at).from;
+        taken[k] = bytes.substr(from, at - from);
+        at = from;
+    }
+    // A run of strings that are one format filled in ("cipher[6] = ",
+    // "cipher[7] = ") is cut as the run's new text repeats a format.
+    for (std::size_t k = 0; k < items.size();) {
+        std::size_t end = k;
+        while (end < items.size() && items[end].name.empty() && !items[end].answer &&
+               items[end].times == 1) {
+            ++end;
+        }
+        if (end - k >= 2) {
+            std::vector<std::string> old;
+            std::string run;
+            for (std::size_t j = k; j < end; ++j) {
+                old.push_back(items[j].unit);
+                run += taken[j];
+            }
+            if (const auto cut = cutAsOneFormat(old, run)) {
+                std::copy(cut->begin(), cut->end(), taken.begin() + static_cast<long>(k));
+            }
+        }
+        k = std::max(end, k + 1);
+    }
+    return taken;
+}
+
+// Whether defines would leave every value that holds now holding.
+bool Rewrite::breaksNone(const Defines &trial, const Names &texts) const {
+    const Names after = trial.texts();
+    return std::all_of(values_.begin(), values_.end(), [&](const RecordedValue &other) {
+        return !holdsNow(other, texts) || holdsNow(other, after);
+    });
+}
+
+// The defines that take new texts: over and over, a value that does not hold
+// yet (or a define given a text its items do not give) takes the nearest
+// define whose one new text makes it hold; failing that, and where its own
+// strings cannot do it alone, the defines among its items take the texts
+// that change them least; each only where that breaks no value that holds.
+// Until none does.
+void Rewrite::findDefines() {
+    for (std::size_t round = 0; round < 1000; ++round) {
+        const Names texts = defines_.texts();
+        std::vector<std::pair<const std::vector<Item> *, Shown>> open;
+        for (const RecordedValue &value : values_) {
+            if (value.items && !holdsNow(value, texts)) {
+                open.emplace_back(&*value.items, value.now);
+            }
+        }
+        for (const auto &[name, text] : defines_.changed) {
+            const std::vector<Item> &items = defines_.items.at(name);
+            if (Defines::shown(items, texts).bytes != text) {
+                open.emplace_back(&items, Shown{text, {}});
+            }
+        }
+        bool found = false;
+        for (const auto &[items, now] : open) {
+            std::vector<std::pair<std::string, std::string>> tried;
+            for (const std::string &name : defines_.reached(*items)) {
+                Pattern pattern;
+                defines_.pattern(*items, name, 0, texts, pattern);
+                if (const auto text = solve(pattern, now); text && changeable(name)) {
+                    tried.emplace_back(name, *text);
+                }
+            }
+            // The define of the shortest text first: the nearest to the change.
+            std::stable_sort(tried.begin(), tried.end(), [&](const auto &a, const auto &b) {
+                return texts.at(a.first).size() < texts.at(b.first).size();
+            });
+            for (const auto &[name, text] : tried) {
+                Defines trial = defines_;
+                trial.changed[name] = text;
+                if (breaksNone(trial, texts)) {
+                    defines_ = trial;
+                    found = true;
+                    break;
+                }
+            }
+            if (found) {
+                break;
+            }
+            if (leastChange(*items, now, texts, false)) {
+                continue;
+            }
+            if (const auto least = leastChange(*items, now, texts, true)) {
+                Defines trial = defines_;
+                for (std::size_t k = 0; k < items->size(); ++k) {
+                    const Item &item = (*items)[k];
+                    if (!item.name.empty() && !item.answer && (*least)[k] != texts.at(item.name)) {
+                        trial.changed[item.name] = (*least)[k];
+                    }
+                }
+                if (trial.changed != defines_.changed && breaksNone(trial, texts)) {
+                    defines_ = trial;
+                    found = true;
+                    break;
+                }
+            }
+        }
+        if (!found) {
+            return;
+        }
     }
 }
 
-// What is written whole is written with the defines' new values.
-void Rewrite::writeFresh() {
-    for (const Fresh &entry : fresh) {
-        const Candidates candidates = file_.choice.forProgram(
-            entry.program, names, file_.systemNames, file_.defineLines, entry.caseLine);
-        std::vector<std::string> written;
-        for (const FreshValue &value : entry.values) {
-            const std::vector<std::string> laid =
-                value.word ? std::vector<std::string>{value.key + " " + value.bytes}
-                           : layOut(value.key, encode(value.bytes, candidates));
-            written.insert(written.end(), laid.begin(), laid.end());
+// items where each string that changed, written anew, gives now, with the
+// fewest bytes changed in all: those strings' edits; false when no such
+// strings do.
+bool Rewrite::writeStrings(const std::vector<Item> &items, const Shown &now) {
+    const auto least = leastChange(items, now, texts_, false);
+    if (!least) {
+        return false;
+    }
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        if (!items[k].answer && items[k].name.empty() && items[k].times == 1 &&
+            (*least)[k] != items[k].unit) {
+            edits_.push_back(
+                {items[k].line, items[k].begin, items[k].end, stringText((*least)[k])});
         }
-        written.insert(written.end(), entry.after.begin(), entry.after.end());
-        changes.push_back({entry.from, entry.to, written});
+    }
+    return true;
+}
+
+// A string written anew in its place: quoted as it is, the system's words
+// by their names.
+std::string Rewrite::stringText(const std::string &bytes) const {
+    const std::vector<Token> tokens = encode(bytes, file_.systemCandidates);
+    const bool named = std::any_of(tokens.begin(), tokens.end(),
+                                   [](const Token &token) { return token.text[0] != '"'; });
+    return named ? oneLine(tokens) : quotedBytes(bytes);
+}
+
+// items where one of their own, written anew as a string, gives now: that
+// item's edit; false when none does. A string is tried first, then a name
+// (a define that keeps its text for what else uses it).
+bool Rewrite::writeOneString(const std::vector<Item> &items, const Shown &now) {
+    for (const bool names : {false, true}) {
+        for (std::size_t k = 0; k < items.size(); ++k) {
+            const Item &item = items[k];
+            if (item.answer || item.times == 0 || item.name.empty() != !names ||
+                (names && item.times > 1)) {
+                continue;
+            }
+            Pattern pattern;
+            defines_.pattern(items, "", k, texts_, pattern);
+            const auto text = solve(pattern, now);
+            if (!text) {
+                continue;
+            }
+            const std::string written = stringText(*text);
+            if (item.times > 1 && written != quotedBytes(*text)) {
+                continue;
+            }
+            edits_.push_back(
+                {item.line, item.begin, item.end,
+                 written + (item.times > 1 ? " * " + std::to_string(item.times) : std::string())});
+            return true;
+        }
+    }
+    return false;
+}
+
+// A value written whole: its bytes with the names of its program's cases,
+// its answers where the run marked them.
+std::vector<std::string> Rewrite::whole(const RecordedValue &value) const {
+    if (isWordKey(value.key)) {
+        return {value.key + " " + value.now.bytes};
+    }
+    const Candidates candidates = file_.choice.forProgram(value.program, texts_, file_.systemNames,
+                                                          file_.defineLines, value.caseLine);
+    std::vector<Token> tokens;
+    std::size_t from = 0;
+    for (std::size_t k = 0; k <= value.now.marks.size(); ++k) {
+        const std::size_t to =
+            k < value.now.marks.size() ? value.now.marks[k] : value.now.bytes.size();
+        if (to > from) {
+            for (Token &token : encode(value.now.bytes.substr(from, to - from), candidates)) {
+                tokens.push_back(std::move(token));
+            }
+        }
+        if (k < value.now.marks.size()) {
+            tokens.push_back({value.answers.at(k), true, ""});
+        }
+        from = to;
+    }
+    if (tokens.empty()) {
+        tokens.push_back({"\"\"", false, ""});
+    }
+    return layOut(value.key, tokens);
+}
+
+// A value that holds with the defines' new texts stays; one that holds with
+// one of its strings written anew gets that string; any other is written
+// whole, in place of its entry (its comment lines kept after it), or after
+// its case's last line when the case did not give it; one the case now
+// leaves out goes.
+void Rewrite::writeValue(const RecordedValue &value) {
+    if (holdsNow(value, texts_)) {
+        return;
+    }
+    const bool leftOut =
+        value.now.bytes.empty() && value.now.marks.empty() && value.key != "stdout";
+    if (value.items && !leftOut &&
+        (writeOneString(*value.items, value.now) || writeStrings(*value.items, value.now))) {
+        return;
+    }
+    if (!value.entry) {
+        const int end = file_.entriesOf.at(value.caseName).back().lines.back() + 1;
+        changes_.push_back({end, end, whole(value)});
+        return;
+    }
+    const std::vector<int> &at = value.entry->lines;
+    std::vector<std::string> written = leftOut ? std::vector<std::string>{} : whole(value);
+    for (std::size_t k = 1; k < at.size(); ++k) {
+        for (int between = at[k - 1] + 1; between < at[k]; ++between) {
+            written.push_back(file_.lines[static_cast<std::size_t>(between - 1)]);
+        }
+    }
+    changes_.push_back({at.front(), at.back() + 1, written});
+}
+
+// Each define given a new text is written anew in its place: where its items
+// hold with the others' texts, not at all; else one string of its own; else
+// whole, with the names it used.
+void Rewrite::writeDefines() {
+    for (const auto &[name, text] : defines_.changed) {
+        const std::vector<Item> &items = defines_.items.at(name);
+        const Shown now{text, {}};
+        if (Defines::shown(items, texts_) == now) {
+            continue;
+        }
+        definesWritten.push_back(file_.path + ":" + std::to_string(file_.defineLines.at(name)) +
+                                 ": define " + name + " recorded");
+        if (writeOneString(items, now) || writeStrings(items, now)) {
+            continue;
+        }
+        Candidates candidates = file_.systemCandidates;
+        for (const Item &item : items) {
+            if (!item.name.empty() && !texts_.at(item.name).empty()) {
+                candidates.emplace_back(item.name, texts_.at(item.name));
+            }
+        }
+        RecordedValue value;
+        value.key = "define " + name;
+        value.now = now;
+        std::vector<Token> tokens = encode(text, candidates);
+        const EntryLines &entry = file_.defines.at(name);
+        std::vector<std::string> written = layOut(value.key, tokens);
+        for (std::size_t k = 1; k < entry.lines.size(); ++k) {
+            for (int between = entry.lines[k - 1] + 1; between < entry.lines[k]; ++between) {
+                written.push_back(file_.lines[static_cast<std::size_t>(between - 1)]);
+            }
+        }
+        changes_.push_back({entry.lines.front(), entry.lines.back() + 1, written});
     }
 }
 
-// The items written anew, right to left on each line so that the places of
-// those before stay; an item that is gone takes a blank beside it. A line of
-// a value that has nothing left on it goes; a value with nothing left is "".
-// A define whose value changed only through a define it uses stays as it is,
-// and is not said to be written.
-void Rewrite::applyEdits() {
-    const std::vector<std::string> linesBefore = lines;
-    std::sort(edits.begin(), edits.end(), [](const Edit &a, const Edit &b) {
+// The edits, right to left on each line so that the places of those before
+// stay; then the changes of whole lines, from the last up.
+void Rewrite::apply() {
+    std::sort(edits_.begin(), edits_.end(), [](const Edit &a, const Edit &b) {
         return a.line != b.line ? a.line > b.line : a.begin > b.begin;
     });
-    for (const Edit &edit : edits) {
-        std::string &line = lines[static_cast<std::size_t>(edit.line - 1)];
-        std::size_t begin = edit.begin;
-        std::size_t end = edit.end;
-        if (edit.text.empty() && end < line.size() && line[end] == ' ') {
-            ++end;
-        } else if (edit.text.empty() && begin > 0 && line[begin - 1] == ' ') {
-            --begin;
-        }
-        line.replace(begin, end - begin, edit.text);
+    for (const Edit &edit : edits_) {
+        lines[static_cast<std::size_t>(edit.line - 1)].replace(edit.begin, edit.end - edit.begin,
+                                                               edit.text);
     }
-    for (const EntryLines &entry : inPlace) {
-        bool empty = true;
-        for (std::size_t k = 1; k < entry.lines.size(); ++k) {
-            const int number = entry.lines[k];
-            if (lines[static_cast<std::size_t>(number - 1)].find_first_not_of(' ') ==
-                std::string::npos) {
-                changes.push_back({number, number + 1, {}});
-            } else {
-                empty = false;
-            }
-        }
-        std::string &first = lines[static_cast<std::size_t>(entry.lines.front() - 1)];
-        if (empty && first.find_last_not_of(' ') + 1 == entry.key.size()) {
-            first = entry.key + " \"\"";
-        }
-    }
-    std::vector<std::string> said;
-    for (auto name = definesWritten.rbegin(); name != definesWritten.rend(); ++name) {
-        const std::vector<int> &its = file_.defines.at(*name).lines;
-        if (std::any_of(its.begin(), its.end(), [&](int number) {
-                const auto at = static_cast<std::size_t>(number - 1);
-                return lines[at] != linesBefore[at];
-            })) {
-            said.push_back(file_.path + ":" + std::to_string(its.front()) + ": define " + *name +
-                           " recorded");
-        }
-    }
-    definesWritten = said;
-    changed = !edits.empty();
-}
-
-// The lines that changes replace, from the last up.
-void Rewrite::applyChanges() {
-    changed = changed || !changes.empty();
-    std::sort(changes.begin(), changes.end(),
-              [](const Change &a, const Change &b) { return a.from > b.from; });
-    for (const Change &change : changes) {
+    // Lines put in at one place go in the order they were made.
+    std::reverse(changes_.begin(), changes_.end());
+    std::stable_sort(changes_.begin(), changes_.end(),
+                     [](const Change &a, const Change &b) { return a.from > b.from; });
+    for (const Change &change : changes_) {
         const auto first = lines.begin() + (change.from - 1);
         lines.erase(first, lines.begin() + (change.to - 1));
         lines.insert(lines.begin() + (change.from - 1), change.lines.begin(), change.lines.end());
     }
-}
-
-// The first lines of the entries of the runs stopped at a step.
-std::set<int> entriesStoppedAtAStep(const TableFile &file, const std::vector<CaseRun> &runs) {
-    std::set<int> entries;
-    for (const CaseRun &run : runs) {
-        if (stoppedAtAStep(run)) {
-            for (const EntryLines &entry : file.entriesOf.at(run.dialogue->name)) {
-                entries.insert(entry.lines.front());
-            }
-        }
-    }
-    return entries;
-}
-
-// A case stopped while a step waited for text that never came runs again
-// with its steps waiting for the text the defines hold once they follow the
-// other runs (the program may have changed a text that a step and an
-// expectation share: then its define follows, in the step too). The defines'
-// new values are worked out as if the stopped cases' entries were not there;
-// a case whose steps they leave as they were does not run again, nor one
-// whose second run does not record either.
-void runAgainWithNewDefines(const TableFile &file, std::vector<CaseRun> &runs, Names &stepNames) {
-    std::set<int> stopped = entriesStoppedAtAStep(file, runs);
-    if (stopped.empty()) {
-        return;
-    }
-    Rewrite first(file, std::move(stopped));
-    first.takeRuns(runs);
-    stepNames = first.names;
-    for (CaseRun &run : runs) {
-        const auto now = placedExpects(file, run, stepNames);
-        if (!stoppedAtAStep(run) || !now) {
-            continue;
-        }
-        ChildRequest request = run.request;
-        for (std::size_t step = 0; step < request.steps.size(); ++step) {
-            request.steps[step].expect.clear();
-            for (const PlacedItem &item : (*now)[step]) {
-                request.steps[step].expect += item.bytes;
-            }
-        }
-        if (stepsOf(request) == stepsOf(run.request)) {
-            continue;
-        }
-        CaseRun again = runCase(*run.dialogue, request, file.names);
-        if (again.notRecorded.empty()) {
-            again.stepNames = &stepNames;
-            run = std::move(again);
-        }
-    }
+    changed = !edits_.empty() || !changes_.empty();
 }
 
 // Writes lines into the file, once they read as a table whose recorded
@@ -1168,13 +1436,21 @@ void writeChecked(const TableFile &file, const std::vector<std::string> &lines,
             }
             continue;
         }
-        for (const RecordedKey &key : recordedKeys()) {
-            if (!holds(key.key, key.expected(dialogue.expected), key.value(run->second->result))) {
-                wrong += " " + dialogue.name + " (" + key.key + ")";
+        for (const char *key : RECORDED_KEYS) {
+            if (!holds(key, dialogue, run->second->result)) {
+                wrong += " " + dialogue.name + " (" + key + ")";
             }
         }
-        if (stepsOf(dialogue.request) != stepsOf(run->second->request)) {
-            wrong += " " + dialogue.name + " (its steps)";
+        std::vector<std::string> typed;
+        std::vector<std::string> typedBefore;
+        for (const Step &step : dialogue.request.steps) {
+            typed.push_back(step.send);
+        }
+        for (const Step &step : run->second->dialogue->request.steps) {
+            typedBefore.push_back(step.send);
+        }
+        if (typed != typedBefore) {
+            wrong += " " + dialogue.name + " (its answers)";
         }
     }
     if (!wrong.empty()) {
@@ -1191,10 +1467,8 @@ void writeChecked(const TableFile &file, const std::vector<std::string> &lines,
 int record(const std::string &path, const std::string &table, const std::string &chosen,
            std::ostream &out, const std::string &standIns) {
     const TableFile file = readTableFile(path, table, standIns.empty() && build().windows);
-    std::vector<CaseRun> runs = runCases(file, chosen, standIns);
-    Names stepNames;
-    runAgainWithNewDefines(file, runs, stepNames);
-    Rewrite rewrite(file, {});
+    const std::vector<CaseRun> runs = runCases(file, chosen, standIns);
+    Rewrite rewrite(file);
     rewrite.takeRuns(runs);
     std::size_t left = 0;
     for (std::size_t k = 0; k < runs.size(); ++k) {

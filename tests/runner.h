@@ -137,22 +137,25 @@ ChildRequest requestForCase(const DialogueCase &dialogue);
 
 // Runs each case of the table file at path whose name matches the regular
 // expression chosen, and writes what its program did into the file, in place,
-// as its stdout, status, signal, stderr and unread entries (--record,
-// tests/record.cpp); says on out what it did with each. A file other than table may use the
-// names of table. Returns the exit status for the runner: 0 when every case
-// was recorded, 1 when one could not be. Throws std::runtime_error when the
-// file is faulty or no case matches.
-// standIns, when given, is a folder of programs run in place of the build's
-// (the recorder's own tests), as they are: no launcher, the system's words.
+// as its stdout (each answer marked where the program read it), status,
+// signal, stderr and unread entries (--record, tests/record.cpp); says on out
+// what it did with each. A file other than table may use the names of table. Returns the exit
+// status for the runner: 0 when every case was recorded, 1 when one could not be. Throws
+// std::runtime_error when the file is faulty or no case matches. standIns, when given, is a folder
+// of programs run in place of the build's (the recorder's own tests), as they are: no launcher, the
+// system's words.
 int record(const std::string &path, const std::string &table, const std::string &chosen,
            std::ostream &out, const std::string &standIns = "");
 
 // A case of a kind that faults a write of each run, as the recorder writes
 // it: the run without a fault, with the ending, stderr and unread of the
-// faulted runs (the last of them), which every faulted run must show as the
-// case's one entry says of it (expectedAtWrite); else wrong says where one
-// does not.
-ChildResult faultedRunsRecorded(const DialogueCase &dialogue, const ChildRequest &request,
+// faulted runs (the last of them), and in answeredAt each answer's mark:
+// where the program read it when it waited (atWaits: the runner sees where
+// it waits; a kind whose stdin is a file is never waited for), or, for a file,
+// where the first write that finds it used starts. Every faulted run must
+// show what the case's one entry then says of it (expectedAtWrite); else
+// wrong says where one does not.
+ChildResult faultedRunsRecorded(const DialogueCase &dialogue, ChildRequest request, bool atWaits,
                                 std::string &wrong);
 
 } // namespace classicrypt_test

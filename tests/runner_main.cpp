@@ -80,17 +80,6 @@ class DialogueTest : public testing::Test {
     // expects there; the run without a fault, the whole dialogue. The first
     // run that fails ends them.
     void checkEachWrite(const ChildRequest &request) const {
-        const std::vector<std::size_t> ends =
-            promptEnds(dialogue_.request.steps, dialogue_.expected.out);
-        for (std::size_t i = 0; i < ends.size(); ++i) {
-            if (ends[i] == std::string::npos) {
-                ADD_FAILURE_AT(dialogue_.file.c_str(), dialogue_.line)
-                    << "the expect of step " << i + 1 << ", \""
-                    << escapeBytes(dialogue_.request.steps[i].expect)
-                    << "\", is not in the case's stdout after the step before's";
-                return;
-            }
-        }
         if (request.streams->faultsReads) {
             checkEachRead(request);
             return;

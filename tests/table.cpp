@@ -20,10 +20,6 @@
 //                            key, stderr must be empty); the system's words
 //                            for an error are named: EISDIR_TEXT and the
 //                            others of systemWords() (table.h)
-//   expect <value>, send <value>   wait for a prompt, then type (repeatable;
-//                            a case has either these steps or an input); for
-//                            the kinds that fault each write, what the
-//                            program has used by each write (table.h)
 //   streams WORD...          how the streams are set up: at most one kind of
 //                            stream (`classicrypt_tests --help` lists them),
 //                            and stdin-open to leave stdin open until the
@@ -35,13 +31,18 @@
 //                            that stays and the stdin-file kinds
 //   signal NAME              the program ends by this signal (SIGHUP, SIGPIPE or
 //                            SIGXFSZ), not with an exit status
+// An interactive case types nothing at once: its stdout is the transcript,
+// with each answer in braces where the program reads it, {"helloworld\n"};
+// it is typed once stdout shows all the text before it. A case has either
+// such answers or an input. For the kinds that fault each write, the marks
+// also say what the program has used by each write (table.h).
 // The terminal kinds make stdin and stdout one pseudo-terminal; it never ends
 // stdin by itself: "\x04" (Ctrl+D) typed at the start of a line ends it.
-// Every key but expect and send is given at most once a case, and case and
-// define names are unique; every define is used by a case, itself or through
-// the defines a case uses. A value is a sequence of "C-escaped strings" and
-// NAMEs, each optionally followed by "* N" (N >= 0) to repeat it; a line that
-// begins with blanks continues the value of the line before; in a value, '#'
+// Every key is given at most once a case, and case and define names are
+// unique; every define is used by a case, itself or through the defines a
+// case uses. A value is a sequence of "C-escaped strings" and NAMEs, each
+// optionally followed by "* N" (N >= 0) to repeat it; a line that begins
+// with blanks continues the value of the line before; in a value, '#'
 // starts a comment.
 
 namespace classicrypt_test {
@@ -191,10 +192,31 @@ struct Parser {
         return bytes;
     }
 
+    // Where the answer in braces that starts at text[at] ends: just past its
+    // closing brace (strings and comments may hold one).
+    [[nodiscard]] std::size_t answerEnd(const std::string &text, std::size_t at) const {
+        for (++at; at < text.size() && text[at] != '}'; ++at) {
+            if (text[at] == '"') {
+                static_cast<void>(quoted(text, at));
+                --at;
+            } else if (text[at] == '{') {
+                fail("an answer in braces holds no other");
+            } else if (text[at] == '#') {
+                at = std::min(text.find('\n', at), text.size() - 1);
+            }
+        }
+        if (at >= text.size()) {
+            fail("unfinished answer: '{' without its '}'");
+        }
+        return at + 1;
+    }
+
     // items, when given, gets each item of the value: where its text is, its
-    // bytes and the name it uses.
+    // bytes and the name it uses. answers: the value may hold answers in
+    // braces (a case's stdout).
     [[nodiscard]] std::string value(const std::string &text,
-                                    std::vector<ValueItem> *items = nullptr) const {
+                                    std::vector<ValueItem> *items = nullptr,
+                                    bool answers = false) const {
         std::string bytes;
         std::size_t at = 0;
         while (true) {
@@ -211,10 +233,37 @@ struct Parser {
             std::string item;
             std::string name;
             const std::size_t itemStart = at;
+            if (text[at] == '{') {
+                if (!answers) {
+                    fail("an answer in braces belongs in a case's stdout");
+                }
+                const std::size_t end = answerEnd(text, at);
+                const std::string typed = value(text.substr(at + 1, end - at - 2));
+                if (typed.empty()) {
+                    fail("an answer in braces needs a byte or more to type");
+                }
+                at = end;
+                std::size_t after = at;
+                while (after < text.size() && text[after] == ' ') {
+                    ++after;
+                }
+                if (after < text.size() && text[after] == '*') {
+                    fail("an answer in braces is typed once: no '*' after it");
+                }
+                if (items != nullptr) {
+                    ValueItem answer{itemStart, at, typed, ""};
+                    answer.answer = true;
+                    answer.at = bytes.size();
+                    items->push_back(answer);
+                }
+                continue;
+            }
             if (text[at] == '"') {
                 item = quoted(text, at);
             } else if (text[at] == '*') {
                 fail("'*' must follow a string or a name");
+            } else if (text[at] == '}') {
+                fail("'}' without its '{'");
             } else {
                 const std::size_t start = at;
                 while (
@@ -251,7 +300,10 @@ struct Parser {
                 bytes += item;
             }
             if (items != nullptr) {
-                items->push_back({itemStart, itemEnd, bytes.substr(before), name});
+                ValueItem read{itemStart, itemEnd, bytes.substr(before), name};
+                read.times = static_cast<std::size_t>(times);
+                read.at = before;
+                items->push_back(read);
             }
         }
     }
@@ -300,8 +352,8 @@ std::vector<TableEntry> readTableEntries(std::istream &file, const std::string &
 }
 
 std::string readValue(const std::string &text, const Names &names, const std::string &path,
-                      int line, std::vector<ValueItem> *items) {
-    return Parser{path, line, names}.value(text, items);
+                      int line, std::vector<ValueItem> *items, bool answers) {
+    return Parser{path, line, names}.value(text, items, answers);
 }
 
 std::vector<DialogueCase> loadTable(const std::string &path,
@@ -321,12 +373,19 @@ std::vector<DialogueCase> loadTable(const std::string &path,
     std::map<std::string, std::vector<std::string>> defineUses; // define: the names it uses
     std::vector<std::string> caseUses;                          // the names the cases use
     // The bytes of a case's value; the names it uses are noted.
-    const auto caseValue = [&](const std::string &text) {
+    // stdout's answers in braces are made steps: each expects the text since
+    // the answer before.
+    const auto caseValue = [&](const std::string &text, std::vector<Step> *steps = nullptr) {
         std::vector<ValueItem> items;
-        std::string bytes = parser.value(text, &items);
+        std::string bytes = parser.value(text, &items, steps != nullptr);
+        std::size_t from = 0;
         for (const ValueItem &item : items) {
             if (!item.name.empty()) {
                 caseUses.push_back(item.name);
+            }
+            if (item.answer) {
+                steps->push_back({bytes.substr(from, item.at - from), item.bytes});
+                from = item.at;
             }
         }
         return bytes;
@@ -344,6 +403,10 @@ std::vector<DialogueCase> loadTable(const std::string &path,
         if (given.count("later") != 0 && !kind.typesLater) {
             parser.fail("case '" + c.name + "': 'later' needs streams " +
                         kindsWith(&StreamKind::typesLater));
+        }
+        if (!c.request.input.empty() && !c.request.steps.empty()) {
+            parser.fail("case '" + c.name +
+                        "' has both an input and answers in its stdout; it takes one of them");
         }
         if (given.count("signal") != 0 && given.count("status") != 0) {
             parser.fail("case '" + c.name + "': a program that ends by a signal has no status");
@@ -409,14 +472,9 @@ std::vector<DialogueCase> loadTable(const std::string &path,
         DialogueCase &current = cases.back();
         ChildRequest &request = current.request;
         Expected &expected = current.expected;
-        if (key != "expect" && key != "send" && !given.emplace(key, number).second) {
+        if (!given.emplace(key, number).second) {
             parser.fail("'" + key + "' is given twice in case '" + current.name +
                         "' (first at line " + std::to_string(given[key]) + ")");
-        }
-        if ((key == "input" && !request.steps.empty()) ||
-            (key == "expect" && given.count("input") != 0)) {
-            parser.fail("case '" + current.name +
-                        "' has both an input and expect/send steps; it takes one of them");
         }
         if (key == "stderr") {
             expected.err = caseValue(rest);
@@ -450,7 +508,7 @@ std::vector<DialogueCase> loadTable(const std::string &path,
         } else if (key == "later") {
             request.laterInput = caseValue(rest);
         } else if (key == "stdout") {
-            expected.out = caseValue(rest);
+            expected.out = caseValue(rest, &request.steps);
         } else if (key == "status") {
             long status = 0;
             std::size_t used = 0;
@@ -458,13 +516,6 @@ std::vector<DialogueCase> loadTable(const std::string &path,
                 parser.fail("status needs a whole number from 0 to 255, not '" + rest + "'");
             }
             expected.status = static_cast<int>(status);
-        } else if (key == "expect") {
-            request.steps.push_back({caseValue(rest), {}});
-        } else if (key == "send") {
-            if (request.steps.empty()) {
-                parser.fail("'send' without an 'expect' before it");
-            }
-            request.steps.back().send += caseValue(rest);
         } else if (key == "streams") {
             std::istringstream words(rest);
             const StreamKind *kind = nullptr;
@@ -488,6 +539,9 @@ std::vector<DialogueCase> loadTable(const std::string &path,
             if (kind != nullptr) {
                 request.streams = kind;
             }
+        } else if (key == "expect" || key == "send") {
+            parser.fail("unknown entry '" + key +
+                        "': what is typed is marked in stdout, {\"answer\"} where it is read");
         } else {
             parser.fail("unknown entry '" + key + "'");
         }
@@ -525,20 +579,19 @@ std::vector<DialogueCase> loadTable(const std::string &path,
     return cases;
 }
 
-std::vector<std::size_t> promptEnds(const std::vector<Step> &steps, const std::string &out) {
+std::vector<std::size_t> promptEnds(const std::vector<Step> &steps) {
     std::vector<std::size_t> ends;
-    std::size_t from = 0;
+    std::size_t at = 0;
     for (const Step &step : steps) {
-        const std::size_t at =
-            from == std::string::npos ? std::string::npos : out.find(step.expect, from);
-        from = at == std::string::npos ? at : at + step.expect.size();
-        ends.push_back(from);
+        at += step.expect.size();
+        ends.push_back(at);
     }
     return ends;
 }
 
 bool expectedAtStdinCall(const DialogueCase &dialogue, bool crlf,
-                         const std::vector<StdinCall> &calls, std::size_t k, Expected &expected) {
+                         const std::vector<StdinCall> &calls, std::size_t k, Expected &expected,
+                         std::size_t *answer) {
     const StdinCall &call = calls.at(k - 1);
     const auto isReadAhead = [&calls](const StdinCall &each) {
         return !each.seek && each.count < calls.front().count;
@@ -566,8 +619,11 @@ bool expectedAtStdinCall(const DialogueCase &dialogue, bool crlf,
             step = i;
         }
     }
+    if (answer != nullptr) {
+        *answer = step;
+    }
     expected = dialogue.expected;
-    const std::vector<std::size_t> ends = promptEnds(steps, expected.out);
+    const std::vector<std::size_t> ends = promptEnds(steps);
     expected.out = expected.out.substr(0, std::min(ends[step], expected.out.size())) + "\n";
     const std::string rest = file.substr(std::min(static_cast<std::size_t>(at), file.size()));
     const std::string typed = fromWindowsText(rest);
@@ -579,7 +635,7 @@ Expected expectedAtWrite(const DialogueCase &dialogue, std::size_t before) {
     Expected expected = dialogue.expected;
     expected.out.resize(std::min(before, expected.out.size()));
     const std::vector<Step> &steps = dialogue.request.steps;
-    const std::vector<std::size_t> ends = promptEnds(steps, dialogue.expected.out);
+    const std::vector<std::size_t> ends = promptEnds(steps);
     std::size_t shown = 0;
     while (shown < ends.size() && ends[shown] <= before) {
         ++shown;

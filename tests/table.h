@@ -71,21 +71,26 @@ Names systemWordNames(bool windows);
 // or more bytes other than a newline.
 bool matchesWithWords(const std::string &expected, const std::string &actual);
 
+// What is typed into an interactive case is marked in its stdout, where the
+// program reads it: `stdout PROMPT {"answer\n"} MORE_TEXT`. The parser makes
+// each mark a step: its expect is the text of stdout since the mark before
+// (all of it before the first), its send the text in the braces. A run types
+// each answer once stdout shows the text before its mark, and the recorder
+// learns the marks by typing each answer when the program waits for input
+// (ChildRequest::answerAtWaits).
+//
 // A case of a kind that faults one write of each run (StreamKind::faultsEachWrite)
 // states its dialogue once: its stdout is the whole dialogue, as a run
 // without a fault writes it; its status, signal and stderr are those of every
-// run with a fault; and the steps' expects mark what the program may have
-// read by each write. A write that starts after the end of a step's expect
-// (and of every expect before it) comes after that step's answer may have
-// been read, and before the next step's: the answers of the steps whose
-// expects are not all written yet are what is left unread there (for the
-// kinds that see it, whose stdin file holds the answers), and the case's
-// unread is what is left at a write after the last expect.
+// run with a fault; and the marks say what the program has used by each
+// write: an answer is used by every write that starts at or after its mark,
+// and by none before. The answers not used yet are what is left unread there
+// (for the kinds that see it, whose stdin file holds the answers), and the
+// case's unread is what is left at a write after the last mark.
 //
-// Where the text of each step's expect ends in out (the case's stdout), each
-// found after the one before; npos for one that is not there, and for each
-// after it.
-std::vector<std::size_t> promptEnds(const std::vector<Step> &steps, const std::string &out);
+// Where each step's mark is in the case's stdout: the end of its expect,
+// each expect following the one before.
+std::vector<std::size_t> promptEnds(const std::vector<Step> &steps);
 
 // What the case expects of its run with the fault at the write that starts
 // at byte `before` of its stdout: the stdout before that byte, and what is
@@ -107,9 +112,11 @@ Expected expectedAtWrite(const DialogueCase &dialogue, std::size_t before);
 // short read, ahead of the dialogue: it counts only where a later read
 // shows the dialogue needed more; where none does, the run must be the run
 // without a fault (false). calls are those of the run without a fault, k
-// the one that fails (from 1); crlf: the file has CRLF line ends.
+// the one that fails (from 1); crlf: the file has CRLF line ends. The
+// answer whose byte counts (from 0) goes to answer, where given.
 bool expectedAtStdinCall(const DialogueCase &dialogue, bool crlf,
-                         const std::vector<StdinCall> &calls, std::size_t k, Expected &expected);
+                         const std::vector<StdinCall> &calls, std::size_t k, Expected &expected,
+                         std::size_t *answer = nullptr);
 
 // One entry of a table file: its key line and the indented lines that
 // continue it, joined by '\n' (line ends without their CR), and the number
@@ -120,19 +127,24 @@ struct TableEntry {
 };
 std::vector<TableEntry> readTableEntries(std::istream &file, const std::string &path);
 
-// One item of a value: a string or a name, with its "* N" if it has one.
+// One item of a value: a string or a name, with its "* N" if it has one,
+// or an answer in braces (of a case's stdout only).
 struct ValueItem {
-    std::size_t begin; // where its text starts in the value's text
-    std::size_t end;   // just past its text
-    std::string bytes; // what it stands for, repeated
-    std::string name;  // the name it uses; empty for a string
+    std::size_t begin;     // where its text starts in the value's text
+    std::size_t end;       // just past its text
+    std::string bytes;     // what it stands for, repeated; for an answer, what is typed
+    std::string name;      // the name it uses; empty for a string or an answer
+    std::size_t times = 1; // its "* N"
+    bool answer = false;   // typed, not written: no part of the value's bytes
+    std::size_t at = 0;    // where it stands in the value's bytes
 };
 
 // The bytes of a value's text (what follows a key, or a define's name), as
 // the table reads it, using names; items, when given, gets each of its
-// items. Throws std::runtime_error naming path and line when it is faulty.
+// items. Answers in braces are read only where answers is true (a case's
+// stdout). Throws std::runtime_error naming path and line when it is faulty.
 std::string readValue(const std::string &text, const Names &names, const std::string &path,
-                      int line, std::vector<ValueItem> *items = nullptr);
+                      int line, std::vector<ValueItem> *items = nullptr, bool answers = false);
 
 // Reads the table, whose cases may name only the given programs; throws
 // std::runtime_error naming the file and line of a malformed entry and what

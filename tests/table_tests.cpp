@@ -71,10 +71,10 @@ const BadTable badTables[] = {
     {"status_with_junk", "case a\nprogram countup\nstatus 1x\n", "status needs a whole number", 3},
     {"status_out_of_range", "case a\nprogram countup\nstatus 256\n", "status needs a whole number",
      3},
-    {"input_then_steps", "case a\nprogram dotdash\ninput \"x\\n\"\nexpect \"E\"\nsend \"x\\n\"\n",
-     "has both an input and expect/send steps", 4},
-    {"steps_then_input", "case a\nprogram dotdash\nexpect \"E\"\nsend \"x\\n\"\ninput \"x\\n\"\n",
-     "has both an input and expect/send steps", 5},
+    {"input_then_answers", "case a\nprogram dotdash\ninput \"x\\n\"\nstdout \"E\" {\"x\\n\"}\n",
+     "has both an input and answers in its stdout", 1},
+    {"answers_then_input", "case a\nprogram dotdash\nstdout \"E\" {\"x\\n\"}\ninput \"x\\n\"\n",
+     "has both an input and answers in its stdout", 1},
     {"no_program", "case a\nstdout \"\"\n\ncase b\nprogram countup\n", "case 'a' names no program",
      1},
     {"later_without_fails_once", "case a\nprogram dotdash\ninput \"x\"\nlater \"y\"\n",
@@ -83,8 +83,22 @@ const BadTable badTables[] = {
      "stdout-fails-once needs an input", 1},
     {"unknown_name", "case a\nprogram countup\nstdout NOPE\n", "unknown name in value: NOPE", 3},
     {"unterminated_string", "case a\nprogram countup\nstdout \"x\n", "unterminated string", 3},
-    {"send_before_expect", "case a\nprogram countup\nsend \"x\"\n",
-     "'send' without an 'expect' before it", 3},
+    // Steps of their own are gone: what is typed is marked in stdout.
+    {"expect_step", "case a\nprogram countup\nexpect \"x\"\n",
+     "unknown entry 'expect': what is typed is marked in stdout", 3},
+    {"answer_in_input", "case a\nprogram dotdash\ninput \"x\" {\"y\"}\n",
+     "an answer in braces belongs in a case's stdout", 3},
+    {"answer_in_define", "define A \"x\" {\"y\"}\n",
+     "an answer in braces belongs in a case's stdout", 1},
+    {"empty_answer", "case a\nprogram dotdash\nstdout \"E\" {\"\" * 3}\n",
+     "an answer in braces needs a byte or more to type", 3},
+    {"repeated_answer", "case a\nprogram dotdash\nstdout \"E\" {\"x\"} * 2\n",
+     "an answer in braces is typed once", 3},
+    {"unfinished_answer", "case a\nprogram dotdash\nstdout \"E\" {\"x\" # }\n",
+     "unfinished answer: '{' without its '}'", 3},
+    {"answer_in_an_answer", "case a\nprogram dotdash\nstdout \"E\" {\"x\" {\"y\"}}\n",
+     "an answer in braces holds no other", 3},
+    {"closing_brace_alone", "case a\nprogram dotdash\nstdout \"E\" }\n", "'}' without its '{'", 3},
     {"unknown_entry", "case a\nprogram countup\nstdot \"x\"\n", "unknown entry 'stdot'", 3},
     {"unknown_escape", "case a\nprogram countup\nstdout \"\\q\"\n", "unknown escape \\q", 3},
     {"bad_hex_escape", "case a\nprogram countup\nstdout \"\\x4g\"\n", "\\x needs two hex digits",
@@ -98,9 +112,9 @@ const BadTable badTables[] = {
     {"define_without_name", "define  \"x\"\n", "'define' needs a name", 1},
     {"key_before_case", "program countup\ncase a\n", "'program' before the first case", 1},
     {"case_name_with_blank", "case a b\nprogram countup\n", "a case needs a name of one word", 1},
-    {"fails_once_with_steps",
-     "case a\nprogram dotdash\nstreams stdout-fails-once\nexpect \"E\"\nsend \"x\\n\"\n",
-     "stdout-fails-once needs an input, and no steps", 1},
+    {"fails_once_with_answers",
+     "case a\nprogram dotdash\nstreams stdout-fails-once\nstdout \"E\" {\"x\\n\"}\n",
+     "stdout-fails-once needs an input, and no answers in its stdout", 1},
     {"two_stream_kinds", "case a\nprogram countup\nstreams stdout-full stdin-closed\n",
      "streams takes one kind, not 'stdout-full' and 'stdin-closed'", 3},
     {"streams_without_a_word", "case a\nprogram countup\nstreams\n",
@@ -111,21 +125,18 @@ const BadTable badTables[] = {
      "unknown entry 'stderr-begins'", 3},
     {"redefined_system_words", "define EISDIR_TEXT \"x\"\n",
      "'EISDIR_TEXT' is a name of the system's words, or of the table", 1},
-    {"hangs_up_without_steps", "case a\nprogram dotdash\nstreams terminal-hangs-up\n",
-     "terminal-hangs-up needs expect/send steps, the last an expect without a send", 1},
-    {"hangs_up_after_a_send",
-     "case a\nprogram dotdash\nstreams terminal-hangs-up\nexpect \"E\"\nsend \"x\\n\"\n",
-     "terminal-hangs-up needs expect/send steps, the last an expect without a send", 1},
+    {"hangs_up_with_an_input",
+     "case a\nprogram dotdash\nstreams terminal-hangs-up\ninput \"x\\n\"\n",
+     "terminal-hangs-up takes answers marked in its stdout, or nothing typed; no input", 1},
     {"unread_through_pipes", "case a\nprogram dotdash\ninput \"x\\n\"\nunread \"y\"\n",
      "case 'a': 'unread' needs streams {the kinds that see it}", 1},
     {"unread_at_a_terminal_that_hangs_up",
-     "case a\nprogram dotdash\nstreams terminal-hangs-up\nexpect \"E\"\nunread \"\"\n",
+     "case a\nprogram dotdash\nstreams terminal-hangs-up\nstdout \"E\"\nunread \"\"\n",
      "case 'a': 'unread' needs streams {the kinds that see it}", 1},
-    {"file_with_steps",
-     "case a\nprogram dotdash\nstreams stdin-file\nexpect \"E\"\nsend \"x\\n\"\n",
-     "stdin-file takes an input, no steps and no stdin-open", 1},
+    {"file_with_steps", "case a\nprogram dotdash\nstreams stdin-file\nstdout \"E\" {\"x\\n\"}\n",
+     "stdin-file takes an input, no answers in its stdout and no stdin-open", 1},
     {"file_left_open", "case a\nprogram dotdash\nstreams stdin-open stdin-file\ninput \"x\"\n",
-     "stdin-file takes an input, no steps and no stdin-open", 1},
+     "stdin-file takes an input, no answers in its stdout and no stdin-open", 1},
     {"signal_and_status", "case a\nprogram countup\nsignal SIGPIPE\nstatus 1\n",
      "a program that ends by a signal has no status", 1},
     {"unknown_signal", "case a\nprogram countup\nsignal SIGPIP\n",
@@ -225,9 +236,8 @@ TEST_P(Table, ReadsEveryKey) {
                                "case third\n"
                                "program keyshift\n"
                                "streams stdin-open stdout-full\n"
-                               "expect \"P\"\n"
-                               "send \"x\" \"y\"\n"
-                               "send \"z\"\n"
+                               "stdout \"P\" {\"x\" \"y\" # typed\n"
+                               "    \"z\"} \"Q\" {\"w\"}\n"
                                "\n"
                                "case fourth\n"
                                "program dotdash\n"
@@ -267,9 +277,12 @@ TEST_P(Table, ReadsEveryKey) {
     EXPECT_TRUE(cases[2].request.keepStdinOpen);
     EXPECT_STREQ(cases[2].request.streams->name, "stdout-full");
     EXPECT_EQ(cases[2].expected.err, "");
-    ASSERT_EQ(cases[2].request.steps.size(), 1U);
+    EXPECT_EQ(cases[2].expected.out, "PQ") << "what is typed is no part of stdout";
+    ASSERT_EQ(cases[2].request.steps.size(), 2U);
     EXPECT_EQ(cases[2].request.steps[0].expect, "P");
     EXPECT_EQ(cases[2].request.steps[0].send, "xyz");
+    EXPECT_EQ(cases[2].request.steps[1].expect, "Q") << "what came since the answer before";
+    EXPECT_EQ(cases[2].request.steps[1].send, "w");
     EXPECT_EQ(cases[2].expected.unread, "") << "nothing is left unread unless a case says";
     EXPECT_STREQ(cases[3].request.streams->name, "stdin-file");
     EXPECT_EQ(cases[3].request.input, "a\nb\n");
@@ -449,13 +462,14 @@ TEST(Record, WritesOutAUseOfADefineThatHoldsElsewhere) {
     EXPECT_EQ(bob.text, expected);
 }
 
-// A text that a step waits for and an expectation holds, through one define,
-// changed: the step's text never comes, so that case runs again with its
-// step waiting for the text the other case shows in the define's place, and
-// the define follows, in the step too.
-TEST(Record, WritesAChangedTextThatAStepWaitsForAsItsDefine) {
-    // Where the runner cannot see the stand-in wait, each step whose text
-    // never came costs the whole time-out (a minute under an emulator).
+// A text that a prompt and another case's expectation share, through one
+// define, changed: the answer is typed where the program waits for it, not
+// where the old text would show, so the define follows, and the answer stays
+// where it was. Recorded alone, the case writes the text as a string of its
+// own: the define holds for the case not recorded.
+TEST(Record, WritesAChangedPromptAsItsDefineAndKeepsTheAnswer) {
+    // Where the runner cannot see the stand-in wait, it cannot type an
+    // answer where the program waits.
     const Lack unseen = withoutSyscallView();
     SKIP_IF((Skip{unseen.need, unseen.reason}));
     const StandIns standIns("record_step_define");
@@ -467,23 +481,73 @@ TEST(Record, WritesAChangedTextThatAStepWaitsForAsItsDefine) {
                              "stdout ASK \"\\n\\nHello, Ann!\\n\\n\"\n"
                              "case dotdash_bob\n"
                              "program dotdash\n"
-                             "expect ASK\n"
-                             "send \"Bob\\n\"\n"
-                             "stdout ASK \"\\n\\nHello, Bob!\\n\\n\"\n";
+                             "stdout ASK {\"Bob\\n\"} \"\\n\\nHello, Bob!\\n\\n\"\n";
     const Recorded recorded = recordInPlace(standIns, "record_step_define", text);
     EXPECT_EQ(recorded.status, 0) << recorded.said;
     std::string expected = text;
     expected.replace(expected.find("Name? "), 6, "Who? ");
     EXPECT_EQ(recorded.text, expected);
     EXPECT_NE(recorded.said.find(":1: define ASK recorded"), std::string::npos) << recorded.said;
-    // The step's case alone: nothing shows what the define's text is now.
     const Recorded bob = recordInPlace(standIns, "record_step_define", text, "_bob$");
-    EXPECT_EQ(bob.status, 1) << bob.said;
-    EXPECT_EQ(bob.text, text);
-    EXPECT_NE(bob.said.find("the text its next step waits for never came: \"Name? \"; what came "
-                            "instead: \"Who? \""),
-              std::string::npos)
-        << bob.said;
+    EXPECT_EQ(bob.status, 0) << bob.said;
+    expected = text;
+    expected.replace(expected.find("stdout ASK {"), 12, "stdout \"Who? \" {");
+    EXPECT_EQ(bob.text, expected);
+}
+
+// A new case gives only its answers; each is marked where the program waited
+// for it, with the text it wrote before.
+TEST(Record, MarksEachAnswerWhereTheProgramWaitedForIt) {
+    const Lack unseen = withoutSyscallView();
+    SKIP_IF((Skip{unseen.need, unseen.reason}));
+    const StandIns standIns("record_marks");
+    standIns.write("keyshift", "for n in 1 2; do\n" + greeter("Hi") + "done\n");
+    const std::string text = "define ASK \"Name? \"\ncase keyshift_two\nprogram keyshift\nstdout "
+                             "{\"Ann\\n\"} {\"Bob\\n\"}\n";
+    const Recorded recorded = recordInPlace(standIns, "record_marks", text);
+    EXPECT_EQ(recorded.status, 0) << recorded.said;
+    EXPECT_EQ(recorded.text, "define ASK \"Name? \"\ncase keyshift_two\nprogram keyshift\n"
+                             "stdout ASK {\"Ann\\n\"}\n"
+                             "    \"\\n\\nHi, Ann!\\n\\n\" ASK {\"Bob\\n\"}\n"
+                             "    \"\\n\\nHi, Bob!\\n\\n\"\n");
+}
+
+// A format filled in for each of several strings changed: each string
+// takes its own new text, as the new text repeats the format, in a define
+// of strings only (which its uses follow), in a define that holds another
+// changed too, and among the names and answers of a transcript; nothing
+// else of the file changes.
+TEST(Record, RewritesEachStringOfAFormatThatChanged) {
+    const Lack unseen = withoutSyscallView();
+    SKIP_IF((Skip{unseen.need, unseen.reason}));
+    const StandIns standIns("record_format");
+    standIns.write("keyshift", "for n in 0 1; do printf 'bit %s of 31: ' $n; IFS= read -r v; done\n"
+                               "n=2; while [ $n -lt 31 ]; do printf 'bit %s of 31: ' $n; "
+                               "n=$((n + 1)); done\nIFS= read -r v\nprintf 'done\\n'\n");
+    std::string later = "define LATER";
+    for (int n = 2; n < 31; ++n) {
+        later += " \"cipher[" + std::to_string(n) + "] = \"" + (n % 6 == 1 ? "\n   " : "");
+    }
+    const std::string text = later + "\n"
+                                     "define ALL \"cipher[0] = \" \"cipher[1] = \" LATER\n"
+                                     "define DONE \"done\\n\"\n"
+                                     "case keyshift_all\nprogram keyshift\ninput \"0\\n1\\n0\\n\"\n"
+                                     "stdout ALL DONE\n"
+                                     "case keyshift_later\nprogram keyshift\n"
+                                     "stdout \"cipher[0] = \" {\"1\\n\"}\n"
+                                     "    \"cipher[1] = \" {\"0\\n\"}\n"
+                                     "    LATER {\"1\\n\"}\n"
+                                     "    DONE\n";
+    const Recorded recorded = recordInPlace(standIns, "record_format", text);
+    EXPECT_EQ(recorded.status, 0) << recorded.said;
+    std::string expected = text;
+    for (int n = 0; n < 31; ++n) {
+        const std::string old = "cipher[" + std::to_string(n) + "] = ";
+        for (std::size_t at = 0; (at = expected.find(old, at)) != std::string::npos;) {
+            expected.replace(at, old.size(), "bit " + std::to_string(n) + " of 31: ");
+        }
+    }
+    EXPECT_EQ(recorded.text, expected) << recorded.said;
 }
 
 // In place: of a value that changed, only the items whose bytes changed are
@@ -626,32 +690,34 @@ TEST(Record, WritesASignalAndWhatIsLeftUnread) {
 }
 
 // A case of a kind that faults each write is written from all its runs: the
-// whole dialogue, and the ending and what is left of the runs with a fault;
-// one whose runs do not all agree with what its one entry would say is left
-// as it was. The keyshift stand-in reads all of its input before it writes,
-// so that at its first write it has used the answer of a step whose prompt
-// is not written yet.
+// whole dialogue, each answer marked where the first write that finds it
+// used starts, and the ending and what is left of the runs with a fault; one
+// whose runs do not all agree with what its one entry would say is left as
+// it was. The keyshift stand-in reads a byte of its first answer before each
+// write, so that what its first write leaves is no answer's end.
 TEST(Record, WritesACaseThatFaultsEachWriteFromAllItsRuns) {
     SKIP_IF(whySkipped(*findStreamKind("stdin-file-size-limit")));
     const StandIns standIns("record_each_write");
     standIns.write("dotdash", greeter("Hello"));
-    standIns.write("keyshift", "cat >/dev/null\nprintf 'Name? '\nprintf 'done\\n'\n");
+    standIns.write("keyshift",
+                   "head -c 1 >/dev/null\nprintf A\nhead -c 1 >/dev/null\nprintf 'B\\n'\n");
     const std::string dotdash =
         "case dotdash_each\nprogram dotdash\nstreams stdin-file-size-limit\n"
-        "expect \"Name? \"\nsend \"T\\nnext\\n\"\n";
+        "stdout {\"T\\nnext\\n\"}\n";
     const std::string keyshift = "case keyshift_each\nprogram keyshift\n"
                                  "streams stdin-file-size-limit\n"
-                                 "expect \"Name? \"\nsend \"T\\nmore\\n\"\n";
+                                 "stdout {\"T\\n\"} {\"more\\n\"}\n";
     const Recorded recorded = recordInPlace(standIns, "record_each_write", dotdash + keyshift);
     EXPECT_EQ(recorded.status, 1) << recorded.said;
-    EXPECT_EQ(recorded.text, dotdash +
-                                 "stdout \"Name? \\n\\nHello, T!\\n\\n\"\n"
-                                 "signal SIGXFSZ\n"
-                                 "unread \"next\\n\"\n" +
+    EXPECT_EQ(recorded.text, "case dotdash_each\nprogram dotdash\nstreams stdin-file-size-limit\n"
+                             "stdout \"Name? \" {\"T\\nnext\\n\"}\n"
+                             "    \"\\n\\nHello, T!\\n\\n\"\n"
+                             "signal SIGXFSZ\n"
+                             "unread \"next\\n\"\n" +
                                  keyshift)
         << recorded.said;
     EXPECT_NE(recorded.said.find("case keyshift_each: not recorded, left as it was: with the fault "
-                                 "at write 1: unread: "),
+                                 "at write 1: unread \"\\nmore\\n\" is what no answer leaves"),
               std::string::npos)
         << recorded.said;
 }

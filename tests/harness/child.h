@@ -102,7 +102,13 @@ struct ChildRequest {
     std::string input;             // typed at once when there are no steps
     std::string laterInput;        // stdout-fails-once: typed once the pipe is emptied
     std::vector<Step> steps;       // interactive exchanges, in order
-    bool keepStdinOpen = false;    // leave stdin open until the child exits
+    // Each step's answer is typed when the program waits for input, whatever
+    // stdout shows (its expect is not looked for), and ChildResult::answeredAt
+    // says where stdout stood then: how the recorder learns the marks of a
+    // transcript. Where the runner cannot see where a program waits, nothing
+    // is typed.
+    bool answerAtWaits = false;
+    bool keepStdinOpen = false; // leave stdin open until the child exits
     const StreamKind *streams = &streamKinds().front();
     bool windowsText = false; // type CRLF line ends, read CRLF back as LF
     // stdin-file: the file gets the other line ends than windowsText types:
@@ -147,6 +153,9 @@ struct ChildResult {
     // program left it at.
     std::string unread;
     bool unreadKnown = false;
+    // answerAtWaits: how many bytes stdout held (LF line ends) when each
+    // answer was typed.
+    std::vector<std::size_t> answeredAt;
     std::string setupFailed; // what failed in the child before the program started, and why
     // A kind that faults a write: the sizes of the program's writes to
     // stdout, as the kind knows them (a first run's, or each write it saw);

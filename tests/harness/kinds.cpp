@@ -498,37 +498,32 @@ void readStdoutFile(Run &run) {
 // What the table must not ask of a kind, as the parser says it after the
 // kind's name.
 const char *needsInputOnly(const ChildRequest &request) {
-    return request.input.empty() || !request.steps.empty() ? " needs an input, and no steps"
-                                                           : nullptr;
+    return request.input.empty() || !request.steps.empty()
+               ? " needs an input, and no answers in its stdout"
+               : nullptr;
 }
 
 const char *needsNoStepsNorOpen(const ChildRequest &request) {
     return !request.steps.empty() || request.keepStdinOpen
-               ? " takes an input, no steps and no stdin-open"
+               ? " takes an input, no answers in its stdout and no stdin-open"
                : nullptr;
 }
 
-// What is left unread at each faulted write follows from the steps: their
-// answers are the file.
+// What is left unread at each faulted write follows from the answers marked
+// in stdout: they are the file.
 const char *needsStepsOnly(const ChildRequest &request) {
     return request.steps.empty() || !request.input.empty() || request.keepStdinOpen
-               ? " takes expect/send steps (their answers are the file), no input and no "
+               ? " takes answers marked in its stdout (they are the file), no input and no "
                  "stdin-open"
                : nullptr;
 }
 
-// A terminal that stays: a program that answers prompts has its steps;
-// one that reads nothing is typed nothing.
+// A terminal that stays, or hangs up once the last answer is read: a program
+// that answers prompts has its answers marked in stdout, each typed once the
+// text before it shows; one that reads nothing is typed nothing.
 const char *needsStepsOrNothing(const ChildRequest &request) {
-    return !request.input.empty() ? " takes expect/send steps, or nothing typed; no input"
-                                  : nullptr;
-}
-
-// A hang-up's point must be certain: where the program waits after the last
-// text expected, with nothing typed that it may not have read.
-const char *needsAWaitAtTheEnd(const ChildRequest &request) {
-    return request.steps.empty() || !request.steps.back().send.empty()
-               ? " needs expect/send steps, the last an expect without a send"
+    return !request.input.empty()
+               ? " takes answers marked in its stdout, or nothing typed; no input"
                : nullptr;
 }
 
@@ -624,11 +619,12 @@ constexpr StreamKind KINDS[] = {
         return kind;
     }(),
     [] {
-        StreamKind kind{"stdin-file-reader-leaves",
-                        "stdin-file holding the steps' answers, and stdout a pipe whose reader "
-                        "leaves once the program waits in one write (each write of a first run of "
-                        "the same input in turn, a run each), the pipe full: SIGPIPE at its "
-                        "default ends the program there"};
+        StreamKind kind{
+            "stdin-file-reader-leaves",
+            "stdin-file holding the answers marked in stdout, and stdout a pipe whose reader "
+            "leaves once the program waits in one write (each write of a first run of "
+            "the same input in turn, a run each), the pipe full: SIGPIPE at its "
+            "default ends the program there"};
         kind.notOnWindows = "a Windows program has no SIGPIPE, and under wine the runner cannot "
                             "see where it waits";
         kind.notUnderWasi = NODE_IGNORES_SIGPIPE;
@@ -639,11 +635,12 @@ constexpr StreamKind KINDS[] = {
         return faultingEachWriteOfAFile(kind);
     }(),
     [] {
-        StreamKind kind{"stdin-file-size-limit",
-                        "stdin-file holding the steps' answers, and stdout a regular file with a "
-                        "file-size limit (ulimit -f) that the first byte of one write crosses "
-                        "(each write of a first run of the same input in turn, a run each): "
-                        "SIGXFSZ at its default ends the program there"};
+        StreamKind kind{
+            "stdin-file-size-limit",
+            "stdin-file holding the answers marked in stdout, and stdout a regular file with a "
+            "file-size limit (ulimit -f) that the first byte of one write crosses "
+            "(each write of a first run of the same input in turn, a run each): "
+            "SIGXFSZ at its default ends the program there"};
         kind.notUnderWasi = "Node ignores SIGXFSZ: the write past the limit fails (EFBIG), as "
                             "stdin-file-size-limit-sigxfsz-ignored pins";
         kind.inChild = limitFileSize;
@@ -657,11 +654,12 @@ constexpr StreamKind KINDS[] = {
         return sizeLimited(kind);
     }(),
     [] {
-        StreamKind kind{"stdin-file-terminal-sighup",
-                        "stdin-file holding the steps' answers, and stdout a terminal (stderr a "
-                        "pipe), where each line is a write of its own: SIGHUP, as a hang-up sends "
-                        "it, while the program waits in one write (each write in turn, a run "
-                        "each) ends it there"};
+        StreamKind kind{
+            "stdin-file-terminal-sighup",
+            "stdin-file holding the answers marked in stdout, and stdout a terminal (stderr a "
+            "pipe), where each line is a write of its own: SIGHUP, as a hang-up sends "
+            "it, while the program waits in one write (each write in turn, a run "
+            "each) ends it there"};
         kind.notOnWindows = "wine cannot give a Windows program a Unix pseudo-terminal as its "
                             "console, and a Windows program has no SIGHUP";
         kind.unavailable = withoutTerminalWriteFaults;
@@ -672,10 +670,11 @@ constexpr StreamKind KINDS[] = {
         return faultingEachWriteOfAFile(kind);
     }(),
     [] {
-        StreamKind kind{"stdin-file-read-fails",
-                        "stdin-file holding the steps' answers, stdout a pipe, where one read or "
-                        "seek of stdin fails (EIO) and the others go through: each read and seek "
-                        "in turn, a run each"};
+        StreamKind kind{
+            "stdin-file-read-fails",
+            "stdin-file holding the answers marked in stdout, stdout a pipe, where one read or "
+            "seek of stdin fails (EIO) and the others go through: each read and seek "
+            "in turn, a run each"};
         kind.notOnWindows = "wine reads and seeks a file through calls of its own";
         kind.unavailable = withoutWriteFaults;
         kind.setUp = setUpReadFails;
@@ -743,12 +742,12 @@ constexpr StreamKind KINDS[] = {
     }(),
     [] {
         StreamKind kind{"terminal-hangs-up",
-                        "the terminal, which hangs up once every step is done and the program "
+                        "the terminal, which hangs up once every answer is typed and the program "
                         "waits in a read of it: that read fails (EIO), later ones find the end of "
-                        "input, and every write fails (EIO); the last step has no send"};
+                        "input, and every write fails (EIO)"};
         kind.notUnderWasi = NODE_RESETS_SIGHUP;
         kind.unavailable = withoutHangUp;
-        kind.refuses = needsAWaitAtTheEnd;
+        kind.refuses = needsStepsOrNothing;
         kind.eachTurn = hangUpInRead;
         return atATerminal(kind);
     }(),

@@ -148,7 +148,9 @@ nfds_t Run::watched(pollfd (&fds)[5]) const {
 // says nothing while typed text is still on its way to it. A terminal takes
 // typed text in a moment after the write, and what the line discipline had
 // no room for later still, once the program has read some: there the wait
-// must be seen at every look for 20 ms. Where the runner cannot see where
+// must be seen at every look for 20 ms. A request that types each answer
+// when the program waits (answerAtWaits) types it at such a wait, and goes
+// on. Where the runner cannot see where
 // the program waits, it never says so, and only the time-out ends the run.
 bool Run::waitsForNothing() {
     const auto stdinStays = [this] {
@@ -169,13 +171,21 @@ bool Run::waitsForNothing() {
         return false;
     }
     const auto now = std::chrono::steady_clock::now();
-    if (!kind.terminal) {
-        return true;
-    }
-    if (waitingSince == std::chrono::steady_clock::time_point{}) {
+    if (kind.terminal && waitingSince == std::chrono::steady_clock::time_point{}) {
         waitingSince = now;
     }
-    return now - waitingSince >= std::chrono::milliseconds(20);
+    if (kind.terminal && now - waitingSince < std::chrono::milliseconds(20)) {
+        return false;
+    }
+    // answerAtWaits: this wait is where the next answer is typed.
+    waitingSince = {};
+    const std::size_t shown =
+        request.windowsText ? fromWindowsText(result.out).size() : result.out.size();
+    if (request.answerAtWaits && typist.answerNow()) {
+        result.answeredAt.push_back(shown);
+        return false;
+    }
+    return true;
 }
 
 void Run::finish() {

@@ -101,7 +101,7 @@ class Typist {
     // Takes in what the child has written to stdout so far: the next prompt
     // that has appeared is answered.
     void sawOutput(const std::string &out) {
-        while (nextStep_ < request_.steps.size() && pending_.empty()) {
+        while (!request_.answerAtWaits && nextStep_ < request_.steps.size() && pending_.empty()) {
             const std::string seen = request_.windowsText ? fromWindowsText(out) : out;
             const Step &step = request_.steps[nextStep_];
             const std::size_t at = seen.find(step.expect, searchFrom_);
@@ -112,6 +112,16 @@ class Typist {
             pending_ = typed(step.send);
             ++nextStep_;
         }
+    }
+
+    // answerAtWaits: the program waits for input; the next answer is typed.
+    // False when none is left.
+    bool answerNow() {
+        if (nextStep_ == request_.steps.size()) {
+            return false;
+        }
+        pending_ = typed(request_.steps[nextStep_++].send);
+        return true;
     }
 
     // Types text once what was given before it is typed.
