@@ -3,17 +3,17 @@
 // terminal, row for row, what a Linux terminal shows for the same keys (the
 // native program in a pseudo-terminal, pty_run.py). The screen is read as a
 // screen reader reads it: xterm's accessibility tree, one element a row.
-//   node page_test.mjs --site DIR --native DIR --out DIR [--browser chromium|firefox]
+//   node page_test.mjs --site DIR --native DIR --out DIR [--browser chromium|firefox]...
+//                      [--python python3]
 // A screenshot of each dialogue is kept in --out.
 import { execFileSync } from "node:child_process";
-import { once } from "node:events";
 import fs from "node:fs";
-import http from "node:http";
 import os from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { parseArgs } from "node:util";
 import puppeteer from "puppeteer-core";
+import { serve } from "./serve.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const source = path.resolve(here, "../..");
@@ -23,6 +23,7 @@ const { values: options } = parseArgs({
     native: { type: "string" },
     out: { type: "string" },
     browser: { type: "string", multiple: true },
+    python: { type: "string", default: "python3" },
   },
 });
 for (const needed of ["site", "native", "out"]) {
@@ -46,10 +47,13 @@ const KEYS = {
   "Ctrl+D": { bytes: "\x04", press: ["Control", "d"] },
   "Ctrl+U": { bytes: "\x15", press: ["Control", "u"] },
   "Ctrl+C": { bytes: "\x03", press: ["Control", "c"] },
+  "Ctrl+W": { bytes: "\x17", press: ["Control", "w"] },
   "Ctrl+Space": { bytes: "\x00", press: ["Control", " "] },
+  Tab: { bytes: "\t", press: ["Tab"] },
 };
 // "abc" is typed a character at a time; a name of KEYS is that key.
-const typed = (...parts) => parts.flatMap((part) => (KEYS[part] ? [part] : [...part]));
+const typed = (...parts) =>
+  parts.flatMap((part) => (KEYS[part] ? [part] : [...part].map((c) => (c === "\t" ? "Tab" : c))));
 // A step: once the program has written `after` (`times` times since the
 // last step), type `keys` or paste `paste`.
 const step = (after, ...keys) => ({ after, times: 1, keys: typed(...keys) });
@@ -96,6 +100,9 @@ const SESSIONS = [
         steps: [step(LINE, "Sox", "Backspace", "S \u00e9t\u00e9", "Ctrl+Space", "!", "Ctrl+D", "Ctrl+D")],
       },
       { program: "dotdash", steps: [step(LINE, "Ctrl+D")] },
+      // A tab erased back to where it began, from the prompt's column;
+      // Ctrl+W erases a word and the blanks after it.
+      { program: "dotdash", steps: [step(LINE, "ab\tcd", "Ctrl+W", "Backspace", "Backspace", "e fg h", "Ctrl+W", "Ctrl+W", "i", "Enter")] },
     ],
   },
   {
@@ -172,7 +179,7 @@ function expected(session) {
     if (!screen().atLineStart) say("\n");
     say(`$ ${run.program}\n`);
     const answer = JSON.parse(
-      execFileSync("python3", [path.join(here, "pty_run.py")], {
+      execFileSync(options.python, [path.join(here, "pty_run.py")], {
         input: JSON.stringify({
           program: path.join(options.native, run.program),
           steps: run.steps.map((s) => ({
@@ -199,26 +206,6 @@ function expected(session) {
 }
 
 // ------------------------------------------------------------------ the page
-
-// Serves the site, and only it, on 127.0.0.1; records what was asked for.
-async function serve(site) {
-  const types = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".wasm": "application/wasm" };
-  const asked = [];
-  const server = http.createServer((request, response) => {
-    const wanted = decodeURIComponent(new URL(request.url, "http://127.0.0.1").pathname);
-    const file = path.join(site, wanted.endsWith("/") ? `${wanted}index.html` : wanted);
-    asked.push(wanted);
-    if (!file.startsWith(site + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
-      response.writeHead(404).end();
-      return;
-    }
-    response.writeHead(200, { "Content-Type": types[path.extname(file)] ?? "application/octet-stream" });
-    fs.createReadStream(file).pipe(response);
-  });
-  server.listen(0, "127.0.0.1");
-  await once(server, "listening");
-  return { server, asked, address: `http://127.0.0.1:${server.address().port}/` };
-}
 
 // The terminal's rows as its accessibility tree gives them.
 const rowsOf = (page) =>
@@ -271,14 +258,13 @@ async function press(page, key) {
 }
 
 // Pastes text as a user's paste reaches the terminal: a paste event on its
-// input element, which xterm.js takes as typed text.
+// input element, which xterm.js takes as typed text. The event carries the
+// text itself: Firefox gives an event made by a script no clipboard's data.
 const pasteInto = (page, text) =>
   page.evaluate((pasted) => {
-    const data = new DataTransfer();
-    data.setData("text/plain", pasted);
-    document
-      .querySelector(".xterm-helper-textarea")
-      .dispatchEvent(new ClipboardEvent("paste", { clipboardData: data, bubbles: true, cancelable: true }));
+    const event = new ClipboardEvent("paste", { bubbles: true, cancelable: true });
+    Object.defineProperty(event, "clipboardData", { value: { getData: () => pasted } });
+    document.querySelector(".xterm-helper-textarea").dispatchEvent(event);
   }, text);
 
 async function open(browser, address, hash) {

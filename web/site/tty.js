@@ -27,7 +27,7 @@ const BS = 0x08;
 const LINE_MAX = 4095;
 // What a shell gives as the status of a program ended by a signal.
 const SIGNAL_STATUS = { [KEY.intr]: 128 + 2, [KEY.quit]: 128 + 3 };
-const STDERR_COLOUR = "\x1b[31m";
+const STDERR_COLOUR = "\x1b[91m"; // bright red
 const DEFAULT_COLOUR = "\x1b[39m";
 
 const encoder = new TextEncoder();
