@@ -357,6 +357,16 @@ async function badInput(browser, address, name) {
     `listed: ${JSON.stringify(listed)}\nwanted: ${JSON.stringify(want)}`,
   );
   check(`${name}: the held key's line, over several rows, was erased`, !rows.some((row) => row.includes("xx")), rows.join("\n"));
+  // Typed markup is text: no element is made of it (its picture would be asked for).
+  for (const key of typed('<img src="typed.png">', "Enter")) await press(page, key);
+  await waitFor(page, "the prompt after typed markup", (shown) => prompts(shown) === 5 && shown.at(-1) === "$");
+  // The keyboard alone: the terminal has the focus once the page opens; Esc,
+  // then Tab, leaves it for the rest of the page.
+  const inTerminal = () => page.evaluate(() => document.activeElement?.classList.contains("xterm-helper-textarea"));
+  check(`${name}: the terminal has the keyboard's focus`, await inTerminal());
+  await page.keyboard.press("Escape");
+  await page.keyboard.press("Tab");
+  check(`${name}: Esc, then Tab, leaves the terminal`, !(await inTerminal()));
   await page.screenshot({ path: path.join(options.out, `${name}-bad-input.png`) });
   return problems;
 }
