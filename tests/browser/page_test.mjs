@@ -336,17 +336,19 @@ async function badInput(browser, address, name) {
     .map((file) => file.slice(0, -5))
     .sort();
   // A megabyte pasted as one line: the line keeps what a Linux line keeps,
-  // the program answers, what it left of the line goes to the shell (as a
-  // command it does not know), and the page still takes keys.
+  // the program answers, what it left unread of the line goes to the shell
+  // (as a command it does not know), and the page still takes keys.
   for (const key of typed("dotdash", "Enter")) await press(page, key);
   await waitFor(page, "dotdash's prompt", (rows) => rows.at(-1).endsWith(LINE.trimEnd()));
   await pasteInto(page, "a".repeat(1 << 20) + "\r");
-  await waitFor(page, "the prompt after a pasted megabyte", (rows) => prompts(rows) === 3 && rows.at(-1) === "$");
+  const after = await waitFor(page, "the prompt after a pasted megabyte", (rows) =>
+    rows.some((row) => row.startsWith("Plain Text : a")) && rows.at(-1) === "$");
+  const before = prompts(after);
   // A key held down, then erased with Ctrl+U.
   for (let i = 0; i < 300; i++) await page.keyboard.press("x");
   await press(page, "Ctrl+U");
   for (const key of typed("help", "Enter")) await press(page, key);
-  const rows = await waitFor(page, "help's list", (shown) => prompts(shown) === 4 && shown.at(-1) === "$");
+  const rows = await waitFor(page, "help's list", (shown) => prompts(shown) === before + 1 && shown.at(-1) === "$");
   const listed = rows
     .slice(rows.lastIndexOf("The programs (type a name, then Enter):") + 1, -2)
     .map((row) => row.trim().split(/\s{2,}/));
@@ -359,7 +361,7 @@ async function badInput(browser, address, name) {
   check(`${name}: the held key's line, over several rows, was erased`, !rows.some((row) => row.includes("xx")), rows.join("\n"));
   // Typed markup is text: no element is made of it (its picture would be asked for).
   for (const key of typed('<img src="typed.png">', "Enter")) await press(page, key);
-  await waitFor(page, "the prompt after typed markup", (shown) => prompts(shown) === 5 && shown.at(-1) === "$");
+  await waitFor(page, "the prompt after typed markup", (shown) => prompts(shown) === before + 2 && shown.at(-1) === "$");
   // The keyboard alone: the terminal has the focus once the page opens; Esc,
   // then Tab, leaves it for the rest of the page.
   const inTerminal = () => page.evaluate(() => document.activeElement?.classList.contains("xterm-helper-textarea"));
