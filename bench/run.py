@@ -171,11 +171,12 @@ def wall_times(commands, runs, scratch, warmup=20):
 
 # How the site's programs are built for wasm32-wasi, and the pass that lets
 # a read of stdin wait on the page (the web build's, measured here at each
-# optimization level).
+# optimization level). The C++ library's debug sections are left out, as the
+# site's are.
 WASI_COMPILE = ["clang++-14", "--target=wasm32-wasi", "--sysroot=/usr", "-fno-exceptions",
-                "-std=c++17"]
+                "-std=c++17", "-Wl,--strip-debug"]
 ASYNCIFY = ["wasm-opt", "--asyncify",
-            "--pass-arg=asyncify-imports@wasi_snapshot_preview1.fd_read"]
+            "--pass-arg=asyncify-imports@wasi_snapshot_preview1.fd_read", "--strip-debug"]
 WASI_LIBCXX = "/usr/lib/llvm-14/include/wasm32-wasi/c++/v1"
 
 
@@ -204,8 +205,8 @@ def wasm_sizes(names, scratch):
               "(Debian: wasi-libc libc++-14-dev-wasm32 libc++abi-14-dev-wasm32 "
               "libclang-rt-14-dev-wasm32)" % WASI_LIBCXX)
         return
-    print("\n%-10s %12s %12s %16s %16s" % ("program", "clang -O2", "clang -Oz",
-                                           "-O2 + wasm-opt", "-Oz + wasm-opt -Oz"))
+    print("\n%-10s %12s %12s %18s %18s" % ("program", "clang -O2", "clang -Oz",
+                                           "-O2, wasm-opt -O2", "-Oz, wasm-opt -Oz"))
     for name in names:
         sizes = []
         for level in ("-O2", "-Oz"):
@@ -218,7 +219,7 @@ def wasm_sizes(names, scratch):
             subprocess.run(ASYNCIFY + [level, os.path.join(scratch, "%s%s.wasm" % (name, level)),
                                        "-o", passed], check=True)
             sizes.append(os.path.getsize(passed))
-        print("%-10s %12d %12d %16d %16d" % tuple([name] + sizes))
+        print("%-10s %12d %12d %18d %18d" % tuple([name] + sizes))
 
 
 def page_times(site):
