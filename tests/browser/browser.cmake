@@ -9,16 +9,14 @@
 set(browser_test_dir ${CMAKE_CURRENT_LIST_DIR})
 set(browser_why "")
 find_program(CLASSICRYPT_NODE NAMES node nodejs DOC "Node.js, to drive the browsers")
-find_program(CLASSICRYPT_CHROMIUM chromium PATHS /usr/bin NO_DEFAULT_PATH
-             DOC "Debian's Chromium (the test starts /usr/bin/chromium)")
-find_program(CLASSICRYPT_FIREFOX firefox-esr PATHS /usr/bin NO_DEFAULT_PATH
-             DOC "Debian's Firefox ESR (the test starts /usr/bin/firefox-esr)")
+find_program(CLASSICRYPT_CHROMIUM chromium DOC "Chromium, for the page's test (Debian: chromium)")
+find_program(CLASSICRYPT_FIREFOX firefox-esr DOC "Firefox ESR, for the page's test (Debian: firefox-esr)")
 find_package(Python3 COMPONENTS Interpreter)
 if(NOT CLASSICRYPT_NODE)
   set(browser_why "Node.js is not installed (Debian: nodejs)")
 elseif(NOT EXISTS ${PROJECT_SOURCE_DIR}/node_modules/puppeteer-core/package.json)
   set(browser_why "puppeteer-core is not installed: run npm ci in ${PROJECT_SOURCE_DIR}")
-elseif(NOT CLASSICRYPT_CHROMIUM OR NOT CLASSICRYPT_FIREFOX)
+elseif(NOT EXISTS "${CLASSICRYPT_CHROMIUM}" OR NOT EXISTS "${CLASSICRYPT_FIREFOX}")
   set(browser_why "Chromium or Firefox ESR is not installed (Debian: chromium, firefox-esr)")
 endif()
 if(NOT Python3_Interpreter_FOUND)
@@ -31,7 +29,8 @@ else()
   add_test(NAME page_in_browsers
     COMMAND ${CLASSICRYPT_NODE} ${browser_test_dir}/page_test.mjs --site ${CLASSICRYPT_SITE_DIR}
             --native ${CLASSICRYPT_NATIVE_DIR} --out ${CMAKE_CURRENT_BINARY_DIR}/page_in_browsers
-            --python ${Python3_EXECUTABLE})
+            --python ${Python3_EXECUTABLE} --chromium ${CLASSICRYPT_CHROMIUM}
+            --firefox ${CLASSICRYPT_FIREFOX})
   set_tests_properties(page_in_browsers PROPERTIES TIMEOUT 900)
 endif()
 set_tests_properties(page_in_browsers PROPERTIES SKIP_REGULAR_EXPRESSION "skipped: " LABELS browsers)

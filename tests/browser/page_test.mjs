@@ -4,7 +4,7 @@
 // native program in a pseudo-terminal, pty_run.py). The screen is read as a
 // screen reader reads it: xterm's accessibility tree, one element a row.
 //   node page_test.mjs --site DIR --native DIR --out DIR [--browser chromium|firefox]...
-//                      [--python python3]
+//                      [--python python3] [--chromium PATH] [--firefox PATH]
 // A screenshot of each dialogue is kept in --out.
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
@@ -24,6 +24,8 @@ const { values: options } = parseArgs({
     out: { type: "string" },
     browser: { type: "string", multiple: true },
     python: { type: "string", default: "python3" },
+    chromium: { type: "string", default: "/usr/bin/chromium" },
+    firefox: { type: "string", default: "/usr/bin/firefox-esr" },
   },
 });
 for (const needed of ["site", "native", "out"]) {
@@ -32,8 +34,8 @@ for (const needed of ["site", "native", "out"]) {
 fs.mkdirSync(options.out, { recursive: true });
 
 const BROWSERS = {
-  chromium: { browser: "chrome", executablePath: "/usr/bin/chromium" },
-  firefox: { browser: "firefox", executablePath: "/usr/bin/firefox-esr" },
+  chromium: { browser: "chrome", executablePath: options.chromium },
+  firefox: { browser: "firefox", executablePath: options.firefox },
 };
 const COLUMNS = 80;
 const PATIENCE = 120000; // ms: only a page that never answers waits so long
