@@ -1,5 +1,5 @@
 # The page in headless Chromium and Firefox ESR: each program's dialogue typed key by key, its screen row for row as the native program's in a pseudo-terminal shows it, with a pasted megabyte and a held key.
-# packages: cmake ninja-build g++ libgtest-dev nodejs python3 chromium firefox-esr
+# packages: cmake nodejs python3 chromium firefox-esr
 # beside the other steps
 # The browsers mostly wait on the page and the page on them. The web step
 # builds the site, the native programs and the npm packages (npm ci); its

@@ -364,6 +364,9 @@ async function badInput(browser, address, name) {
   // Typed markup is text: no element is made of it (its picture would be asked for).
   for (const key of typed('<img src="typed.png">', "Enter")) await press(page, key);
   await waitFor(page, "the prompt after typed markup", (shown) => prompts(shown) === before + 2 && shown.at(-1) === "$");
+  // clear leaves the prompt alone on the screen.
+  for (const key of typed("clear", "Enter")) await press(page, key);
+  await waitFor(page, "the screen cleared but for the prompt", (shown) => shown.length === 1 && shown[0] === "$");
   // The keyboard alone: the terminal has the focus once the page opens; Esc,
   // then Tab, leaves it for the rest of the page.
   const inTerminal = () => page.evaluate(() => document.activeElement?.classList.contains("xterm-helper-textarea"));

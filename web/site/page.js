@@ -135,5 +135,6 @@ term.focus();
 for (const [name] of PROGRAMS) load(name).catch(() => {});
 tty.say("classicrypt: classical ciphers and a randomness test. Type help, then Enter.\n");
 shell();
-const wanted = decodeURIComponent(location.hash.slice(1));
+// A program's name only: anything else after the # is left alone.
+const wanted = location.hash.slice(1);
 if (PROGRAMS.some(([name]) => name === wanted)) tty.input(`${wanted}\r`);
