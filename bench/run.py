@@ -19,14 +19,24 @@ counted. With --against DIR, each long row is timed in the same hyperfine run
 beside DIR's program of that name (another build, today's main say), and the
 ratio of the two is shown.
 
+The web page (the site that `cmake --workflow --preset web` lays out, in
+--site): its size in all and file by file (the aim: 1 MB before compression),
+what clang's -O2 and -Oz and binaryen's wasm-opt (with the Asyncify pass the
+site's programs take) make of each program's size, and in headless Chromium
+(bench/page.mjs) the time from opening the page to its first prompt (the
+aim: 300 ms) and a key's echo. Each of these is skipped, saying why, where
+the site, the compiler or the browser is missing; --web-only measures these
+alone.
+
 Usage: bench/run.py [--programs build/release/bin] [--dynamic-programs DIR] [--runs 1000]
-                    [--against DIR] [--long-runs 5]
+                    [--against DIR] [--long-runs 5] [--site build/web/site] [--web-only]
        bench/run.py --check [--programs build/release/bin]
 --check reads every program's fixed input and measures nothing: a missing or
 empty input, or a row that names another program, fails it (ctest runs it).
 Without --dynamic-programs, a dynamically linked release build is made in
 build/bench-dynamic. Needs valgrind, hyperfine and bsdgames
-(apt-get install valgrind hyperfine bsdgames).
+(apt-get install valgrind hyperfine bsdgames); the page's figures need
+clang-14, wasi-libc, libc++-14-dev-wasm32, binaryen, nodejs, chromium and npm ci.
 Not a test: it asserts nothing about speed; it reports.
 """
 
@@ -37,6 +47,7 @@ import os
 import platform
 import re
 import shlex
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -158,6 +169,97 @@ def wall_times(commands, runs, scratch, warmup=20):
         return [result["mean"] for result in json.load(results)["results"]]
 
 
+# How the site's programs are built for wasm32-wasi, and the pass that lets
+# a read of stdin wait on the page (the web build's, measured here at each
+# optimization level). The C++ library's debug sections are left out, as the
+# site's are.
+WASI_COMPILE = ["clang++-14", "--target=wasm32-wasi", "--sysroot=/usr", "-fno-exceptions",
+                "-std=c++17", "-Wl,--strip-debug"]
+ASYNCIFY = ["wasm-opt", "--asyncify",
+            "--pass-arg=asyncify-imports@wasi_snapshot_preview1.fd_read", "--strip-debug"]
+WASI_LIBCXX = "/usr/lib/llvm-14/include/wasm32-wasi/c++/v1"
+
+
+def site_size(site):
+    """The site's files and their sizes, and the total, against the aim."""
+    files = []
+    for folder, _, names in os.walk(site):
+        for name in names:
+            path = os.path.join(folder, name)
+            files.append((os.path.relpath(path, site), os.path.getsize(path)))
+    total = sum(size for _, size in files)
+    print("\nthe site (%s): %d bytes in %d files (aim: at most 1 MB, %d bytes)"
+          % (site, total, len(files), 1 << 20))
+    for name, size in sorted(files, key=lambda file: -file[1]):
+        print("  %-24s %9d" % (name, size))
+
+
+def wasm_sizes(names, scratch):
+    """Each program's .wasm at -O2 and -Oz, before and after wasm-opt."""
+    for tool in (WASI_COMPILE[0], ASYNCIFY[0]):
+        if not shutil.which(tool):
+            print("\nwasm sizes: skipped: %s is not installed (Debian: clang-14, binaryen)" % tool)
+            return
+    if not os.path.isdir(WASI_LIBCXX):
+        print("\nwasm sizes: skipped: no C++ library for wasm32-wasi in %s "
+              "(Debian: wasi-libc libc++-14-dev-wasm32 libc++abi-14-dev-wasm32 "
+              "libclang-rt-14-dev-wasm32)" % WASI_LIBCXX)
+        return
+    print("\n%-10s %12s %12s %18s %18s" % ("program", "clang -O2", "clang -Oz",
+                                           "-O2, wasm-opt -O2", "-Oz, wasm-opt -Oz"))
+    for name in names:
+        sizes = []
+        for level in ("-O2", "-Oz"):
+            built = os.path.join(scratch, "%s%s.wasm" % (name, level))
+            subprocess.run(WASI_COMPILE + [level, "-o", built,
+                                           os.path.join(ROOT, name, "main.cpp")], check=True)
+            sizes.append(os.path.getsize(built))
+        for level in ("-O2", "-Oz"):
+            passed = os.path.join(scratch, "%s%s-asyncify.wasm" % (name, level))
+            subprocess.run(ASYNCIFY + [level, os.path.join(scratch, "%s%s.wasm" % (name, level)),
+                                       "-o", passed], check=True)
+            sizes.append(os.path.getsize(passed))
+        print("%-10s %12d %12d %18d %18d" % tuple([name] + sizes))
+
+
+def page_times(site):
+    """The first prompt's time and a key's echo in headless Chromium."""
+    why = None
+    if not shutil.which("node"):
+        why = "Node.js is not installed (Debian: nodejs)"
+    elif not os.path.exists(os.path.join(ROOT, "node_modules", "puppeteer-core")):
+        why = "puppeteer-core is not installed (npm ci)"
+    elif not os.path.exists("/usr/bin/chromium"):
+        why = "Chromium is not installed (Debian: chromium)"
+    if why:
+        print("\nthe page in Chromium: skipped: " + why)
+        return
+    done = subprocess.run(["node", os.path.join(ROOT, "bench", "page.mjs"), site, "10", "50"],
+                          stdout=subprocess.PIPE, check=True)
+    found = json.loads(done.stdout)
+    print("\nthe page in headless %s:" % found["browser"])
+    print("  first prompt, fresh profile          %8.1f ms (aim: 300 ms)"
+          % found["firstPromptFresh"])
+    print("  first prompt, cached (median of %d)   %8.1f ms" % (found["openings"] - 1,
+                                                            found["firstPromptCached"]))
+    print("  a key's echo drawn (median of %d)     %8.1f ms, at most %.1f ms"
+          % (found["keys"], found["echoMedian"], found["echoMax"]))
+
+
+def web_page(site, names):
+    """The page's figures, each skipped with its reason where it cannot be had."""
+    if os.path.isdir(site):
+        site_size(site)
+    else:
+        print("\nthe site: skipped: no site in %s (cmake --workflow --preset web makes it)" % site)
+    with tempfile.TemporaryDirectory() as scratch:
+        wasm_sizes(names, scratch)
+    if os.path.isdir(site):
+        page_times(site)
+    else:
+        print("the page in Chromium: skipped: no site in %s" % site)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--programs", default=os.path.join(ROOT, "build", "release", "bin"),
@@ -166,6 +268,10 @@ def main():
     parser.add_argument("--runs", type=int, default=1000)
     parser.add_argument("--long-runs", type=int, default=5, help="runs of each long input")
     parser.add_argument("--against", help="another build's programs, timed beside on long inputs")
+    parser.add_argument("--site", default=os.path.join(ROOT, "build", "web", "site"),
+                        help="the web page's site")
+    parser.add_argument("--web-only", action="store_true",
+                        help="measure only the web page")
     parser.add_argument("--check", action="store_true",
                         help="only check each program's fixed input, and measure nothing")
     options = parser.parse_args()
@@ -174,6 +280,9 @@ def main():
         for name in names:
             inputs_of(name)
         print("fixed inputs of %s: each has rows, each row names its program" % ", ".join(names))
+        return
+    if options.web_only:
+        web_page(options.site, program_names(os.path.dirname(os.path.abspath(options.programs))))
         return
     dynamic_programs = options.dynamic_programs or dynamic_build()
 
@@ -240,6 +349,7 @@ def main():
             line += "   %.2f x %s's (%.1f ms)" % (seconds / against[index], options.against,
                                                  against[index] * 1000)
         print(line)
+    web_page(options.site, names)
 
 
 if __name__ == "__main__":

@@ -51,6 +51,8 @@ const std::vector<Need> &needs() {
         {"python3", "Python 3, for ctest's checks of the manuals' examples, the mutants and the "
                     "benchmark's inputs (examples_*, mutants, bench_inputs)"},
         {"wine", "wine, for the Windows build's suite (ctest's suite_under_wine)"},
+        {"browsers", "Chromium and Firefox ESR, Node.js and the npm packages (npm ci), for the "
+                     "web page's test in the browsers (ctest's page_in_browsers)"},
     };
     return list;
 }
@@ -163,7 +165,7 @@ TEST(Needs, CTestsChecksSkipAsTheRunnerDoes) {
     }
     const std::regex given("-DNEED=([a-z0-9-]+)|skip_for_want_of\\(([a-z0-9-]+)");
     for (const char *file : {"/tests/CMakeLists.txt", "/tests/windows.cmake", "/tests/wasi.cmake",
-                             "/tests/check_man_page.cmake"}) {
+                             "/tests/check_man_page.cmake", "/tests/browser/browser.cmake"}) {
         const std::string path = std::string(CLASSICRYPT_SOURCE_DIR) + file;
         std::ifstream in(path);
         std::ostringstream text;
