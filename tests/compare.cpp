@@ -457,7 +457,7 @@ Inputs inputsFor(const std::string &program, const std::string &path) {
     }
     Inputs inputs;
     inputs.trials = {{"nothing typed", {}}};
-    Names names = systemWordNames(build().windows);
+    Names names = systemWordNames(build().windows, build().wasi);
     for (const DialogueCase &dialogue : loadTable(path, programs(), &names)) {
         if (dialogue.program == program) {
             ChildRequest request;

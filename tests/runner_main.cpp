@@ -447,7 +447,8 @@ void printOutputs() {
 // Each case of the table is a test of its own, named after it and placed
 // at its line.
 void registerCases(const std::string &table) {
-    classicrypt_test::Names names = classicrypt_test::systemWordNames(theBuild.windows);
+    classicrypt_test::Names names =
+        classicrypt_test::systemWordNames(theBuild.windows, theBuild.wasi);
     const std::vector<classicrypt_test::DialogueCase> cases =
         classicrypt_test::loadTable(table, classicrypt_test::programs(), &names);
     for (const classicrypt_test::DialogueCase &dialogue : cases) {

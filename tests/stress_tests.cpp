@@ -205,7 +205,7 @@ class StressReading : public testing::TestWithParam<std::string> {};
 TEST_P(StressReading, AFailedReadGivesItsReason) {
     const Target &target = targetFor(GetParam());
     const std::string prefix = std::string(target.program) + ": read error: ";
-    const std::string reason = systemWordNames(build().windows).at("ECONNRESET_TEXT");
+    const std::string reason = systemWordNames(build().windows, build().wasi).at("ECONNRESET_TEXT");
     for (const std::string &input : {std::string(), std::string(target.partialInput)}) {
         SCOPED_TRACE("typed before the reset: \"" + escapeBytes(input) + "\"");
         const ChildResult result = runProgram(target.program, input, "stdin-reset");

@@ -49,8 +49,8 @@ namespace classicrypt_test {
 
 const std::vector<SystemWords> &systemWords() {
     static const std::vector<SystemWords> words = {
-        {"EAGAIN_TEXT", EAGAIN}, {"EBADF_TEXT", EBADF}, {"ECONNRESET_TEXT", ECONNRESET},
-        {"EFBIG_TEXT", EFBIG},   {"EIO_TEXT", EIO},     {"EISDIR_TEXT", EISDIR},
+        {"EAGAIN_TEXT", EAGAIN}, {"EBADF_TEXT", EBADF},          {"ECONNRESET_TEXT", ECONNRESET},
+        {"EFBIG_TEXT", EFBIG},   {"EIO_TEXT", EIO, "I/O error"}, {"EISDIR_TEXT", EISDIR},
         {"ENOSPC_TEXT", ENOSPC}, {"EPIPE_TEXT", EPIPE},
     };
     return words;
@@ -62,10 +62,12 @@ const std::vector<SignalName> &signalNames() {
     return names;
 }
 
-Names systemWordNames(bool windows) {
+Names systemWordNames(bool windows, bool wasi) {
     Names names;
     for (const SystemWords &words : systemWords()) {
-        names[words.name] = windows ? ANY_WORDS : std::strerror(words.error);
+        names[words.name] = windows                         ? ANY_WORDS
+                            : wasi && words.wasi != nullptr ? words.wasi
+                                                            : std::strerror(words.error);
     }
     return names;
 }

@@ -48,9 +48,12 @@ using Names = std::map<std::string, std::string>;
 // its own text ("randtest: read error: " EISDIR_TEXT "\n"). Natively they are
 // the C library's (strerror): the programs call it too, so what a case pins is
 // that the program names the right errno, not how the library words it.
+// WebAssembly programs are linked with wasi-libc, whose words are musl's;
+// where they differ from this system's, wasi is musl's.
 struct SystemWords {
     const char *name;
     int error;
+    const char *wasi = nullptr;
 };
 const std::vector<SystemWords> &systemWords();
 
@@ -64,8 +67,9 @@ const std::vector<SystemWords> &systemWords();
 // marks where such words are.
 constexpr char ANY_WORDS[] = "\x1b{words}";
 
-// Those names and their words, natively; for Windows programs, each ANY_WORDS.
-Names systemWordNames(bool windows);
+// Those names and their words, natively; for Windows programs, each
+// ANY_WORDS; for WebAssembly programs, wasi-libc's.
+Names systemWordNames(bool windows, bool wasi = false);
 
 // Whether actual is expected, where each ANY_WORDS in expected stands for one
 // or more bytes other than a newline.
