@@ -1,5 +1,9 @@
 # autopkgtest on the built .deb, as Debian runs it on the installed package: every test passes, none skipped.
 # packages: autopkgtest
+# beside the other steps
+# It waits on apt and runs the table one test at a time, leaving a core to
+# the others; no other step uses the installed package, and the .deb it
+# installs is only read by them.
 ci_need deb
 # The null testbed is this machine: the .deb is installed here for the run
 # (and the tests' Depends from the archive), and removed afterwards unless it
