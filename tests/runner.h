@@ -18,6 +18,7 @@ struct Build {
     std::vector<std::string> launcher; // e.g. wine64 or valgrind, with its options
     bool windows = false;              // programs end in .exe; table cases check CRLF line ends
     double timeoutSeconds = 10.0;
+    std::size_t faultEvery = 1; // the kinds that fault each write: every write, or every n-th
 };
 
 const Build &build();
