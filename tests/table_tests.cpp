@@ -716,6 +716,10 @@ TEST(Runner, ReportsWhatFailedInTheChildBeforeTheProgram) {
 // it or passes over it, each run as it is when every write is faulted, at
 // the same byte; then the run without a fault.
 TEST(Runner, FaultsTheFirstEveryNthAndTheLastWrite) {
+    if (!build().launcher.empty()) {
+        GTEST_SKIP() << "the stride is the runner's own: the program's runs under a launcher "
+                        "(some thirty of them, each a start of valgrind's) add nothing to it";
+    }
     const StreamKind &kind = *findStreamKind("stdin-file-size-limit");
     SKIP_IF(whySkipped(kind));
     ChildRequest request = requestFor("keyshift");
