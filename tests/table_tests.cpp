@@ -718,7 +718,7 @@ TEST(Runner, ReportsWhatFailedInTheChildBeforeTheProgram) {
 TEST(Runner, FaultsTheFirstEveryNthAndTheLastWrite) {
     if (!build().launcher.empty()) {
         GTEST_SKIP() << "the stride is the runner's own: the program's runs under a launcher "
-                        "(some thirty of them, each a start of valgrind's) add nothing to it";
+                        "(some thirty, each a start of the launcher's) add nothing to it";
     }
     const StreamKind &kind = *findStreamKind("stdin-file-size-limit");
     SKIP_IF(whySkipped(kind));
