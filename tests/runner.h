@@ -19,6 +19,7 @@ struct Build {
     bool windows = false;              // programs end in .exe; table cases check CRLF line ends
     bool wasi = false;                 // programs end in .wasm, which the launcher runs under WASI
     double timeoutSeconds = 10.0;
+    std::size_t faultEvery = 1; // the kinds that fault each write: every write, or every n-th
 };
 
 const Build &build();

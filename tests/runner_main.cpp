@@ -84,14 +84,17 @@ class DialogueTest : public testing::Test {
             checkEachRead(request);
             return;
         }
-        runAtEachWrite(request, [&](const FaultedRun &run) {
-            SCOPED_TRACE(run.write == 0
-                             ? std::string("the run without a fault")
-                             : "the fault at write " + std::to_string(run.write) + ", at byte " +
-                                   std::to_string(run.before) + " of stdout");
-            return run.write == 0 ? check(run.result, dialogue_.expected, true)
-                                  : check(run.result, expectedAtWrite(dialogue_, run.before));
-        });
+        runAtEachWrite(
+            request,
+            [&](const FaultedRun &run) {
+                SCOPED_TRACE(run.write == 0
+                                 ? std::string("the run without a fault")
+                                 : "the fault at write " + std::to_string(run.write) +
+                                       ", at byte " + std::to_string(run.before) + " of stdout");
+                return run.write == 0 ? check(run.result, dialogue_.expected, true)
+                                      : check(run.result, expectedAtWrite(dialogue_, run.before));
+            },
+            build().faultEvery);
     }
 
     // A run with each read or seek of stdin failing in turn must show what
@@ -101,10 +104,13 @@ class DialogueTest : public testing::Test {
     // the case says. The first run that fails ends them.
     void checkEachRead(const ChildRequest &request) const {
         std::vector<FaultedRun> runs;
-        runAtEachWrite(request, [&](const FaultedRun &run) {
-            runs.push_back(run);
-            return true;
-        });
+        runAtEachWrite(
+            request,
+            [&](const FaultedRun &run) {
+                runs.push_back(run);
+                return true;
+            },
+            build().faultEvery);
         const ChildResult &without = runs.back().result;
         {
             SCOPED_TRACE("the run without a fault");
@@ -325,7 +331,8 @@ struct Options {
 std::string usage(const std::string &self) {
     std::string text = "usage: " + self +
                        " [--programs=DIR] [--table=FILE] [--launcher=CMD] [--windows|--wasi]"
-                       " [--timeout=SECONDS] [--record=FILE [--cases=REGEX]] [gtest options]\n"
+                       " [--timeout=SECONDS] [--fault-every=N] [--record=FILE [--cases=REGEX]]"
+                       " [gtest options]\n"
                        "       " +
                        self + " --outputs [--table=FILE]\n" + "       " + self +
                        " --compare=DIR_A,DIR_B[,...] --program=P [--part=I/N] [--table=FILE]"
@@ -352,6 +359,16 @@ std::string usage(const std::string &self) {
 const char *optionValue(const std::string &arg, const char *name) {
     const std::string prefix = std::string(name) + "=";
     return arg.rfind(prefix, 0) == 0 ? arg.c_str() + prefix.size() : nullptr;
+}
+
+// A whole number of at most six digits.
+bool readCount(const std::string &text, std::size_t &value) {
+    if (text.empty() || text.size() > 6 ||
+        text.find_first_not_of("0123456789") != std::string::npos) {
+        return false;
+    }
+    value = static_cast<std::size_t>(std::stoul(text));
+    return true;
 }
 
 // Reads --timeout's seconds into theBuild; false when they are no number
@@ -389,6 +406,10 @@ std::string readArgument(const std::string &arg, Options &options) {
                !readTimeout(value)) {
         return "--timeout needs a number of seconds above 0 (at most a day), not '" +
                std::string(value) + "'";
+    } else if (value == nullptr && (value = optionValue(arg, "--fault-every")) != nullptr &&
+               (!readCount(value, theBuild.faultEvery) || theBuild.faultEvery == 0)) {
+        return "--fault-every needs a whole number above 0 (1: every write), not '" +
+               std::string(value) + "'";
     } else if (value == nullptr && arg == "--outputs") {
         options.outputs = true;
     } else if (value == nullptr && arg == "--windows") {
@@ -401,16 +422,6 @@ std::string readArgument(const std::string &arg, Options &options) {
         return "unknown argument: " + arg;
     }
     return value != nullptr && *value == '\0' ? arg + " needs a value" : "";
-}
-
-// A whole number of at most six digits.
-bool readCount(const std::string &text, std::size_t &value) {
-    if (text.empty() || text.size() > 6 ||
-        text.find_first_not_of("0123456789") != std::string::npos) {
-        return false;
-    }
-    value = static_cast<std::size_t>(std::stoul(text));
-    return true;
 }
 
 // --compare, its folders and program, and its part I/N (0/1 without one);

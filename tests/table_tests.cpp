@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -774,6 +775,53 @@ TEST(Runner, ReportsWhatFailedInTheChildBeforeTheProgram) {
     EXPECT_EQ(result.setupFailed, "starting " + request.argv[0] + ": " + std::strerror(ENOENT));
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, "") << "the report is not the program's stderr";
+}
+
+// With a stride (--fault-every), the kinds that fault each write fault the
+// first write, every n-th after it and the last, whether the stride lands on
+// it or passes over it, each run as it is when every write is faulted, at
+// the same byte; then the run without a fault.
+TEST(Runner, FaultsTheFirstEveryNthAndTheLastWrite) {
+    if (!build().launcher.empty()) {
+        GTEST_SKIP() << "the stride is the runner's own: the program's runs under a launcher "
+                        "(some thirty, each a start of the launcher's) add nothing to it";
+    }
+    const StreamKind &kind = *findStreamKind("stdin-file-size-limit");
+    SKIP_IF(whySkipped(kind));
+    ChildRequest request = requestFor("keyshift");
+    request.streams = &kind;
+    request.input = "1\n2\nlemon\nattack at dawn\n";
+    std::map<std::size_t, FaultedRun> atEach; // by the write faulted, 0 for none
+    runAtEachWrite(request, [&](const FaultedRun &run) {
+        atEach.emplace(run.write, run);
+        return true;
+    });
+    const std::size_t writes = atEach.size() - 1;
+    ASSERT_GE(writes, 4U) << "too few writes for a stride to pass over any";
+    for (const std::size_t every : {std::size_t{2}, std::size_t{3}, writes - 1, writes + 5}) {
+        SCOPED_TRACE("every " + std::to_string(every) + " of " + std::to_string(writes) +
+                     " writes");
+        std::vector<std::size_t> expected;
+        for (std::size_t write = 1; write <= writes; write += every) {
+            expected.push_back(write);
+        }
+        if (expected.back() != writes) {
+            expected.push_back(writes);
+        }
+        expected.push_back(0);
+        std::vector<std::size_t> faulted;
+        runAtEachWrite(
+            request,
+            [&](const FaultedRun &run) {
+                faulted.push_back(run.write);
+                const FaultedRun &same = atEach.at(run.write);
+                EXPECT_EQ(run.before, same.before) << "write " << run.write;
+                EXPECT_EQ(run.result.out, same.result.out) << "write " << run.write;
+                return true;
+            },
+            every);
+        EXPECT_EQ(faulted, expected);
+    }
 }
 
 // Too few descriptors (ulimit -n): wherever the set-up runs out, in the

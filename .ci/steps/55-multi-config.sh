@@ -1,5 +1,8 @@
 # A multi-config generator, and a table edited after the build: a renamed case, a wrong case.
 # packages: cmake ninja-build g++ libgtest-dev groff-base python3
+# beside the other steps
+# In a tree of its own, which no other step uses: it runs beside the others,
+# on the CPU that their configures, links and single-threaded tools leave.
 tree="$(ci_scratch)/tree"
 ci_tree "$tree"
 multi="$tree/build/multi"

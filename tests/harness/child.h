@@ -191,8 +191,12 @@ struct FaultedRun {
 // the first to the last, then once without a fault, which shows the whole
 // dialogue. Each run is handed to each as it ends; false from it ends the
 // runs there. A run that did not end by itself (set-up failed, timed out,
-// flooded) ends them too, handed over as the run without a fault.
-void runAtEachWrite(ChildRequest request, const std::function<bool(const FaultedRun &)> &each);
+// flooded) ends them too, handed over as the run without a fault. With
+// every above 1, only the first write, every every-th after it and the last
+// are faulted (under a launcher whose every start is dear, such as
+// valgrind's, where the others are faulted natively).
+void runAtEachWrite(ChildRequest request, const std::function<bool(const FaultedRun &)> &each,
+                    std::size_t every = 1);
 
 // Opens /dev/null as each of fds 0 to 2 that is not open, so that no
 // descriptor the runner makes later is one of them: a runner started with

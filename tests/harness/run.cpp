@@ -299,26 +299,53 @@ ChildResult runChild(const ChildRequest &request) {
 
 // A program that reads on after the faulted write waits for input that never
 // comes, and is stopped there: a terminal stays open, and is said to.
-void runAtEachWrite(ChildRequest request, const std::function<bool(const FaultedRun &)> &each) {
+// The bytes before the faulted write are those of the writes before it in
+// the run itself (a kind that stops the program at the fault has no later
+// ones). A run with a fault past its last write is the run without one.
+void runAtEachWrite(ChildRequest request, const std::function<bool(const FaultedRun &)> &each,
+                    std::size_t every) {
     request.keepStdinOpen = request.keepStdinOpen || request.streams->terminal;
-    std::size_t before = 0;
-    for (std::size_t write = 1;; ++write) {
+    const auto runAt = [&request](std::size_t write) {
         request.faultAt = write;
-        FaultedRun run{write, before, runChild(request)};
-        const ChildResult &result = run.result;
+        FaultedRun run{write, 0, runChild(request)};
+        const std::vector<std::size_t> &writes = run.result.writes;
         if (request.writes.empty()) {
-            request.writes = result.writes; // a first run's, for the runs after this one
+            request.writes = writes; // a first run's, for the runs after this one
         }
-        const bool ended = result.setupFailed.empty() && !result.timedOut && !result.overflowed;
-        if (!ended || write > result.writes.size()) {
-            run.write = 0;
-            each(run);
-            return;
+        for (std::size_t i = 0; i + 1 < write && i < writes.size(); ++i) {
+            run.before += writes[i];
         }
-        if (!each(run)) {
-            return;
+        return run;
+    };
+    const auto endedByItself = [](const ChildResult &result) {
+        return result.setupFailed.empty() && !result.timedOut && !result.overflowed;
+    };
+    const std::size_t step = std::max<std::size_t>(every, 1);
+    for (std::size_t write = 1, last = 0;; last = write, write += step) {
+        FaultedRun run = runAt(write);
+        const std::size_t count = run.result.writes.size();
+        if (endedByItself(run.result) && write <= count) {
+            if (!each(run)) {
+                return;
+            }
+            continue;
         }
-        before += result.writes[write - 1];
+        // The run without a fault; the stride may have passed over the last
+        // write, which is faulted before it is handed over.
+        if (endedByItself(run.result) && last < count) {
+            FaultedRun atLast = runAt(count);
+            if (!endedByItself(atLast.result) || count > atLast.result.writes.size()) {
+                atLast.write = 0;
+                each(atLast);
+                return;
+            }
+            if (!each(atLast)) {
+                return;
+            }
+        }
+        run.write = 0;
+        each(run);
+        return;
     }
 }
 

@@ -1,5 +1,11 @@
 # autopkgtest on the built .deb, as Debian runs it on the installed package: every test passes, none skipped.
 # packages: autopkgtest
+# beside the other steps
+# It waits on apt and runs the table one test at a time, leaving a core to
+# the others; no other step uses the installed package, and the .deb it
+# installs is only read by them. Numbered among the builds, not beside
+# lintian, so that it starts (and the deb step before it) while the other
+# builds still have CPU to share with it, not at the end of the run.
 ci_need deb
 # The null testbed is this machine: the .deb is installed here for the run
 # (and the tests' Depends from the archive), and removed afterwards unless it
