@@ -339,6 +339,32 @@ std::string fewDescriptors() {
            "status 2 and \"Invalid argument\")";
 }
 
+// Whether the runner sees where a stand-in waits. A stand-in is a script of
+// the system's sh, and /proc/PID/syscall numbers a process's calls as its own
+// ABI does: a runner of another word size (a 32-bit build on a 64-bit
+// system) cannot read them, though it sees its own 32-bit programs wait.
+Lack withoutStandInWaits() {
+    Lack lack = withoutSyscallView();
+    if (!lack.reason.empty()) {
+        return lack;
+    }
+    std::ifstream sh("/bin/sh", std::ios::binary);
+    char header[5] = {};
+    sh.read(header, sizeof header);
+    const char ownClass = sizeof(void *) == 8 ? 2 : 1; // ELFCLASS64, ELFCLASS32
+    if (!sh ||
+        std::memcmp(header,
+                    "\x7f"
+                    "ELF",
+                    4) != 0 ||
+        header[4] != ownClass) {
+        lack.reason = "the stand-ins run under /bin/sh, whose calls /proc/PID/syscall numbers "
+                      "as its own word size does, not as this runner's: the runner cannot see "
+                      "where a stand-in waits";
+    }
+    return lack;
+}
+
 // Stand-ins for the programs, each a shell script of a test's own, so that
 // the recorder's tests hold whatever the real programs print. With few
 // descriptors allowed, every failure of the test says so.
@@ -471,7 +497,7 @@ TEST(Record, WritesOutAUseOfADefineThatHoldsElsewhere) {
 TEST(Record, WritesAChangedPromptAsItsDefineAndKeepsTheAnswer) {
     // Where the runner cannot see the stand-in wait, it cannot type an
     // answer where the program waits.
-    const Lack unseen = withoutSyscallView();
+    const Lack unseen = withoutStandInWaits();
     SKIP_IF((Skip{unseen.need, unseen.reason}));
     const StandIns standIns("record_step_define");
     standIns.write("dotdash", greeter("Hello", "Who? "));
@@ -499,7 +525,7 @@ TEST(Record, WritesAChangedPromptAsItsDefineAndKeepsTheAnswer) {
 // A new case gives only its answers; each is marked where the program waited
 // for it, with the text it wrote before.
 TEST(Record, MarksEachAnswerWhereTheProgramWaitedForIt) {
-    const Lack unseen = withoutSyscallView();
+    const Lack unseen = withoutStandInWaits();
     SKIP_IF((Skip{unseen.need, unseen.reason}));
     const StandIns standIns("record_marks");
     standIns.write("keyshift", "for n in 1 2; do\n" + greeter("Hi") + "done\n");
@@ -519,7 +545,7 @@ TEST(Record, MarksEachAnswerWhereTheProgramWaitedForIt) {
 // changed too, and among the names and answers of a transcript; nothing
 // else of the file changes.
 TEST(Record, RewritesEachStringOfAFormatThatChanged) {
-    const Lack unseen = withoutSyscallView();
+    const Lack unseen = withoutStandInWaits();
     SKIP_IF((Skip{unseen.need, unseen.reason}));
     const StandIns standIns("record_format");
     standIns.write("keyshift", "for n in 0 1; do printf 'bit %s of 31: ' $n; IFS= read -r v; done\n"

@@ -13,6 +13,11 @@ for binary in $(ci_programs | sed 's|^|bin/|') tests/classicrypt_tests; do
   i686-linux-gnu-objdump -f "$build/$binary" | grep -q 'file format elf32-i386' ||
     ci_fail "$build/$binary: not a 32-bit x86 program"
 done
+# The recorder's tests of answers typed where a program waits use stand-ins,
+# scripts of the system's 64-bit sh, whose waits a 32-bit runner cannot read
+# (/proc/PID/syscall numbers the calls by the process's own word size): they
+# are skipped here, and run in every 64-bit step.
+ci_allow_skips proc-syscall
 ctest --test-dir "$build" -j 8 --output-on-failure
 # time_t is 32 bits by default on i686: randtest must take glibc's 64-bit
 # time() (__time64), not the 32-bit one that fails from 2038 on (the
