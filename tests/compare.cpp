@@ -351,14 +351,15 @@ bool takes(const StreamKind &kind, const ChildRequest &request) {
 // which the terminal turns into one, or Ctrl+D): what is typed past that while the line is unread
 // is thrown away, and how much that is depends on how far typing got before the program ended, a
 // moment the scheduler picks. So each line is cut to what the terminal holds.
+constexpr std::size_t TERMINAL_LINE_HOLDS = 4095;
+
 std::string cutToTerminalLines(const std::string &text) {
-    constexpr std::size_t LINE_HOLDS = 4095;
     std::string cut;
     std::size_t inLine = 0;
     for (const char c : text) {
         if (c == '\n' || c == '\r' || c == '\x04') {
             inLine = 0;
-        } else if (inLine++ >= LINE_HOLDS) {
+        } else if (inLine++ >= TERMINAL_LINE_HOLDS) {
             continue;
         }
         cut += c;
@@ -412,6 +413,20 @@ std::vector<ChildRequest> shapedFor(const StreamKind &kind, const Trial &trial) 
     }
     if (!takes(kind, request)) {
         return {};
+    }
+    if (kind.hangsUpOnceTyped) {
+        // The terminal hands what is typed to its line discipline through a
+        // buffer that a kernel worker empties at its own pace: with more
+        // typed than a terminal line holds, the program can be seen waiting
+        // while bytes are still on their way, and the hang-up then comes at
+        // a moment the scheduler picks. Such a trial is no claim's evidence.
+        std::size_t typed = request.input.size();
+        for (const Step &step : request.steps) {
+            typed += step.send.size();
+        }
+        if (typed > TERMINAL_LINE_HOLDS) {
+            return {};
+        }
     }
     std::vector<ChildRequest> shaped = {request};
     // A terminal's stdin stays open in any case.

@@ -912,7 +912,12 @@ std::string Rewrite::takeRun(const CaseRun &run) {
             }
         } else {
             for (const Step &step : dialogue.request.steps) {
-                value.answers.push_back("{" + quotedBytes(step.send) + "}");
+                // Appended, not "{" + ...: g++ 12's -Wrestrict warns, in
+                // C++20, of a copy into a string taken from a temporary.
+                std::string answer = "{";
+                answer += quotedBytes(step.send);
+                answer += '}';
+                value.answers.push_back(answer);
             }
         }
         values_.push_back(value);

@@ -80,6 +80,9 @@ struct StreamKind {
     // With faultsEachWrite: the calls it faults in turn are not writes but
     // the reads and seeks of stdin, a file (ChildResult::stdinCalls).
     bool faultsReads = false;
+    // The terminal hangs up once everything is typed and the program waits
+    // in a read (terminal-hangs-up).
+    bool hangsUpOnceTyped = false;
 };
 
 // The kinds; the first is plain pipes, the default.

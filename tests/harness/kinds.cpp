@@ -749,6 +749,7 @@ constexpr StreamKind KINDS[] = {
         kind.unavailable = withoutHangUp;
         kind.refuses = needsStepsOrNothing;
         kind.eachTurn = hangUpInRead;
+        kind.hangsUpOnceTyped = true;
         return atATerminal(kind);
     }(),
     [] {
