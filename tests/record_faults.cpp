@@ -9,6 +9,30 @@
 namespace classicrypt_test {
 namespace {
 
+// How result differs from what the one entry says of a faulted run
+// (expected), in the words of the recorder's refusal, after at; empty when it
+// does not. otherwise: how the runs that set the entry's ending ended.
+std::string differsFrom(const ChildResult &result, const Expected &expected, const std::string &at,
+                        const char *otherwise) {
+    if (result.timedOut || result.waitedForInput || result.overflowed) {
+        return at + "the program did not end by itself";
+    }
+    if (result.signal != expected.signal ||
+        (expected.signal == 0 && result.exitStatus != expected.status)) {
+        return at + "it ended otherwise than " + otherwise;
+    }
+    if (result.err != expected.err) {
+        return at + "stderr: " + describeMismatch(expected.err, result.err);
+    }
+    if (result.out != expected.out) {
+        return at + "stdout: " + describeMismatch(expected.out, result.out);
+    }
+    if (result.unreadKnown && result.unread != expected.unread) {
+        return at + "unread: " + describeMismatch(expected.unread, result.unread);
+    }
+    return "";
+}
+
 std::vector<Step> stepsAt(const std::string &out, const std::vector<std::size_t> &marks,
                           const std::vector<Step> &steps);
 
@@ -73,21 +97,9 @@ ChildResult failedReadsRecorded(const DialogueCase &dialogue, const ChildRequest
             expected.signal = without.signal;
             expected.err = without.err;
         }
-        const ChildResult &result = run.result;
-        const std::string at =
-            "with the fault at call " + std::to_string(run.write) + " of stdin: ";
-        if (result.timedOut || result.waitedForInput || result.overflowed) {
-            wrong = at + "the program did not end by itself";
-        } else if (result.signal != expected.signal ||
-                   (expected.signal == 0 && result.exitStatus != expected.status)) {
-            wrong = at + "it ended otherwise than the runs whose failed call counts";
-        } else if (result.err != expected.err) {
-            wrong = at + "stderr: " + describeMismatch(expected.err, result.err);
-        } else if (result.out != expected.out) {
-            wrong = at + "stdout: " + describeMismatch(expected.out, result.out);
-        } else if (result.unreadKnown && result.unread != expected.unread) {
-            wrong = at + "unread: " + describeMismatch(expected.unread, result.unread);
-        }
+        wrong = differsFrom(run.result, expected,
+                            "with the fault at call " + std::to_string(run.write) + " of stdin: ",
+                            "the runs whose failed call counts");
     }
     return recorded;
 }
@@ -218,21 +230,9 @@ ChildResult faultedRunsRecorded(const DialogueCase &dialogue, ChildRequest reque
     stated.expected.unread = recorded.unread;
     for (std::size_t i = 0; i + 1 < runs.size() && wrong.empty(); ++i) {
         const FaultedRun &run = runs[i];
-        const Expected expected = expectedAtWrite(stated, run.before);
-        const ChildResult &result = run.result;
-        const std::string at = "with the fault at write " + std::to_string(run.write) + ": ";
-        if (result.timedOut || result.waitedForInput || result.overflowed) {
-            wrong = at + "the program did not end by itself";
-        } else if (result.signal != expected.signal ||
-                   (expected.signal == 0 && result.exitStatus != expected.status)) {
-            wrong = at + "it ended otherwise than at the last faulted write";
-        } else if (result.err != expected.err) {
-            wrong = at + "stderr: " + describeMismatch(expected.err, result.err);
-        } else if (result.out != expected.out) {
-            wrong = at + "stdout: " + describeMismatch(expected.out, result.out);
-        } else if (result.unreadKnown && result.unread != expected.unread) {
-            wrong = at + "unread: " + describeMismatch(expected.unread, result.unread);
-        }
+        wrong = differsFrom(run.result, expectedAtWrite(stated, run.before),
+                            "with the fault at write " + std::to_string(run.write) + ": ",
+                            "at the last faulted write");
     }
     return recorded;
 }

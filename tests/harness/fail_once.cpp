@@ -211,20 +211,25 @@ template <typename Decide> bool answerCall(int listener, const Decide &decide) {
     return true;
 }
 
+// Whether the write call is one of the program's writes: a write of no
+// bytes is not (Node's WASI makes one after each writev). The size of each
+// that is goes to sizes.
+bool notedWrite(const seccomp_notif &call, std::vector<std::size_t> &sizes) {
+    const std::size_t size = writeSize(call);
+    if (size != 0) {
+        sizes.push_back(size);
+    }
+    return size != 0;
+}
+
 // Takes the program's next write to stdout that waits, if one does, and
-// answers it: of the writes of some bytes, the one that fail(number) says
-// (the number of the write, from 1) fails with EAGAIN; a write of no bytes
-// goes on. The size of each write of some bytes goes to sizes; false when
-// none was waiting.
+// answers it: of the program's writes (notedWrite), the one that
+// fail(number) says (the number of the write, from 1) fails with EAGAIN;
+// every other goes on. False when none was waiting.
 template <typename Fails>
 bool answerNextWrite(int listener, std::vector<std::size_t> &sizes, Fails fail) {
     return answerCall(listener, [&](const seccomp_notif &call) {
-        const std::size_t size = writeSize(call);
-        if (size == 0) {
-            return 0;
-        }
-        sizes.push_back(size);
-        return fail(sizes.size()) ? EAGAIN : 0;
+        return notedWrite(call, sizes) && fail(sizes.size()) ? EAGAIN : 0;
     });
 }
 
@@ -361,6 +366,16 @@ void takeListener(Run &run) {
     }
 }
 
+// At each turn: every call of the program's that waits is answered by
+// answerOne(listener), which is false when none was waiting.
+template <typename AnswerOne> void answerEachWaiting(Run &run, const AnswerOne &answerOne) {
+    takeListener(run);
+    pollfd waiting{run.listener, POLLIN, 0};
+    while (run.listener >= 0 && ::poll(&waiting, 1, 0) > 0 && (waiting.revents & POLLIN) != 0 &&
+           answerOne(run.listener)) {
+    }
+}
+
 } // namespace
 #endif
 
@@ -380,8 +395,6 @@ void failReadsInChild() {
 // file's offset then, which the runner's own descriptor of the file shares.
 void answerEachRead(Run &run) {
 #if defined(__linux__) && defined(SECCOMP_USER_NOTIF_FLAG_CONTINUE) && defined(SYS_seccomp)
-    takeListener(run);
-    pollfd waiting{run.listener, POLLIN, 0};
     const auto decide = [&run](const seccomp_notif &notice) {
         const seccomp_data &data = notice.data;
         StdinCall call;
@@ -397,9 +410,7 @@ void answerEachRead(Run &run) {
         run.result.writes.push_back(call.count);
         return run.result.writes.size() == run.request.faultAt ? EIO : 0;
     };
-    while (run.listener >= 0 && ::poll(&waiting, 1, 0) > 0 && (waiting.revents & POLLIN) != 0 &&
-           answerCall(run.listener, decide)) {
-    }
+    answerEachWaiting(run, [&](int listener) { return answerCall(listener, decide); });
 #else
     static_cast<void>(run);
 #endif
@@ -410,23 +421,15 @@ void answerEachRead(Run &run) {
 // sends it, while it waits there; the write is never made.
 void signalAtTheFaultedWrite(Run &run) {
 #if defined(__linux__) && defined(SECCOMP_USER_NOTIF_FLAG_CONTINUE) && defined(SYS_seccomp)
-    takeListener(run);
-    pollfd waiting{run.listener, POLLIN, 0};
     const auto decide = [&run](const seccomp_notif &call) {
-        const std::size_t size = writeSize(call);
-        if (size == 0) {
-            return 0;
-        }
-        run.result.writes.push_back(size);
-        if (run.result.writes.size() != run.request.faultAt) {
+        if (!notedWrite(call, run.result.writes) ||
+            run.result.writes.size() != run.request.faultAt) {
             return 0;
         }
         ::kill(run.pid, SIGHUP);
         return -1;
     };
-    while (run.listener >= 0 && ::poll(&waiting, 1, 0) > 0 && (waiting.revents & POLLIN) != 0 &&
-           answerCall(run.listener, decide)) {
-    }
+    answerEachWaiting(run, [&](int listener) { return answerCall(listener, decide); });
 #else
     static_cast<void>(run);
 #endif
@@ -436,12 +439,10 @@ void signalAtTheFaultedWrite(Run &run) {
 // fails (EAGAIN), the others go on.
 void answerEachWrite(Run &run) {
 #if defined(__linux__) && defined(SECCOMP_USER_NOTIF_FLAG_CONTINUE) && defined(SYS_seccomp)
-    takeListener(run);
-    pollfd waiting{run.listener, POLLIN, 0};
-    while (run.listener >= 0 && ::poll(&waiting, 1, 0) > 0 && (waiting.revents & POLLIN) != 0 &&
-           answerNextWrite(run.listener, run.result.writes,
-                           [&](std::size_t write) { return write == run.request.faultAt; })) {
-    }
+    answerEachWaiting(run, [&](int listener) {
+        return answerNextWrite(listener, run.result.writes,
+                               [&](std::size_t write) { return write == run.request.faultAt; });
+    });
 #else
     static_cast<void>(run);
 #endif
