@@ -749,6 +749,25 @@ TEST(Record, WritesACaseThatFaultsEachWriteFromAllItsRuns) {
         << recorded.said;
 }
 
+// A faulted run that ends otherwise than the entry says of every faulted run
+// (here the last's) is not recorded either: the stand-in is killed at its
+// first write, and leaves by a trap of its own at its second.
+TEST(Record, RefusesACaseWhoseFaultedRunsDisagree) {
+    SKIP_IF(whySkipped(*findStreamKind("stdin-file-size-limit")));
+    const StandIns standIns("record_disagree");
+    standIns.write("countup", "printf A\ntrap 'exit 4' XFSZ\nprintf 'B\\n'\n");
+    const std::string countup = "case countup_disagree\nprogram countup\nstreams "
+                                "stdin-file-size-limit\nstdout {\"x\\n\"}\n";
+    const Recorded recorded = recordInPlace(standIns, "record_disagree", countup);
+    EXPECT_EQ(recorded.status, 1) << recorded.said;
+    EXPECT_EQ(recorded.text, countup) << recorded.said;
+    EXPECT_NE(recorded.said.find("case countup_disagree: not recorded, left as it was: with the "
+                                 "fault at write 1: it ended otherwise than at the last faulted "
+                                 "write"),
+              std::string::npos)
+        << recorded.said;
+}
+
 // A choice of cases that selects none is an error, not a record of nothing.
 TEST(Record, RefusesCasesThatSelectNone) {
     const StandIns standIns("record_none");
